@@ -1,0 +1,19 @@
+# Compiler warnings and sanitizers for every target of the project.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(VELMORA_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(VELMORA_SANITIZE)
+  string(REPLACE "," ";" _sanitizers "${VELMORA_SANITIZE}")
+  foreach(s ${_sanitizers})
+    add_compile_options(-fsanitize=${s})
+    add_link_options(-fsanitize=${s})
+  endforeach()
+  add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fno-sanitize-recover=all)
+  # Plug-ins are shared objects loaded by the sanitized program; they resolve the runtime from it.
+  if("${VELMORA_SANITIZE}" MATCHES "thread")
+    add_compile_definitions(VELMORA_TSAN=1)
+  endif()
+endif()

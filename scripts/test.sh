@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs every test; then builds the threaded tests with ThreadSanitizer and runs them again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+echo "== Build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVELMORA_SANITIZE=address,undefined -DVELMORA_WERROR=ON -DVELMORA_BUILD_BENCH=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+
+echo "== Tests"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+
+echo "== Build (ThreadSanitizer, threaded tests)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVELMORA_SANITIZE=thread -DVELMORA_WERROR=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target tsan_tests
+
+echo "== Threaded tests (ThreadSanitizer)"
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L tsan --timeout 600 --no-tests=ignore

@@ -1,0 +1,35 @@
+#include "platform/core/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using velmora::platform::ManualClock;
+using namespace std::chrono_literals;
+
+TEST(ManualClockTest, SleeperWakesOnlyWhenAdvancedPastDeadline) {
+  ManualClock clock;
+  const auto start = clock.Now();
+  std::atomic<bool> woke{false};
+  std::thread sleeper([&] {
+    clock.SleepFor(100ms);
+    woke = true;
+  });
+  while (clock.Sleepers() == 0) std::this_thread::yield();
+  clock.Advance(99ms);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(woke);
+  clock.Advance(1ms);
+  sleeper.join();
+  EXPECT_TRUE(woke);
+  EXPECT_EQ(clock.Now() - start, 100ms);
+}
+
+TEST(ManualClockTest, AutoAdvanceMovesTimeBySleeping) {
+  ManualClock clock(true);
+  const uint64_t before = clock.NowMs();
+  clock.SleepFor(30ms);
+  clock.SleepFor(30ms);
+  EXPECT_EQ(clock.NowMs() - before, 60u);
+}

@@ -14,7 +14,8 @@ Clock::TimePoint RealClock::Now() const {
 }
 
 void RealClock::SleepFor(Duration d) {
-  if (d.count() > 0) std::this_thread::sleep_for(d);
+  if (d.count() > 0)
+    std::this_thread::sleep_for(d);
 }
 
 Clock::TimePoint ManualClock::Now() const {
@@ -25,7 +26,8 @@ Clock::TimePoint ManualClock::Now() const {
 void ManualClock::SleepFor(Duration d) {
   std::unique_lock lock(mutex_);
   if (auto_advance_) {
-    if (d.count() > 0) now_ += d;
+    if (d.count() > 0)
+      now_ += d;
     changed_.notify_all();
     return;
   }

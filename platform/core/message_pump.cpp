@@ -8,7 +8,8 @@ namespace {
 thread_local PumpHook t_hook;
 
 void Pump(PumpKind kind) {
-  if (!t_hook) return;
+  if (!t_hook)
+    return;
   // A copy: the hook may replace itself while it runs.
   PumpHook hook = t_hook;
   hook(kind);
@@ -18,12 +19,20 @@ void Pump(PumpKind kind) {
 
 ScopedPumpHook::ScopedPumpHook(PumpHook hook) : previous_(std::exchange(t_hook, std::move(hook))) {}
 
-ScopedPumpHook::~ScopedPumpHook() { t_hook = std::move(previous_); }
+ScopedPumpHook::~ScopedPumpHook() {
+  t_hook = std::move(previous_);
+}
 
-bool ThreadHasPumpHook() { return static_cast<bool>(t_hook); }
+bool ThreadHasPumpHook() {
+  return static_cast<bool>(t_hook);
+}
 
-void PumpAllMessages() { Pump(PumpKind::kAll); }
+void PumpAllMessages() {
+  Pump(PumpKind::kAll);
+}
 
-void PumpTimerPaintMessages() { Pump(PumpKind::kTimerPaint); }
+void PumpTimerPaintMessages() {
+  Pump(PumpKind::kTimerPaint);
+}
 
 }  // namespace velmora::platform

@@ -16,7 +16,8 @@ TEST(ManualClockTest, SleeperWakesOnlyWhenAdvancedPastDeadline) {
     clock.SleepFor(100ms);
     woke = true;
   });
-  while (clock.Sleepers() == 0) std::this_thread::yield();
+  while (clock.Sleepers() == 0)
+    std::this_thread::yield();
   clock.Advance(99ms);
   std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(woke);

@@ -22,11 +22,14 @@ std::string ReadDisplayNumber(int fd) {
   char buffer[32];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) return "";
+    if (poll(&p, 1, 10000) <= 0)
+      return "";
     ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return "";
+    if (n <= 0)
+      return "";
     text.append(buffer, static_cast<size_t>(n));
-    if (text.find('\n') != std::string::npos) break;
+    if (text.find('\n') != std::string::npos)
+      break;
   }
   text.erase(text.find('\n'));
   return text;
@@ -36,20 +39,22 @@ std::string ReadDisplayNumber(int fd) {
 
 std::unique_ptr<XvfbDisplay> XvfbDisplay::Start(int width, int height, int depth) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    return nullptr;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // The write end becomes fd 3 in the child, which Xvfb writes the display number to.
   posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" +
-                             std::to_string(depth);
+  const std::string screen =
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
   std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", "3",     "-nolisten",
                                    "tcp",           "-screen",    "0",     screen,
                                    "-ac",           "+extension", "RANDR", "-noreset"};
   std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
+  for (auto& a : args)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -77,7 +82,8 @@ XvfbDisplay::~XvfbDisplay() {
 const std::string& SharedXvfbDisplay() {
   static std::unique_ptr<XvfbDisplay> display = [] {
     auto d = XvfbDisplay::Start(1920, 1080, 24);
-    if (d) setenv("DISPLAY", d->name().c_str(), 1);
+    if (d)
+      setenv("DISPLAY", d->name().c_str(), 1);
     return d;
   }();
   static const std::string empty;

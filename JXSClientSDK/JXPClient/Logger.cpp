@@ -1,0 +1,156 @@
+#include "JXSClientSDK/JXPClient/Logger.h"
+
+#include <time.h>
+
+#include <mutex>
+
+namespace {
+
+std::string FormatV(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (needed <= 0)
+    return {};
+  std::string text(static_cast<size_t>(needed), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
+}
+
+// Hands an already formatted text to WriteLine without letting a '%' in it act as a conversion.
+// The single variadic value is the text (a const char*).
+void CallWriteLine(Logger& logger, std::FILE* stream, int level, ...) {
+  va_list args;
+  va_start(args, level);
+  logger.WriteLine(stream, level, "%s", args);
+  va_end(args);
+}
+
+}  // namespace
+
+const char* LogLevelTag(int level) {
+  switch (level) {
+    case LOG_FATAL:
+      return "FATAL ";
+    case LOG_ALERT:
+      return "ALERT ";
+    case LOG_CRIT:
+      return "CRIT  ";
+    case LOG_ERROR:
+      return "ERROR ";
+    case LOG_WARN:
+      return "WARN  ";
+    case LOG_NOTICE:
+      return "NOTICE";
+    case LOG_INFO:
+      return "INFO  ";
+    case LOG_DEBUG:
+      return "DEBUG ";
+    default:
+      return "UNKNOWN";
+  }
+}
+
+const char* SourceBaseName(const char* path) {
+  if (!path)
+    return "";
+  const char* base = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '/' || *p == '\\')
+      base = p + 1;
+  }
+  return base;
+}
+
+Logger::~Logger() {
+  Close();
+}
+
+int Logger::Open(const char* path, int max_level, bool append) {
+  std::lock_guard lock(lock_);
+  sink_.store(Sink::kNone, std::memory_order_release);
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  max_level_.store(max_level, std::memory_order_relaxed);
+  if (!path) {
+    sink_.store(Sink::kStderr, std::memory_order_release);
+    return 0;
+  }
+  file_ = std::fopen(path, append ? "a+e" : "we");
+  if (!file_)
+    return kOpenFailed;
+  sink_.store(Sink::kFile, std::memory_order_release);
+  return 0;
+}
+
+void Logger::Close() {
+  std::lock_guard lock(lock_);
+  sink_.store(Sink::kNone, std::memory_order_release);
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+}
+
+void Logger::Print(const char* source_file, int line, int level, const char* format, ...) {
+  if (!Enabled(level))
+    return;
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
+  va_end(args);
+  text += " [";
+  text += SourceBaseName(source_file);
+  text += ':';
+  text += std::to_string(line);
+  text += ']';
+  Emit(level, text);
+}
+
+void Logger::PrintRaw(int level, const char* format, ...) {
+  if (!Enabled(level))
+    return;
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
+  va_end(args);
+  Emit(level, text);
+}
+
+void Logger::Emit(int level, const std::string& text) {
+  std::lock_guard lock(lock_);
+  switch (sink_.load(std::memory_order_acquire)) {
+    case Sink::kNone:
+      return;
+    case Sink::kStderr:
+      CallWriteLine(*this, stderr, level, text.c_str());
+      return;
+    case Sink::kFile:
+      if (file_)
+        CallWriteLine(*this, file_, level, text.c_str());
+      return;
+  }
+}
+
+void Logger::WriteTimestamp(std::FILE* stream) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  std::fprintf(stream, "%02hd:%02hd:%02hd.%03hd ", static_cast<short>(local.tm_hour),
+               static_cast<short>(local.tm_min), static_cast<short>(local.tm_sec),
+               static_cast<short>(now.tv_nsec / 1000000));
+}
+
+void Logger::WriteLine(std::FILE* stream, int level, const char* format, va_list args) {
+  std::lock_guard lock(lock_);
+  WriteTimestamp(stream);
+  std::fputs(LogLevelTag(level), stream);
+  std::fputs("| ", stream);
+  std::vfprintf(stream, format, args);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}

@@ -59,12 +59,15 @@ std::string RuntimeFolder() {
   return folder;
 }
 
-std::string ProgramFolder() {
+std::string ProgramExecutablePath() {
   char buffer[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0)
-    return "";
-  return ParentFolder(std::string(buffer, static_cast<size_t>(n)));
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+}
+
+std::string ProgramFolder() {
+  const std::string path = ProgramExecutablePath();
+  return path.empty() ? "" : ParentFolder(path);
 }
 
 std::string CurrentDirectory() {

@@ -16,6 +16,8 @@ std::string ProgramConfigFolder();
 // $XDG_RUNTIME_DIR; without it a private folder /tmp/velmora3-<uid> (0700, ours) is used.
 // Empty when no safe folder can be had.
 std::string RuntimeFolder();
+// The full path of the running program, from /proc/self/exe; "" when it cannot be read.
+std::string ProgramExecutablePath();
 // The folder of the running program, from /proc/self/exe (never the current directory).
 std::string ProgramFolder();
 // The current directory, "" when it cannot be read.

@@ -207,6 +207,7 @@ TEST_F(ProfileStoreTest, FailedSavesKeepTheOldFile) {
     EXPECT_EQ(ReadFile(), old);
   }
   // A folder the user may not write to; root is made an ordinary user in a child for this.
+  ::chmod(dir_.path().c_str(), 0755);
   ::chmod(path_.c_str(), 0644);
   ::chmod(folder_.c_str(), 0555);
   const auto attempt = [&] {

@@ -1,6 +1,7 @@
 #include "platform/system/ini_file.h"
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,10 +121,23 @@ TEST_F(IniFileTest, LineBreaksAndBrokenNamesAreRefused) {
 TEST_F(IniFileTest, FailingWriteKeepsTheOldFileAndReportsTheError) {
   WriteRaw("[JXS]\nA=1\n");
   EXPECT_LT(WriteIniString((dir_.path() / "missing" / "jxs.ini").string(), "JXS", "A", "2"), 0);
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "root writes into read-only folders";
-  ::chmod(dir_.path().c_str(), 0500);
-  EXPECT_EQ(WriteIniString(path_, "JXS", "A", "2"), -EACCES);
+  // A read-only folder; root is made an ordinary user in a child for this.
+  ::chmod(path_.c_str(), 0644);
+  ::chmod(dir_.path().c_str(), 0555);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(WriteIniString(path_, "JXS", "A", "2"), -EACCES);
+  } else {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        ::_exit(2);
+      ::_exit(WriteIniString(path_, "JXS", "A", "2") == -EACCES ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
   ::chmod(dir_.path().c_str(), 0700);
   EXPECT_EQ(ReadRaw(), "[JXS]\nA=1\n");
 }

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
@@ -55,6 +58,25 @@ TEST_F(RegistryTest, ValueLongerThanTheBufferIsTooLong) {
   ASSERT_EQ(registry_.SetString(kKey, "v", std::string(64, 'a')), RegistryStatus::kOk);
   EXPECT_EQ(registry_.QueryString(kKey, "v", 64, &out), RegistryStatus::kTooLong);
   EXPECT_EQ(out, "");
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNoValue) {
+  ASSERT_EQ(registry_.CreateKey(kKey), RegistryStatus::kOk);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([this, t] {
+      FileRegistry own(registry_.path());  // as another process would
+      for (int i = 0; i < 10; ++i)
+        own.SetString(kKey, "v" + std::to_string(t) + "_" + std::to_string(i), "x");
+    });
+  for (auto& th : threads)
+    th.join();
+  std::string out;
+  for (int t = 0; t < 4; ++t)
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(
+          registry_.QueryString(kKey, "v" + std::to_string(t) + "_" + std::to_string(i), 8, &out),
+          RegistryStatus::kOk);
 }
 
 }  // namespace

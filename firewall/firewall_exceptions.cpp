@@ -6,7 +6,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <iterator>
 
 #include "firewall/linux_firewall.h"
 #include "platform/system/special_folders.h"

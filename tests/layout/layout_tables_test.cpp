@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "i18n/string_table.h"
+
 #include <map>
 #include <set>
 
@@ -182,6 +184,20 @@ TEST(LayoutTables, SelectionCopiesTheWholeTableEndRecordIncluded) {
   EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), table.begin(), table.end()));
   EXPECT_EQ(Find(table, "IPADDRESS").m_bVisible, 0);
   EXPECT_EQ(Find(table, "LOGIN_TITLE_TEXT").m_szCaption, "Current Server");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayoutTables, EveryTooltipIdHasAStringTableText) {
+  for (const auto& [label, table] : AllSkinLayoutTables()) {
+    for (const auto& r : table) {
+      if (r.m_nTooltipID != 0) {
+        EXPECT_NE(velmora::i18n::StringTableText(r.m_nTooltipID), "") << label << " " << r.m_szName;
+      }
+    }
+  }
 }
 
 }  // namespace

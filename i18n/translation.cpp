@@ -21,7 +21,7 @@ using BindCodesetFn = char* (*)(const char*, const char*);
 constexpr const char* kDomain = "JXS";
 constexpr const char* kCodeset = "utf-8";
 
-// Program-wide, as the dialogs share one binding; the handle is never closed.
+// Program-wide, as the dialogs share one binding; only tests ever close the handle.
 std::atomic<void*> g_library{nullptr};
 std::atomic<GettextFn> g_gettext{nullptr};
 

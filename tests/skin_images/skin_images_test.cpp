@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "dialogs/layout/layout_tables.h"
@@ -96,6 +97,11 @@ TEST(SkinImages, EveryPictureDecodesToItsStatedSize) {
     EXPECT_EQ(picture->width, image.width);
     EXPECT_EQ(picture->height, image.height);
   }
+  const auto all = AllSkinImages();
+  EXPECT_TRUE(std::adjacent_find(all.begin(), all.end(),
+                                 [](const auto& a, const auto& b) { return a.id >= b.id; }) ==
+              all.end())
+      << "ids must be unique and ascending for the lookup";
   EXPECT_EQ(FindSkinImage(4999), nullptr);
   EXPECT_EQ(FindSkinImage(5001), nullptr);
 }

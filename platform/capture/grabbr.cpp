@@ -183,7 +183,9 @@ bool CGrabbr::Start() {
   if (!session_)
     return false;
   if (capture_thread_.joinable()) {
+    // Another consumer starts on a running capture: it needs a whole frame too.
     state_ = STATUS_RUNNING;
+    refresh_requested_ = true;
     Wake();
     return true;
   }

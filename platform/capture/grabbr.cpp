@@ -44,7 +44,8 @@ struct CGrabbr::Frame {
   void* user_data = nullptr;
   CursorPicture cursor;
   bool cursor_loaded = false;
-  PixelRect cursor_drawn;  // output pixels
+  PixelRect cursor_drawn;      // output pixels
+  bool cursor_placed = false;  // drawn where SetCursorPosition put it, until the pointer moves
   int cursor_x = 0;
   int cursor_y = 0;
 };
@@ -334,12 +335,15 @@ void CGrabbr::DeliverFrame(std::vector<PixelRect>& damage, bool whole, bool refr
   if (cursor_on) {
     if (cursor_changed || !f.cursor_loaded)
       f.cursor_loaded = session_->FetchCursor(f.cursor);
-    if (cursor_override_.exchange(false) && !cursor_moved) {
+    if (cursor_override_.exchange(false)) {
+      f.cursor_placed = true;
       f.cursor_x = int(cursor_override_x_.load());
       f.cursor_y = int(cursor_override_y_.load());
-    } else {
-      session_->QueryPointer(f.cursor_x, f.cursor_y);
+    } else if (cursor_moved) {
+      f.cursor_placed = false;
     }
+    if (!f.cursor_placed)
+      session_->QueryPointer(f.cursor_x, f.cursor_y);
     const PixelRect now_at = velmora::platform::CursorOutputRect(f.cursor, f.geometry, f.cursor_x,
                                                                  f.cursor_y, cursor_scale);
     if (!(now_at == f.cursor_drawn)) {

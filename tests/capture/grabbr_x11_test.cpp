@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 // Xlib after GoogleTest: its None and Bool macros clash with GoogleTest names.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstring>
 
@@ -252,6 +253,30 @@ TEST_F(GrabbrX11Test, DisplaySwitches) {
   EXPECT_EQ(GetAccel(), 5);
   RestoreAllDispSetting();
   EXPECT_EQ(GetAccel(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GrabbrX11Test, PointerMovesRedrawTheCursorWithoutDamage) {
+  Fill(0, 0, 1920, 1080, 0x808080);
+  XWarpPointer(display_, None, root_, 0, 0, 0, 0, 100, 100);
+  XSync(display_, False);
+  OpenAndStart(0, 0, true);
+  // Through the input device, as a real mouse (a warp moves no device, so nothing reports it).
+  XTestFakeMotionEvent(display_, -1, 1500, 900, CurrentTime);
+  XSync(display_, False);
+  auto blocks = WaitCoveringPoints({{100, 100}, {1502, 902}});
+  ASSERT_FALSE(blocks.empty());
+  for (const auto& b : blocks)
+    EXPECT_LT((b.block.x2 - b.block.x1 + 1) * (b.block.y2 - b.block.y1 + 1), 10000)
+        << "only the old and new cursor areas";
+
+  CapturePoint placed{300, 300};
+  grabbr_->SetCursorPosition(&placed);
+  blocks = WaitCoveringPoints({{301, 301}});
+  ASSERT_FALSE(blocks.empty());
 }
 
 }  // namespace

@@ -118,10 +118,9 @@ TEST_F(GrabbrX11Test, DrawnAreasArriveAsBlocksWithTheirPixels) {
 
 TEST_F(GrabbrX11Test, FarApartChangesAreSeparateBlocksOfOneFrame) {
   OpenAndStart(0, 0);
-  grabbr_->Pause();  // collect both changes into one frame
+  grabbr_->SetMaxFPS(2);  // the next frame is 500 ms away: both changes go into it
   Fill(10, 10, 20, 20, 0xFF0000);
   Fill(1800, 1000, 20, 20, 0x00FF00);
-  grabbr_->Resume();
   auto blocks = WaitCoveringPoints({{10, 10}, {29, 29}, {1800, 1000}, {1819, 1019}});
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0].block.ftot, 2);

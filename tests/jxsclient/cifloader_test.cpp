@@ -1,5 +1,7 @@
 #include "JXSClientSDK/JXSClient/CIFLoader.h"
 
+#include "JXSClientSDK/JXSClient/GrabbrPool.h"
+
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
@@ -196,6 +198,31 @@ TEST_F(CIFLoaderTest, BadFilesAndMissingDecoderAreErrorCodes) {
   CIFLoader no_decoder(good, dir_.path() / "libPicRead.so");
   Delivered d;
   EXPECT_EQ(no_decoder.Open(&Record, &d, 64, 64), CIFLOADER_E_DECODER_LIBRARY);
+}
+
+TEST_F(CIFLoaderTest, PoolShowsTheStillImageOnStartAndOnRefreshWhilePaused) {
+  const std::string path = WriteJpeg("pool.jpg", 32, 32, 255, 0, 0);
+  GrabbrPool pool(&Record);
+  Delivered d;
+  d.frame_bytes = 64 * 48 * 4;
+  IBClient* client = reinterpret_cast<IBClient*>(&d);
+  pool.SetImageFile(client, path);
+  ASSERT_EQ(pool.Open(client, &d, 64, 48), 0);
+  int w = 0, h = 0;
+  pool.GetFrameBufSize(client, w, h);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  ASSERT_TRUE(pool.Start(client));
+  EXPECT_EQ(d.calls, 1);
+  EXPECT_GE(d.frame[(size_t(24) * 64 + 32) * 4 + 2], 250);  // red byte of the centre
+  pool.Pause(client);
+  pool.RefreshScreen(client);
+  EXPECT_EQ(d.calls, 2);
+  pool.RemoveClient(client);
+
+  pool.SetImageFile(client, (dir_.path() / "missing.jpg").string());
+  EXPECT_LT(pool.Open(client, &d, 64, 48), 0);
+  EXPECT_FALSE(pool.Start(client));
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ unsigned long StressCallback(IMAGE_BLOCK* block, void* user_data) {
   client->blocks++;
   // What an image stream does on this thread: read its own state without the settings lock.
   client->pool->GetState(reinterpret_cast<IBClient*>(client));
+  // Take a while over the block, so that stops happen during callbacks; the client's Stop must
+  // not have returned while its callback still runs.
+  std::this_thread::sleep_for(std::chrono::microseconds(300));
+  if (client->stopped)
+    ++g_late_callbacks;
   return 0;
 }
 

@@ -47,6 +47,7 @@ CIFLoader::~CIFLoader() {
 void CIFLoader::FreeResources() {
   decoder_.Unload();
   std::vector<uint8_t>().swap(pixels_);
+  frame_width_ = frame_height_ = row_length_ = 0;
 }
 
 void CIFLoader::GetWindowSize(int& width, int& height) {
@@ -130,7 +131,7 @@ int CIFLoader::Open(CaptureCallback callback, void* user_data, int width, int he
          path_.c_str(), drawn_width_, drawn_height_, frame_width_, frame_height_, bit_count_,
          rgb565_ ? 1 : 0, result);
   if (result != 0) {
-    std::vector<uint8_t>().swap(pixels_);
+    FreeResources();
     return SetError(result, path_);
   }
   return SetError(0);

@@ -1,6 +1,7 @@
 #include "JXSClientSDK/JXSClient/CIFLoader.h"
 
 #include "JXSClientSDK/JXSClient/GrabbrPool.h"
+#include "platform/picread/picread.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -162,7 +163,7 @@ TEST_F(CIFLoaderTest, ColourFormatFollowsBitCountAndFlag) {
 }
 
 TEST_F(CIFLoaderTest, BadFilesAndMissingDecoderAreErrorCodes) {
-  const std::string good = WriteJpeg("good.jpg", 16, 16, 10, 20, 30);
+  const std::string good = WriteJpeg("good.jpg", 512, 512, 10, 20, 30);
   std::string bytes;
   {
     std::ifstream in(good, std::ios::binary);
@@ -194,6 +195,14 @@ TEST_F(CIFLoaderTest, BadFilesAndMissingDecoderAreErrorCodes) {
     EXPECT_FALSE(loader.Start()) << c.path;
     EXPECT_EQ(d.calls, 0) << c.path;
   }
+
+  // The header of a cut file is whole: it fails in the decoding itself.
+  int w = 0, h = 0;
+  velmora::platform::SharedLibrary decoder(velmora::platform::PluginPath("PicRead"));
+  auto* get_header = decoder.Symbol<GetJpegHeaderFn>("GetJpegHeader");
+  ASSERT_NE(get_header, nullptr);
+  EXPECT_EQ(get_header(&w, &h, truncated.c_str()), 0);
+  EXPECT_EQ(w, 512);
 
   CIFLoader no_decoder(good, dir_.path() / "libPicRead.so");
   Delivered d;

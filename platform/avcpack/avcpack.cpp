@@ -32,6 +32,8 @@ bool Configure(x264_param_t& param, int width, int height, int quality) {
     return false;
   }
   param.i_log_level = X264_LOG_ERROR;
+  // Four slice threads: more cost more in hand-offs than they save on a 1080p screen.
+  param.i_threads = 4;
   param.i_width = width;
   param.i_height = height;
   param.i_csp = X264_CSP_I420;

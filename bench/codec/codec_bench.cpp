@@ -43,7 +43,7 @@ void BM_Jpeg1080p(benchmark::State& state) {
   for (auto _ : state) {
     int length = 0;
     const auto& image = Frames()[frame++ % kDistinctFrames];
-    if (encoder.Encode(image.data(), kWidth, kHeight, quality, output, length) != 0) {
+    if (encoder.Encode(image, kWidth, kHeight, quality, output, length) != 0) {
       state.SkipWithError("encode failed");
       return;
     }
@@ -63,12 +63,12 @@ void BM_H264_1080p(benchmark::State& state) {
   }
   std::vector<std::uint8_t> output(static_cast<std::size_t>(kWidth) * kHeight * 4);
   int length = 0;
-  encoder.Encode(Frames()[0].data(), output, length);  // the IDR is not what is measured
+  encoder.Encode(Frames()[0], output, length);  // the IDR is not what is measured
   double total = 0;
   int frame = 1;
   for (auto _ : state) {
     const auto& image = Frames()[changing ? frame++ % kDistinctFrames : 0];
-    if (encoder.Encode(image.data(), output, length) != 0) {
+    if (encoder.Encode(image, output, length) != 0) {
       state.SkipWithError("encode failed");
       return;
     }
@@ -90,7 +90,7 @@ void BM_H264_1080p_Idr(benchmark::State& state) {
   for (auto _ : state) {
     int length = 0;
     encoder.RequestKeyFrame();
-    if (encoder.Encode(Frames()[frame++ % kDistinctFrames].data(), output, length) != 0) {
+    if (encoder.Encode(Frames()[frame++ % kDistinctFrames], output, length) != 0) {
       state.SkipWithError("encode failed");
       return;
     }

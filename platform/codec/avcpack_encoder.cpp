@@ -75,8 +75,12 @@ int AvcPackEncoder::OpenHandle() {
   return 0;
 }
 
-int AvcPackEncoder::Encode(const std::uint8_t* bgrx, std::span<std::uint8_t> output, int& length) {
+int AvcPackEncoder::Encode(std::span<const std::uint8_t> bgrx, std::span<std::uint8_t> output,
+                           int& length) {
   length = 0;
+  if (bgrx.size() != static_cast<std::size_t>(width_) * height_ * 4) {
+    return AVCPACK_E_ARGUMENT;
+  }
   if (key_frame_requested_ && width_ > 0) {
     // The plug-in's first image after opening is an IDR; reopening is the only request its
     // three entry points allow, and drops are rare.
@@ -92,7 +96,7 @@ int AvcPackEncoder::Encode(const std::uint8_t* bgrx, std::span<std::uint8_t> out
     return AVCPACK_E_ARGUMENT;
   }
   length = static_cast<int>(std::min<std::size_t>(output.size(), INT_MAX));
-  const int result = encode_(handle_, bgrx, output.data(), &length);
+  const int result = encode_(handle_, bgrx.data(), output.data(), &length);
   if (result != 0) {
     // Whatever the encoder had referenced may be lost with this image.
     key_frame_requested_ = true;

@@ -28,8 +28,9 @@ class AvcPackEncoder : public QZErrorHandler {
 
   // Encodes one output-size image of B, G, R, unused pixels into `output`; `length` receives
   // the coded length (0: no output for this image). Returns H264_Encode's result (0 = success),
-  // or AVCPACK_E_ARGUMENT when not open.
-  int Encode(const std::uint8_t* bgrx, std::span<std::uint8_t> output, int& length);
+  // or AVCPACK_E_ARGUMENT when not open or when `bgrx` is not exactly the opened size (an image
+  // with wider rows would be read askew).
+  int Encode(std::span<const std::uint8_t> bgrx, std::span<std::uint8_t> output, int& length);
 
   // The next encoded image is an IDR (with its parameter sets), so the receiver's decoder
   // recovers after a coded frame that never reached it.

@@ -59,13 +59,15 @@ int PicPackEncoder::Open() {
   return SetError(0);
 }
 
-int PicPackEncoder::Encode(const std::uint8_t* bgrx, int width, int height, int quality,
+int PicPackEncoder::Encode(std::span<const std::uint8_t> bgrx, int width, int height, int quality,
                            std::span<std::uint8_t> output, int& length) {
-  if (!handle_) {
+  length = 0;
+  if (!handle_ || width <= 0 || height <= 0 ||
+      bgrx.size() / 4 / static_cast<std::size_t>(width) < static_cast<std::size_t>(height)) {
     return PICPACK_E_ARGUMENT;
   }
   length = static_cast<int>(std::min<std::size_t>(output.size(), INT_MAX));
-  return encode_(handle_, output.data(), &length, bgrx, width, height, kColourBits, quality,
+  return encode_(handle_, output.data(), &length, bgrx.data(), width, height, kColourBits, quality,
                  kSampling420);
 }
 

@@ -25,9 +25,10 @@ class PicPackEncoder : public QZErrorHandler {
   int Open();
   bool IsOpen() const { return handle_ != nullptr; }
 
-  // Encodes a B, G, R, unused image into `output`; `length` receives the stream's length.
-  // Returns PicPack_Encode's result (0 = success), or PICPACK_E_ARGUMENT when not open.
-  int Encode(const std::uint8_t* bgrx, int width, int height, int quality,
+  // Encodes a width x height image of B, G, R, unused pixels into `output`; `length` receives
+  // the stream's length. Returns PicPack_Encode's result (0 = success), or PICPACK_E_ARGUMENT
+  // when not open or when `bgrx` holds fewer pixels than the size says.
+  int Encode(std::span<const std::uint8_t> bgrx, int width, int height, int quality,
              std::span<std::uint8_t> output, int& length);
 
   // Frees the encoder handle once; later calls do nothing.

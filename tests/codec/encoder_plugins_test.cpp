@@ -31,7 +31,7 @@ TEST(PicPackPluginTest, EncodesIntoACallerBufferSmallerThanTheWorstCase) {
   std::vector<std::uint8_t> output(64 * 1024);  // well below tjBufSize, enough for the stream
   ASSERT_LT(output.size(), tjBufSize(width, height, TJSAMP_420));
   int length = 0;
-  ASSERT_EQ(encoder.Encode(image.data(), width, height, 85, output, length), 0);
+  ASSERT_EQ(encoder.Encode(image, width, height, 85, output, length), 0);
   ASSERT_GT(length, 4);
   EXPECT_EQ(output[0], 0xFF);
   EXPECT_EQ(output[1], 0xD8);
@@ -54,7 +54,27 @@ TEST(PicPackPluginTest, AStreamThatDoesNotFitIsAnErrorNotAnOverflow) {
   ASSERT_EQ(encoder.Open(), 0);
   std::vector<std::uint8_t> output(100);
   int length = 0;
-  EXPECT_EQ(encoder.Encode(image.data(), 128, 128, 85, output, length), PICPACK_E_OUTPUT_SPACE);
+  EXPECT_EQ(encoder.Encode(image, 128, 128, 85, output, length), PICPACK_E_OUTPUT_SPACE);
+}
+
+TEST(EncoderPluginsTest, AnImageOfAnotherSizeIsRefusedNotReadAskew) {
+  // A frame-buffer row wider than the output image must not reach the encoder as if it fit.
+  const auto wide = testing::MakeDesktopImage(336, 240);
+  std::vector<std::uint8_t> output(336 * 240 * 4);
+  int length = 0;
+
+  AvcPackEncoder h264;
+  ASSERT_EQ(h264.Open(320, 240, 85), 0);
+  EXPECT_EQ(h264.Encode(wide, output, length), AVCPACK_E_ARGUMENT);
+  EXPECT_EQ(h264.Encode(std::span(wide).first(320 * 240 * 4 - 4), output, length),
+            AVCPACK_E_ARGUMENT);
+  EXPECT_EQ(h264.Encode(std::span(wide).first(320 * 240 * 4), output, length), 0);
+
+  PicPackEncoder jpeg;
+  ASSERT_EQ(jpeg.Open(), 0);
+  EXPECT_EQ(jpeg.Encode(std::span(wide).first(16 * 16 * 4 - 1), 16, 16, 85, output, length),
+            PICPACK_E_ARGUMENT);
+  EXPECT_EQ(jpeg.Encode(wide, 0, 16, 85, output, length), PICPACK_E_ARGUMENT);
 }
 
 TEST(PicPackPluginTest, RefusesBadArguments) {
@@ -100,21 +120,21 @@ TEST(AvcPackPluginTest, LowLatencyAnnexBWithAnIdrOnRequest) {
   int length = 0;
 
   // Every image gives its coded frame at once (no B-frames, no look-ahead).
-  ASSERT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 0).data(), output, length), 0);
+  ASSERT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 0), output, length), 0);
   ASSERT_GT(length, 4);
   EXPECT_EQ(std::vector<std::uint8_t>(output.begin(), output.begin() + 4),
             (std::vector<std::uint8_t>{0, 0, 0, 1}));
   auto types = NalTypes(std::span(output).first(length));
   EXPECT_TRUE(types.count(7) && types.count(8) && types.count(5)) << "SPS, PPS and IDR first";
 
-  ASSERT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 1).data(), output, length), 0);
+  ASSERT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 1), output, length), 0);
   ASSERT_GT(length, 0);
   types = NalTypes(std::span(output).first(length));
   EXPECT_EQ(types.count(5), 0u);
   EXPECT_GE(types.count(1), 1u);  // one slice per encoder thread
 
   encoder.RequestKeyFrame();
-  ASSERT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 2).data(), output, length), 0);
+  ASSERT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 2), output, length), 0);
   types = NalTypes(std::span(output).first(length));
   EXPECT_TRUE(types.count(7) && types.count(5));
 }
@@ -125,13 +145,13 @@ TEST(AvcPackPluginTest, AFrameThatDoesNotFitIsAnErrorAndTheNextIsAnIdr) {
   ASSERT_EQ(encoder.Open(width, height, 85), 0);
   std::vector<std::uint8_t> output(width * height * 4);
   int length = 0;
-  ASSERT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 0).data(), output, length), 0);
+  ASSERT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 0), output, length), 0);
 
   std::vector<std::uint8_t> tiny(8);
-  EXPECT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 1).data(), tiny, length),
+  EXPECT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 1), tiny, length),
             AVCPACK_E_OUTPUT_SPACE);
   EXPECT_EQ(length, 0);
-  ASSERT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 2).data(), output, length), 0);
+  ASSERT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 2), output, length), 0);
   EXPECT_GE(NalTypes(std::span(output).first(length)).count(5), 1u);
 }
 

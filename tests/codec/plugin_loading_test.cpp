@@ -129,21 +129,21 @@ TEST_F(CountingAvcPack, KeyFrameRequestAndEncoderFailureReopenTheEncoder) {
   ASSERT_EQ(encoder.Open(64, 64, 85), 0);
   std::vector<std::uint8_t> pixels(64 * 64 * 4), output(1024);
   int length = 0;
-  EXPECT_EQ(encoder.Encode(pixels.data(), output, length), 0);
+  EXPECT_EQ(encoder.Encode(pixels, output, length), 0);
   EXPECT_EQ(length, 1);
   EXPECT_EQ(Since().opens, 1);
 
   encoder.RequestKeyFrame();
-  EXPECT_EQ(encoder.Encode(pixels.data(), output, length), 0);
+  EXPECT_EQ(encoder.Encode(pixels, output, length), 0);
   EXPECT_EQ(Since().opens, 2);
   EXPECT_EQ(Since().closes, 1);
-  EXPECT_EQ(encoder.Encode(pixels.data(), output, length), 0);
+  EXPECT_EQ(encoder.Encode(pixels, output, length), 0);
   EXPECT_EQ(Since().opens, 2);
 
   fail_next_();
-  EXPECT_NE(encoder.Encode(pixels.data(), output, length), 0);
+  EXPECT_NE(encoder.Encode(pixels, output, length), 0);
   EXPECT_EQ(length, 0);
-  EXPECT_EQ(encoder.Encode(pixels.data(), output, length), 0);
+  EXPECT_EQ(encoder.Encode(pixels, output, length), 0);
   EXPECT_EQ(Since().opens, 3);
   EXPECT_EQ(Since().bad_closes, 0);
 }

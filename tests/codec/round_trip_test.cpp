@@ -115,7 +115,7 @@ TEST_P(RoundTrip, JpegAtQuality85KeepsTheImage) {
   ASSERT_EQ(encoder.Open(), 0) << encoder.GetErrorText();
   std::vector<std::uint8_t> output(image.size());
   int length = 0;
-  ASSERT_EQ(encoder.Encode(image.data(), p.width, p.height, 85, output, length), 0);
+  ASSERT_EQ(encoder.Encode(image, p.width, p.height, 85, output, length), 0);
 
   ExpectPasted(receiver, FrameBlock(32, 4, {0, 0, p.width - 1, p.height - 1}, p,
                                     std::span(output).first(length), 1));
@@ -132,7 +132,7 @@ TEST_P(RoundTrip, H264FramesFollowTheScreen) {
   for (std::uint32_t frame = 0; frame < 3; ++frame) {
     const auto image = testing::MakeDesktopImage(p.width, p.height, static_cast<int>(frame));
     int length = 0;
-    ASSERT_EQ(encoder.Encode(image.data(), output, length), 0);
+    ASSERT_EQ(encoder.Encode(image, output, length), 0);
     ASSERT_GT(length, 0);
     ExpectPasted(receiver, FrameBlock(32, 7, {0, 0, p.width - 1, p.height - 1}, p,
                                       std::span(output).first(length), frame + 1));
@@ -152,7 +152,7 @@ TEST(JpegRoundTrip, QualityHundredReachesRefinementLevel) {
   ASSERT_EQ(encoder.Open(), 0);
   std::vector<std::uint8_t> output(image.size());
   int length = 0;
-  ASSERT_EQ(encoder.Encode(image.data(), p.width, p.height, 100, output, length), 0);
+  ASSERT_EQ(encoder.Encode(image, p.width, p.height, 100, output, length), 0);
   ExpectPasted(receiver, FrameBlock(32, 4, {0, 0, p.width - 1, p.height - 1}, p,
                                     std::span(output).first(length), 1));
   EXPECT_GE(PsnrAt(receiver.canvas(), p, image), 45.0);
@@ -171,16 +171,16 @@ TEST(H264RoundTrip, IdrAfterADroppedFrameRestoresThePicture) {
   std::uint32_t sequence = 0;
 
   const auto first = testing::MakeDesktopImage(width, height, 0);
-  ASSERT_EQ(encoder.Encode(first.data(), output, length), 0);
+  ASSERT_EQ(encoder.Encode(first, output, length), 0);
   ExpectPasted(receiver, FrameBlock(32, 7, {0, 0, width - 1, height - 1}, p,
                                     std::span(output).first(length), ++sequence));
 
   const auto dropped = testing::MakeDesktopImage(width, height, 6);
-  ASSERT_EQ(encoder.Encode(dropped.data(), output, length), 0);  // never sent
+  ASSERT_EQ(encoder.Encode(dropped, output, length), 0);  // never sent
   encoder.RequestKeyFrame();
 
   const auto next = testing::MakeDesktopImage(width, height, 7);
-  ASSERT_EQ(encoder.Encode(next.data(), output, length), 0);
+  ASSERT_EQ(encoder.Encode(next, output, length), 0);
   ExpectPasted(receiver, FrameBlock(32, 7, {0, 0, width - 1, height - 1}, p,
                                     std::span(output).first(length), ++sequence));
   EXPECT_GE(PsnrAt(receiver.canvas(), p, next), 30.0);

@@ -352,6 +352,33 @@ TEST_F(StreamTest, BlackWindowFrameIsSkipped) {
   EXPECT_EQ(peer.BlockCount(), 2u);
 }
 
+TEST_F(StreamTest, BlocksStopAtTheOutputEdgeWhenFrameRowsAreWider) {
+  for (const int coding : {IB_CODING_H264, IB_CODING_JPEG}) {
+    SCOPED_TRACE(coding);
+    factory_ = std::make_shared<SyntheticFactory>(72, 32, 16);
+    IBClient::UseFrameSourceFactory(factory_);
+    client_ = std::make_unique<IBClient>();
+    if (coding == IB_CODING_JPEG)
+      client_->SetFullscreenJPEG(true);
+    ImagePeer peer(256, 128);
+    Connect(peer);
+    ASSERT_EQ(Start(256, 128, 1, coding), 0) << client_->GetErrorText();
+    EXPECT_EQ(client_->FrameBufferWidth(), 88);
+    Settle(peer);
+    Source()->Paint({{60, 0, 71, 31}}, 0x00FFFFFF);
+    Settle(peer, 2);
+    const StreamGeometry& g = client_->Geometry();
+    for (const auto& b : peer.Blocks()) {
+      EXPECT_EQ(b.outcome, receiver::BlockOutcome::kPasted) << b.error;
+      EXPECT_EQ(b.header.x2, g.x + 71);
+    }
+    const auto canvas = peer.CanvasCopy();
+    EXPECT_EQ(PixelsDrawnOutside(canvas, g.x, g.y, 72, 32), 0);
+    EXPECT_GE(PsnrOnCanvas(canvas, g.x, g.y, 72, 32, SourceImage(*Source(), 72, 32)), 30.0);
+    client_.reset();
+  }
+}
+
 // ---- refinement -------------------------------------------------------------------------------
 
 TEST_F(StreamTest, JpegAreasUnchangedForAWhileComeBackAtFullQuality) {

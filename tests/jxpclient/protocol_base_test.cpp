@@ -164,13 +164,13 @@ TEST_F(ProtocolBaseTest, JunkUnknownCodesAndLateAnswersAreSkippedWithoutLosingTh
 TEST_F(ProtocolBaseTest, TimeOutNamesTheCommandAndItsSeconds) {
   client.SetClock(&clock);
   Connect();
-  std::thread script([&] {
-    ByteString request;
-    ASSERT_TRUE(peer.Receive(12, &request));
-    clock.Advance(2001ms);
-  });
-  EXPECT_EQ(client.Request(2), SDK_E_COMMAND_TIMEOUT);
-  script.join();
+  {
+    velmora::testing::ClockPusher push(clock, 1000ms, [&] {
+      ByteString request;
+      EXPECT_TRUE(peer.Receive(12, &request));
+    });
+    EXPECT_EQ(client.Request(2), SDK_E_COMMAND_TIMEOUT);
+  }
   EXPECT_EQ(client.GetErrorDetail(), "Probe");
   EXPECT_EQ(client.GetErrorExtra(), "2");
 }
@@ -266,12 +266,10 @@ TEST(ProtocolConnectTest, FailuresAreReportedByKind) {
   const uint16_t a = velmora::testing::UnusedPort();
   const uint16_t b = velmora::testing::UnusedPort();
   client.SetClock(&clock);
-  std::thread advance([&] {
-    std::this_thread::sleep_for(200ms);
-    clock.Advance(2000ms);
-  });
-  EXPECT_EQ(client.OpenConnect("127.0.0.1", {a, b}, false, 1), SDK_E_TCP_CONNECT);
-  advance.join();
+  {
+    velmora::testing::ClockPusher push(clock, 500ms);
+    EXPECT_EQ(client.OpenConnect("127.0.0.1", {a, b}, false, 1), SDK_E_TCP_CONNECT);
+  }
   EXPECT_EQ(client.GetErrorDetail(), "127.0.0.1");
   EXPECT_EQ(client.GetErrorExtra(), std::to_string(a) + " " + std::to_string(b) + " ");
 
@@ -284,14 +282,14 @@ TEST(ProtocolConnectTest, SilentListenerFailsTheHandshakeAndTheAnsweringPortWins
   client.SetClock(&clock);
   FakePeer silent;
   const uint16_t refused = velmora::testing::UnusedPort();
-  std::thread advance([&] {
-    ASSERT_TRUE(silent.Accept());
-    std::this_thread::sleep_for(100ms);
-    clock.Advance(3000ms);
-  });
-  EXPECT_EQ(client.OpenConnect("127.0.0.1", {refused, silent.port()}, false, 2),
-            SDK_E_HANDSHAKE_FAILED);
-  advance.join();
+  {
+    velmora::testing::ClockPusher push(clock, 500ms, [&] {
+      EXPECT_TRUE(silent.Accept());
+      std::this_thread::sleep_for(100ms);
+    });
+    EXPECT_EQ(client.OpenConnect("127.0.0.1", {refused, silent.port()}, false, 2),
+              SDK_E_HANDSHAKE_FAILED);
+  }
 
   FakePeer answering;
   std::thread greet([&] {

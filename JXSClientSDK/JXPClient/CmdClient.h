@@ -225,8 +225,8 @@ class CmdClient : public ProtocolBase {
   std::atomic<uint8_t> fbf3_{0};
   boost::mutex prebuf_thread_lock_;  // guards prebuf_thread_; never held while joining
   std::unique_ptr<boost::thread> prebuf_thread_;
-  bool last_media_audio_ = false;
-  bool last_audio_flag_ = false;
+  std::atomic<bool> last_media_audio_{false};
+  std::atomic<bool> last_audio_flag_{false};
   std::atomic<bool> prebuf_started_{false};
   std::atomic<int> alive_timeout_s_{20};
   std::atomic<int> last_prebuf_time_{-1};  // -1: none set yet

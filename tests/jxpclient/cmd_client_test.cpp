@@ -32,6 +32,12 @@ TEST_F(CmdClientTest, EveryRequestPutsItsPayloadOnTheWireAsSpecifiedByTheReceive
   receiver.SetAnswer(wire::kPlayVideo, {0});
   receiver.SetAnswer(wire::kPlayAudio, {0});
   receiver.SetAnswer(wire::kSeekVideo, {0});
+  std::mutex urls_mutex;
+  std::vector<std::string> media_urls;
+  receiver.SetMediaRequestObserver([&](const test_receiver::MediaRequest& request) {
+    std::lock_guard lock(urls_mutex);
+    media_urls.push_back(request.url);
+  });
   const uint8_t name[32] = {'v', 'o', 'l'};
   const uint8_t value[32] = {'4', '2'};
   const uint8_t extra[4] = {1, 0, 0, 0};
@@ -58,6 +64,14 @@ TEST_F(CmdClientTest, EveryRequestPutsItsPayloadOnTheWireAsSpecifiedByTheReceive
              Text("PID", 8),
              Zeros(50)})},
       {"StartPlayImage", [&] { client.StartPlayImage(0x80); }, wire::kStartPlayImage, {0x80}},
+      {"StartPlayAckImage", [&] { client.StartPlayAckImage(1); }, wire::kStartPlayAckImage, {1}},
+      {"GetKey",
+       [&] {
+         uint8_t key[4];
+         client.GetKey(key);
+       },
+       wire::kGetKey,
+       {}},
       {"StopPlayImage", [&] { client.StopPlayImage(2, true); }, wire::kStopPlayImage, {2}},
       {"PausePlayImage", [&] { client.PausePlayImage(3); }, wire::kPausePlayImage, {3}},
       {"ClearScreen", [&] { client.ClearScreen(4, 5); }, wire::kClearScreen, {4}},
@@ -136,6 +150,9 @@ TEST_F(CmdClientTest, EveryRequestPutsItsPayloadOnTheWireAsSpecifiedByTheReceive
     EXPECT_EQ(frame->payload, c.payload) << c.what;
   }
   EXPECT_TRUE(receiver.Errors().empty());
+  // Play video, play audio, stop, pause and seek: the receiver reads the same URL from each.
+  std::lock_guard lock(urls_mutex);
+  EXPECT_EQ(media_urls, std::vector<std::string>(5, url10));
 }
 
 TEST_F(CmdClientTest, LoginCodesAreMaskedInTheLogAndCheckedByTheReceiver) {

@@ -66,6 +66,9 @@ class TestProtocol : public ProtocolBase {
 
   using ProtocolBase::ClaimConnectionLoss;
 
+  bool IsPeerAlive() override { return peer_alive; }
+  std::atomic<bool> peer_alive{true};
+
   void OnConnectClose() override {
     {
       std::lock_guard lock(mutex);
@@ -173,6 +176,30 @@ TEST_F(ProtocolBaseTest, TimeOutNamesTheCommandAndItsSeconds) {
   }
   EXPECT_EQ(client.GetErrorDetail(), "Probe");
   EXPECT_EQ(client.GetErrorExtra(), "2");
+}
+
+TEST_F(ProtocolBaseTest, ALostConnectionIsNotReportedWithAStaleCodeOfTheRecord) {
+  client.SetClock(&clock);
+  Connect();
+  {
+    velmora::testing::ClockPusher push(clock, 1000ms, [&] {
+      ByteString request;
+      EXPECT_TRUE(peer.Receive(12, &request));
+    });
+    EXPECT_EQ(client.Request(2), SDK_E_COMMAND_TIMEOUT);
+  }
+  ASSERT_EQ(client.GetErrorDetail(), "Probe");
+  // The connection now ends without a socket error: the waiter must not hand back the old
+  // time-out as if it were the reason.
+  std::thread script([&] {
+    ByteString request;
+    EXPECT_TRUE(peer.Receive(12, &request));
+    client.peer_alive = false;
+  });
+  EXPECT_EQ(client.Request(5), SDK_E_COMMAND_TIMEOUT);
+  script.join();
+  EXPECT_EQ(client.GetErrorDetail(), "Cancel");
+  EXPECT_EQ(client.GetErrorExtra(), "?");
 }
 
 TEST_F(ProtocolBaseTest, TimeOutZeroSendsWithoutWaitingAndTheLateAnswerIsSkipped) {

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -177,6 +178,11 @@ void TestReceiver::SetImageConnectionHandler(ImageConnectionHandler handler) {
 void TestReceiver::SetFrameObserver(std::function<void(const Frame&)> observer) {
   std::lock_guard lock(lock_);
   observer_ = std::move(observer);
+}
+
+void TestReceiver::SetMediaRequestObserver(MediaRequestObserver observer) {
+  std::lock_guard lock(lock_);
+  media_observer_ = std::move(observer);
 }
 
 std::vector<Frame> TestReceiver::Frames() {
@@ -493,9 +499,39 @@ bool TestReceiver::ReadFrame(Session& session) {
   if (rest && !ReadExact(fd, payload.data() + shape->head, rest, running_))
     return false;
   Record({Frame::Kind::kCommand, code, payload});
+  ReportMediaRequest(code, payload);
   if (IsRequest(code))
     Answer(session, code, payload);
   return true;
+}
+
+void TestReceiver::ReportMediaRequest(uint8_t code, const Bytes& payload) {
+  MediaRequest request{code, {}};
+  switch (code) {
+    case wire::kPlayVideo:  // LE length at 2, text from 4 in a 256-byte area
+      request.url =
+          wire::FieldText(payload.data() + 4, std::min<size_t>(256, wire::ReadLE16(&payload[2])));
+      break;
+    case wire::kPlayAudio:  // text from 4 in a 256-byte area
+      request.url = wire::FieldText(payload.data() + 4, 256);
+      break;
+    case wire::kStopVideo:
+    case wire::kPauseVideo:  // LE length at 1, text from 3
+      request.url = wire::FieldText(payload.data() + 3, wire::ReadLE16(&payload[1]));
+      break;
+    case wire::kSeekVideo:  // LE length at 9, text from 11
+      request.url = wire::FieldText(payload.data() + 11, wire::ReadLE16(&payload[9]));
+      break;
+    default:
+      return;
+  }
+  MediaRequestObserver observer;
+  {
+    std::lock_guard lock(lock_);
+    observer = media_observer_;
+  }
+  if (observer)
+    observer(request);
 }
 
 void TestReceiver::Answer(Session& session, uint8_t code, const Bytes& payload) {

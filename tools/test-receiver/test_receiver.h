@@ -70,6 +70,14 @@ struct LoginRecord {
 // Takes over a connection to the image port; runs on a thread of its own and owns the socket.
 using ImageConnectionHandler = std::function<void(platform::Socket connection)>;
 
+// A media play, seek or stop a sender asked for, with the URL it gave (where media fetching
+// plugs in). Called on the connection's thread before the answer goes out.
+struct MediaRequest {
+  uint8_t code = 0;  // wire::kPlayVideo, kPlayAudio, kSeekVideo, kPauseVideo or kStopVideo
+  std::string url;
+};
+using MediaRequestObserver = std::function<void(const MediaRequest&)>;
+
 class TestReceiver {
  public:
   explicit TestReceiver(ReceiverConfig config = {});
@@ -96,6 +104,7 @@ class TestReceiver {
   void SetImageConnectionHandler(ImageConnectionHandler handler);
   // Called for every frame received (the program prints them).
   void SetFrameObserver(std::function<void(const Frame&)> observer);
+  void SetMediaRequestObserver(MediaRequestObserver observer);
 
   // ---- observation ----
   std::vector<Frame> Frames();
@@ -136,6 +145,7 @@ class TestReceiver {
   void Answer(Session& session, uint8_t code, const Bytes& payload);
   Bytes DefaultAnswer(uint8_t code, const Bytes& payload, Session& session);
   void Record(Frame frame);
+  void ReportMediaRequest(uint8_t code, const Bytes& payload);
   void AddError(std::string error);
 
   ReceiverConfig config_;
@@ -158,6 +168,7 @@ class TestReceiver {
   std::map<uint8_t, bool> silent_;
   std::vector<std::shared_ptr<Session>> sessions_;
   std::function<void(const Frame&)> observer_;
+  MediaRequestObserver media_observer_;
   ImageConnectionHandler image_handler_;
 
   std::vector<std::thread> threads_;

@@ -1,5 +1,6 @@
 #include "tools/test-receiver/image_stream_server.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -65,6 +66,7 @@ ImageConnectionHandler ImageStreamServer::Handler() {
 
 void ImageStreamServer::Stop() {
   stopping_ = true;
+  { std::lock_guard lock(lock_); }
   changed_.notify_all();
   // Connections end within one read slice; their threads belong to the TestReceiver.
   while (active_ > 0)
@@ -121,11 +123,13 @@ void ImageStreamServer::AckLoop(int fd, const std::atomic<bool>& done) {
   while (!done && !stopping_) {
     const auto now = std::chrono::steady_clock::now();
     std::vector<uint32_t> due;
+    auto next = std::chrono::steady_clock::time_point::max();
     for (auto it = pending_.begin(); it != pending_.end();) {
       if (it->due <= now) {
         due.push_back(it->sequence);
         it = pending_.erase(it);
       } else {
+        next = std::min(next, it->due);
         ++it;
       }
     }
@@ -136,7 +140,11 @@ void ImageStreamServer::AckLoop(int fd, const std::atomic<bool>& done) {
       lock.lock();
       continue;
     }
-    changed_.wait_for(lock, std::chrono::milliseconds(5));
+    // Sleeps until the next acknowledgement is due or something changes.
+    if (next == std::chrono::steady_clock::time_point::max())
+      changed_.wait(lock);
+    else
+      changed_.wait_until(lock, next);
   }
 }
 
@@ -184,7 +192,10 @@ void ImageStreamServer::Serve(platform::Socket connection) {
         SendAck(fd, result.trailer.sequence);
     }
   }
-  done = true;
+  {
+    std::lock_guard lock(lock_);
+    done = true;
+  }
   changed_.notify_all();
   acker.join();
   {

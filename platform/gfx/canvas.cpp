@@ -8,7 +8,9 @@
 namespace velmora::platform {
 namespace {
 
-uint8_t ClampByte(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t ClampByte(float v) {
+  return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
 Color ApplyMatrix(Color c, const ColorMatrix& m) {
   const float in[5] = {RedOf(c) / 255.f, GreenOf(c) / 255.f, BlueOf(c) / 255.f, AlphaOf(c) / 255.f,
@@ -16,7 +18,8 @@ Color ApplyMatrix(Color c, const ColorMatrix& m) {
   float out[4];
   for (int col = 0; col < 4; ++col) {
     float v = 0;
-    for (int row = 0; row < 5; ++row) v += in[row] * m[row][col];
+    for (int row = 0; row < 5; ++row)
+      v += in[row] * m[row][col];
     out[col] = v * 255.f;
   }
   return Argb(ClampByte(out[3]), ClampByte(out[0]), ClampByte(out[1]), ClampByte(out[2]));
@@ -24,8 +27,10 @@ Color ApplyMatrix(Color c, const ColorMatrix& m) {
 
 // A source pixel after the colour key and the colour matrix.
 Color Filtered(Color c, const ImageAttributes& attrs) {
-  if (attrs.color_key && c == *attrs.color_key) return 0;
-  if (attrs.color_matrix) return ApplyMatrix(c, *attrs.color_matrix);
+  if (attrs.color_key && c == *attrs.color_key)
+    return 0;
+  if (attrs.color_matrix)
+    return ApplyMatrix(c, *attrs.color_matrix);
   return c;
 }
 
@@ -39,7 +44,8 @@ Premul ToPremul(Color c) {
 }
 
 Color FromPremul(const Premul& p) {
-  if (p.a <= 0.f) return 0;
+  if (p.a <= 0.f)
+    return 0;
   return Argb(ClampByte(p.a * 255.f), ClampByte(p.r / p.a), ClampByte(p.g / p.a),
               ClampByte(p.b / p.a));
 }
@@ -49,7 +55,8 @@ uint8_t Lerp(uint8_t a, uint8_t b, int num, int den) {
 }
 
 Color LerpColor(Color a, Color b, int num, int den) {
-  if (den <= 0) return a;
+  if (den <= 0)
+    return a;
   return Argb(Lerp(AlphaOf(a), AlphaOf(b), num, den), Lerp(RedOf(a), RedOf(b), num, den),
               Lerp(GreenOf(a), GreenOf(b), num, den), Lerp(BlueOf(a), BlueOf(b), num, den));
 }
@@ -58,17 +65,21 @@ Color LerpColor(Color a, Color b, int num, int den) {
 
 ColorMatrix IdentityColorMatrix() {
   ColorMatrix m{};
-  for (int i = 0; i < 5; ++i) m[i][i] = 1.f;
+  for (int i = 0; i < 5; ++i)
+    m[i][i] = 1.f;
   return m;
 }
 
 Color BlendOver(Color dst, Color src) {
   const uint32_t sa = AlphaOf(src);
-  if (sa == 255) return src;
-  if (sa == 0) return dst;
+  if (sa == 255)
+    return src;
+  if (sa == 0)
+    return dst;
   const uint32_t da = AlphaOf(dst);
   const uint32_t out_a = sa * 255 + da * (255 - sa);  // scaled by 255
-  if (out_a == 0) return 0;
+  if (out_a == 0)
+    return 0;
   auto channel = [&](uint32_t s, uint32_t d) {
     return static_cast<uint8_t>((s * sa * 255 + d * da * (255 - sa) + out_a / 2) / out_a);
   };
@@ -81,12 +92,15 @@ Canvas::Canvas(Surface& target) : target_(target), clip_(target.bounds()) {}
 Canvas::Canvas(Surface& target, Point origin, Rect clip)
     : target_(target), origin_(origin), clip_(clip.Intersect(target.bounds())) {}
 
-void Canvas::IntersectClip(const Rect& r) { clip_ = clip_.Intersect(r.Offset(origin_.x, origin_.y)); }
+void Canvas::IntersectClip(const Rect& r) {
+  clip_ = clip_.Intersect(r.Offset(origin_.x, origin_.y));
+}
 
 void Canvas::BlendPixel(int x, int y, Color c) {
   const int sx = x + origin_.x;
   const int sy = y + origin_.y;
-  if (!clip_.Contains({sx, sy})) return;
+  if (!clip_.Contains({sx, sy}))
+    return;
   uint32_t& p = target_.Row(sy)[sx];
   p = BlendOver(p, c);
 }
@@ -98,15 +112,18 @@ void Canvas::FillRect(const Rect& r, Color c) {
     if (AlphaOf(c) == 255) {
       std::fill(row + s.left, row + s.right, c);
     } else {
-      for (int x = s.left; x < s.right; ++x) row[x] = BlendOver(row[x], c);
+      for (int x = s.left; x < s.right; ++x)
+        row[x] = BlendOver(row[x], c);
     }
   }
 }
 
 void Canvas::FillGradient(const Rect& r, Color from, Color to, GradientDirection dir, int steps) {
-  if (r.IsEmpty()) return;
+  if (r.IsEmpty())
+    return;
   const int length = dir == GradientDirection::kVertical ? r.Height() : r.Width();
-  if (steps <= 0 || steps > length) steps = length;
+  if (steps <= 0 || steps > length)
+    steps = length;
   // Band i covers [i * length / steps, (i + 1) * length / steps): the bands tile the whole
   // rectangle, so no remainder is left unpainted.
   for (int i = 0; i < steps; ++i) {
@@ -140,7 +157,8 @@ void Canvas::DrawLine(Point a, Point b, Color c) {
   int err = dx + dy;
   for (;;) {
     BlendPixel(a.x, a.y, c);
-    if (a == b) break;
+    if (a == b)
+      break;
     const int e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
@@ -154,7 +172,8 @@ void Canvas::DrawLine(Point a, Point b, Color c) {
 }
 
 void Canvas::DrawRect(const Rect& r, Color c) {
-  if (r.IsEmpty()) return;
+  if (r.IsEmpty())
+    return;
   FillRect({r.left, r.top, r.right, r.top + 1}, c);
   FillRect({r.left, r.bottom - 1, r.right, r.bottom}, c);
   FillRect({r.left, r.top + 1, r.left + 1, r.bottom - 1}, c);
@@ -162,7 +181,8 @@ void Canvas::DrawRect(const Rect& r, Color c) {
 }
 
 void Canvas::FillPolygon(std::span<const Point> points, Color c) {
-  if (points.size() < 3) return;
+  if (points.size() < 3)
+    return;
   int top = points[0].y, bottom = points[0].y;
   for (const Point& p : points) {
     top = std::min(top, p.y);
@@ -175,17 +195,20 @@ void Canvas::FillPolygon(std::span<const Point> points, Color c) {
     for (size_t i = 0; i < points.size(); ++i) {
       const Point& p = points[i];
       const Point& q = points[(i + 1) % points.size()];
-      if ((p.y <= cy) == (q.y <= cy)) continue;
+      if ((p.y <= cy) == (q.y <= cy))
+        continue;
       const double x = p.x + (cy - p.y) * (q.x - p.x) / static_cast<double>(q.y - p.y);
       xs.push_back(static_cast<int>(std::lround(x)));
     }
     std::sort(xs.begin(), xs.end());
-    for (size_t i = 0; i + 1 < xs.size(); i += 2) FillRect({xs[i], y, xs[i + 1], y + 1}, c);
+    for (size_t i = 0; i + 1 < xs.size(); i += 2)
+      FillRect({xs[i], y, xs[i + 1], y + 1}, c);
   }
 }
 
 void Canvas::DrawSunkenEdge(const Rect& r, Color shadow, Color highlight) {
-  if (r.IsEmpty()) return;
+  if (r.IsEmpty())
+    return;
   FillRect({r.left, r.top, r.right - 1, r.top + 1}, shadow);
   FillRect({r.left, r.top, r.left + 1, r.bottom - 1}, shadow);
   FillRect({r.left, r.bottom - 1, r.right, r.bottom}, highlight);
@@ -194,9 +217,9 @@ void Canvas::DrawSunkenEdge(const Rect& r, Color shadow, Color highlight) {
 
 void Canvas::Blit(const Surface& src, const Rect& src_rect, Point dst) {
   const Rect from = src_rect.Intersect(src.bounds());
-  const Rect to = ToSurface(Rect::FromXywh(dst.x + from.left - src_rect.left,
-                                           dst.y + from.top - src_rect.top, from.Width(),
-                                           from.Height()));
+  const Rect to =
+      ToSurface(Rect::FromXywh(dst.x + from.left - src_rect.left, dst.y + from.top - src_rect.top,
+                               from.Width(), from.Height()));
   const int dx = dst.x + origin_.x - src_rect.left;
   const int dy = dst.y + origin_.y - src_rect.top;
   for (int y = to.top; y < to.bottom; ++y) {
@@ -208,10 +231,11 @@ void Canvas::Blit(const Surface& src, const Rect& src_rect, Point dst) {
 void Canvas::DrawImage(const Surface& src, const Rect& src_rect, const Rect& dst_rect,
                        const ImageAttributes& attrs) {
   const Rect from = src_rect.Intersect(src.bounds());
-  if (from.IsEmpty() || dst_rect.IsEmpty()) return;
+  if (from.IsEmpty() || dst_rect.IsEmpty())
+    return;
   const Rect to = ToSurface(dst_rect);
-  const bool unscaled = from.Width() == dst_rect.Width() && from.Height() == dst_rect.Height() &&
-                        from == src_rect;
+  const bool unscaled =
+      from.Width() == dst_rect.Width() && from.Height() == dst_rect.Height() && from == src_rect;
   const double sx = static_cast<double>(from.Width()) / dst_rect.Width();
   const double sy = static_cast<double>(from.Height()) / dst_rect.Height();
   for (int y = to.top; y < to.bottom; ++y) {

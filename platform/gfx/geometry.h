@@ -37,8 +37,10 @@ struct Rect {
     return r.IsEmpty() ? Rect{} : r;
   }
   Rect Union(const Rect& o) const {
-    if (IsEmpty()) return o;
-    if (o.IsEmpty()) return *this;
+    if (IsEmpty())
+      return o;
+    if (o.IsEmpty())
+      return *this;
     return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
             std::max(bottom, o.bottom)};
   }
@@ -51,10 +53,18 @@ using Color = uint32_t;
 constexpr Color Argb(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
   return (Color{a} << 24) | (Color{r} << 16) | (Color{g} << 8) | Color{b};
 }
-constexpr uint8_t AlphaOf(Color c) { return static_cast<uint8_t>(c >> 24); }
-constexpr uint8_t RedOf(Color c) { return static_cast<uint8_t>(c >> 16); }
-constexpr uint8_t GreenOf(Color c) { return static_cast<uint8_t>(c >> 8); }
-constexpr uint8_t BlueOf(Color c) { return static_cast<uint8_t>(c); }
+constexpr uint8_t AlphaOf(Color c) {
+  return static_cast<uint8_t>(c >> 24);
+}
+constexpr uint8_t RedOf(Color c) {
+  return static_cast<uint8_t>(c >> 16);
+}
+constexpr uint8_t GreenOf(Color c) {
+  return static_cast<uint8_t>(c >> 8);
+}
+constexpr uint8_t BlueOf(Color c) {
+  return static_cast<uint8_t>(c);
+}
 // A 0x00BBGGRR colour reference as the program's settings and menus store them, made opaque.
 constexpr Color FromColorRef(uint32_t ref) {
   return Argb(0xFF, static_cast<uint8_t>(ref), static_cast<uint8_t>(ref >> 8),

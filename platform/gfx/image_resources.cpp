@@ -36,10 +36,12 @@ std::shared_ptr<const Surface> LoadImageResource(int id) {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
   auto it = r.entries.find(id);
-  if (it == r.entries.end()) return nullptr;
+  if (it == r.entries.end())
+    return nullptr;
   if (!it->second.decoded) {
     auto surface = DecodePng(it->second.png);
-    if (!surface) return nullptr;
+    if (!surface)
+      return nullptr;
     it->second.decoded = std::make_shared<const Surface>(std::move(*surface));
   }
   return it->second.decoded;

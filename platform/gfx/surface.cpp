@@ -4,7 +4,9 @@
 
 namespace velmora::platform {
 
-Surface::Surface(int width, int height, Color fill) { Resize(width, height, fill); }
+Surface::Surface(int width, int height, Color fill) {
+  Resize(width, height, fill);
+}
 
 void Surface::Resize(int width, int height, Color fill) {
   width_ = std::max(0, width);
@@ -12,6 +14,8 @@ void Surface::Resize(int width, int height, Color fill) {
   pixels_.assign(static_cast<size_t>(width_) * height_, fill);
 }
 
-void Surface::Fill(Color c) { std::fill(pixels_.begin(), pixels_.end(), c); }
+void Surface::Fill(Color c) {
+  std::fill(pixels_.begin(), pixels_.end(), c);
+}
 
 }  // namespace velmora::platform

@@ -24,12 +24,15 @@ std::string Lower(std::string s) {
 // Decodes one UTF-8 code point at `i`, advancing it; malformed bytes read as U+FFFD.
 char32_t NextCodePoint(std::string_view s, size_t& i) {
   const auto b = static_cast<unsigned char>(s[i++]);
-  if (b < 0x80) return b;
+  if (b < 0x80)
+    return b;
   int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0xFFFD;
+  if (extra < 0)
+    return 0xFFFD;
   char32_t cp = b & (0x3F >> extra);
   for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+      return 0xFFFD;
     cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
   }
   return cp;
@@ -38,7 +41,8 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
 // Byte length of the last code point of `s`.
 size_t LastCodePointLength(std::string_view s) {
   size_t n = 1;
-  while (n < s.size() && (static_cast<unsigned char>(s[s.size() - n]) & 0xC0) == 0x80) ++n;
+  while (n < s.size() && (static_cast<unsigned char>(s[s.size() - n]) & 0xC0) == 0x80)
+    ++n;
   return std::min(n, s.size());
 }
 
@@ -54,13 +58,16 @@ class FontEngine {
   // The face for `font`, sized; nullptr when no font file could be loaded.
   FT_Face Face(const FontSpec& font) {
     const std::string path = MatchFile(font);
-    if (path.empty()) return nullptr;
+    if (path.empty())
+      return nullptr;
     const int size = std::clamp(font.pixel_size, 1, 1000);
     auto key = std::make_tuple(path, size);
     auto it = faces_.find(key);
-    if (it != faces_.end()) return it->second.get();
+    if (it != faces_.end())
+      return it->second.get();
     FT_Face face = nullptr;
-    if (FT_New_Face(library_, path.c_str(), 0, &face) != 0) return nullptr;
+    if (FT_New_Face(library_, path.c_str(), 0, &face) != 0)
+      return nullptr;
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
     faces_.emplace(key, FacePtr(face));
     return face;
@@ -73,7 +80,8 @@ class FontEngine {
         {"arial", "Liberation Sans"},
     };
     auto it = kSubstitutes.find(Lower(family));
-    if (it != kSubstitutes.end()) return it->second;
+    if (it != kSubstitutes.end())
+      return it->second;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -85,7 +93,8 @@ class FontEngine {
     if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
       resolved = reinterpret_cast<const char*>(name);
     }
-    if (match) FcPatternDestroy(match);
+    if (match)
+      FcPatternDestroy(match);
     FcPatternDestroy(pattern);
     return resolved;
   }
@@ -109,7 +118,8 @@ class FontEngine {
   std::string MatchFile(const FontSpec& font) {
     auto key = std::make_tuple(Lower(font.family), font.bold, font.italic);
     auto cached = files_.find(key);
-    if (cached != files_.end()) return cached->second;
+    if (cached != files_.end())
+      return cached->second;
     const std::string family = ResolveFamily(font.family);
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -125,7 +135,8 @@ class FontEngine {
     if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
       path = reinterpret_cast<const char*>(file);
     }
-    if (match) FcPatternDestroy(match);
+    if (match)
+      FcPatternDestroy(match);
     FcPatternDestroy(pattern);
     files_.emplace(key, path);
     return path;
@@ -138,19 +149,21 @@ class FontEngine {
 };
 
 FontMetrics MetricsOf(FT_Face face) {
-  if (!face) return {};
+  if (!face)
+    return {};
   const FT_Size_Metrics& m = face->size->metrics;
   FontMetrics metrics;
   metrics.ascent = static_cast<int>((m.ascender + 63) >> 6);
   metrics.descent = static_cast<int>((-m.descender + 63) >> 6);
-  metrics.line_height = std::max(static_cast<int>((m.height + 63) >> 6),
-                                 metrics.ascent + metrics.descent);
+  metrics.line_height =
+      std::max(static_cast<int>((m.height + 63) >> 6), metrics.ascent + metrics.descent);
   return metrics;
 }
 
 // Width in pixels of one line, with kerning.
 int LineWidth(FT_Face face, std::string_view text) {
-  if (!face) return 0;
+  if (!face)
+    return 0;
   FT_Pos pen = 0;
   FT_UInt previous = 0;
   for (size_t i = 0; i < text.size();) {
@@ -160,7 +173,8 @@ int LineWidth(FT_Face face, std::string_view text) {
       FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta);
       pen += delta.x;
     }
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0) pen += face->glyph->advance.x;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0)
+      pen += face->glyph->advance.x;
     previous = glyph;
   }
   return static_cast<int>((pen + 63) >> 6);
@@ -171,7 +185,8 @@ std::string WithEllipsis(FT_Face face, std::string line, int width) {
   while (!line.empty() && LineWidth(face, line + std::string(kEllipsis)) > width) {
     line.erase(line.size() - LastCodePointLength(line));
   }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
+  while (!line.empty() && line.back() == ' ')
+    line.pop_back();
   return line + std::string(kEllipsis);
 }
 
@@ -179,7 +194,8 @@ std::vector<std::string> SplitParagraphs(std::string_view text) {
   std::vector<std::string> out(1);
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (i + 1 < text.size() && text[i + 1] == '\n')
+        ++i;
       out.emplace_back();
     } else if (text[i] == '\n') {
       out.emplace_back();
@@ -197,13 +213,15 @@ void WrapParagraph(FT_Face face, const std::string& paragraph, int width,
   size_t i = 0;
   while (i < paragraph.size()) {
     size_t end = paragraph.find(' ', i);
-    if (end == std::string::npos) end = paragraph.size();
+    if (end == std::string::npos)
+      end = paragraph.size();
     const std::string word = paragraph.substr(i, end - i);
     const std::string candidate = line.empty() ? word : line + " " + word;
     if (LineWidth(face, candidate) <= width) {
       line = candidate;
     } else {
-      if (!line.empty()) lines.push_back(line);
+      if (!line.empty())
+        lines.push_back(line);
       line.clear();
       // Split a word that alone is too wide, code point by code point.
       for (size_t k = 0; k < word.size();) {
@@ -285,7 +303,8 @@ void RenderLines(FT_Face face, const std::vector<TextLine>& lines, Size box,
         pen += delta.x;
       }
       previous = glyph;
-      if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0) continue;
+      if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0)
+        continue;
       const FT_GlyphSlot slot = face->glyph;
       const FT_Bitmap& bitmap = slot->bitmap;
       const int x0 = static_cast<int>(pen >> 6) + slot->bitmap_left;
@@ -293,7 +312,8 @@ void RenderLines(FT_Face face, const std::vector<TextLine>& lines, Size box,
       for (unsigned row = 0; row < bitmap.rows; ++row) {
         for (unsigned col = 0; col < bitmap.width; ++col) {
           const uint8_t coverage = bitmap.buffer[row * bitmap.pitch + col];
-          if (coverage == 0) continue;
+          if (coverage == 0)
+            continue;
           const auto alpha = static_cast<uint8_t>(AlphaOf(color) * coverage / 255);
           canvas.BlendPixel(x0 + static_cast<int>(col), y0 + static_cast<int>(row),
                             (color & 0x00FFFFFF) | (Color{alpha} << 24));
@@ -331,28 +351,33 @@ std::vector<TextLine> LayoutText(const FontSpec& font, std::string_view text, Si
   FontEngine& engine = FontEngine::Instance();
   std::lock_guard lock(engine.mutex());
   FT_Face face = engine.Face(font);
-  if (!face) return {};
+  if (!face)
+    return {};
   return LayoutLocked(face, text, box, format);
 }
 
 void DrawText(Canvas& canvas, std::string_view text, const FontSpec& font, Color color,
               const Rect& layout, const TextFormat& format) {
-  if (layout.IsEmpty() || text.empty()) return;
+  if (layout.IsEmpty() || text.empty())
+    return;
   const bool upward = format.rotation == TextRotation::kUpward;
   // The text is set in an unrotated box, then turned into place.
-  const Size box = upward ? Size{layout.Height(), layout.Width()} : Size{layout.Width(), layout.Height()};
+  const Size box =
+      upward ? Size{layout.Height(), layout.Width()} : Size{layout.Width(), layout.Height()};
   Surface glyphs(box.width, box.height, 0);
   {
     FontEngine& engine = FontEngine::Instance();
     std::lock_guard lock(engine.mutex());
     FT_Face face = engine.Face(font);
-    if (!face) return;
+    if (!face)
+      return;
     RenderLines(face, LayoutLocked(face, text, box, format), box, format, color, glyphs);
   }
   for (int y = 0; y < glyphs.height(); ++y) {
     for (int x = 0; x < glyphs.width(); ++x) {
       const Color c = glyphs.Pixel(x, y);
-      if (AlphaOf(c) == 0) continue;
+      if (AlphaOf(c) == 0)
+        continue;
       if (upward) {
         // Box column x runs up the layout from its bottom; box row y runs left to right.
         canvas.BlendPixel(layout.left + y, layout.bottom - 1 - x, c);

@@ -38,8 +38,8 @@ std::string ResolveFontFamily(const std::string& family);
 
 struct FontMetrics {
   int ascent = 0;
-  int descent = 0;       // positive, below the baseline
-  int line_height = 0;   // distance between baselines
+  int descent = 0;      // positive, below the baseline
+  int line_height = 0;  // distance between baselines
 };
 FontMetrics GetFontMetrics(const FontSpec& font);
 

@@ -51,19 +51,23 @@ class MessageBoxWindow : public Window {
     switch (message) {
       case WM_PAINT: {
         PaintScope paint(hwnd());
-        if (Canvas* c = paint.canvas()) Paint(*c);
+        if (Canvas* c = paint.canvas())
+          Paint(*c);
         return 0;
       }
       case WM_LBUTTONUP: {
         const Point p = PointFromLParam(l);
         for (size_t i = 0; i < choices_.size(); ++i) {
-          if (ButtonRect(i).Contains(p)) EndModalLoop(hwnd(), choices_[i].answer);
+          if (ButtonRect(i).Contains(p))
+            EndModalLoop(hwnd(), choices_[i].answer);
         }
         return 0;
       }
       case WM_KEYDOWN:
-        if (w == VK_RETURN) EndModalLoop(hwnd(), choices_.front().answer);
-        if (w == VK_ESCAPE) EndModalLoop(hwnd(), choices_.back().answer);
+        if (w == VK_RETURN)
+          EndModalLoop(hwnd(), choices_.front().answer);
+        if (w == VK_ESCAPE)
+          EndModalLoop(hwnd(), choices_.back().answer);
         return 0;
       case WM_CLOSE:
         EndModalLoop(hwnd(), choices_.back().answer);
@@ -82,7 +86,8 @@ class MessageBoxWindow : public Window {
     wrap.wrap = true;
     wrap.ellipsis = true;
     DrawText(c, text_, kFont, text,
-             {kMargin, kMargin, kBoxWidth - kMargin, kBoxHeight - 2 * kMargin - kButtonHeight}, wrap);
+             {kMargin, kMargin, kBoxWidth - kMargin, kBoxHeight - 2 * kMargin - kButtonHeight},
+             wrap);
     TextFormat centred;
     centred.horizontal = centred.vertical = TextAlign::kCenter;
     for (size_t i = 0; i < choices_.size(); ++i) {
@@ -102,19 +107,21 @@ class MessageBoxWindow : public Window {
 int BuiltInDialogService::MessageBox(Hwnd owner, const std::string& text,
                                      const std::string& caption, unsigned type) {
   WindowSystem* ws = WindowSystem::Current();
-  if (!ws) return IDCANCEL;
+  if (!ws)
+    return IDCANCEL;
   MessageBoxWindow box(text, ChoicesFor(type));
   const Rect screen = owner ? ws->GetScreenRect(owner) : ws->GetDesktopRect();
   CreateParams params;
   params.class_name = "#32770";
   params.title = caption;
-  params.rect = Rect::FromXywh(screen.left + (screen.Width() - kBoxWidth) / 2,
-                               screen.top + (screen.Height() - kBoxHeight) / 2, kBoxWidth,
-                               kBoxHeight);
+  params.rect =
+      Rect::FromXywh(screen.left + (screen.Width() - kBoxWidth) / 2,
+                     screen.top + (screen.Height() - kBoxHeight) / 2, kBoxWidth, kBoxHeight);
   params.owner = owner ? ws->GetTopLevel(owner) : Hwnd{};
   params.style = WS_POPUP | WS_VISIBLE;
   params.ex_style = WS_EX_TOPMOST;
-  if (!box.Create(params)) return IDCANCEL;
+  if (!box.Create(params))
+    return IDCANCEL;
   const int answer = RunModalLoop(box.hwnd());
   return answer < 0 ? ChoicesFor(type).back().answer : answer;
 }

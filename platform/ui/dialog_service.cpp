@@ -48,7 +48,8 @@ std::optional<std::string> ScriptedDialogService::ChooseOpenFile(Hwnd,
                                                                  const OpenFileRequest& request) {
   std::lock_guard lock(mutex_);
   file_requests_.push_back(request);
-  if (files_.empty()) return std::nullopt;
+  if (files_.empty())
+    return std::nullopt;
   auto path = std::move(files_.front());
   files_.pop_front();
   return path;
@@ -61,7 +62,8 @@ int MessageBox(Hwnd owner, const std::string& text, const std::string& caption, 
 
 std::optional<std::string> ChooseOpenFile(Hwnd owner, const OpenFileRequest& request) {
   WindowSystem* ws = WindowSystem::Current();
-  if (!ws) return std::nullopt;
+  if (!ws)
+    return std::nullopt;
   return ws->dialogs().ChooseOpenFile(owner, request);
 }
 

@@ -39,8 +39,10 @@ constexpr int kHoverSlop = 2;
 
 uint32_t WindowSystem::MouseKeyFlagsLocked() const {
   uint32_t flags = buttons_;
-  if (modifiers_.shift) flags |= MK_SHIFT;
-  if (modifiers_.control) flags |= MK_CONTROL;
+  if (modifiers_.shift)
+    flags |= MK_SHIFT;
+  if (modifiers_.control)
+    flags |= MK_CONTROL;
   return flags;
 }
 
@@ -50,10 +52,12 @@ void WindowSystem::PostInputLocked(Record& r, uint32_t message, WParam w, LParam
 
 void WindowSystem::UpdateLeaveTrackingLocked(Hwnd under) {
   mouse_over_ = under;
-  if (!tracking_.hwnd || tracking_.hwnd == under) return;
+  if (!tracking_.hwnd || tracking_.hwnd == under)
+    return;
   // Tracking ends when the mouse leaves the tracked window; a leave request is answered.
   Record* r = Find(tracking_.hwnd);
-  if (r && (tracking_.flags & TME_LEAVE)) PostInputLocked(*r, WM_MOUSELEAVE, 0, 0);
+  if (r && (tracking_.flags & TME_LEAVE))
+    PostInputLocked(*r, WM_MOUSELEAVE, 0, 0);
   tracking_ = {};
 }
 
@@ -70,9 +74,11 @@ void WindowSystem::InjectMouseMove(Point screen, Hwnd top) {
   }
   const Hwnd target = capture_ ? capture_ : under;
   Record* r = Find(target);
-  if (!r || !EnabledLocked(*r)) return;
+  if (!r || !EnabledLocked(*r))
+    return;
   const Point o = ScreenOriginLocked(*r);
-  PostInputLocked(*r, WM_MOUSEMOVE, MouseKeyFlagsLocked(), MakeLParam(screen.x - o.x, screen.y - o.y));
+  PostInputLocked(*r, WM_MOUSEMOVE, MouseKeyFlagsLocked(),
+                  MakeLParam(screen.x - o.x, screen.y - o.y));
 }
 
 void WindowSystem::InjectMouseButton(MouseButton button, bool down, Point screen, Hwnd top) {
@@ -85,19 +91,21 @@ void WindowSystem::InjectMouseButton(MouseButton button, bool down, Point screen
   }
   const Hwnd under = HitTestLocked(screen, top);
   UpdateLeaveTrackingLocked(under);
-  if (down && !capture_ && under) ActivateFromInputLocked(TopLevelLocked(under));
+  if (down && !capture_ && under)
+    ActivateFromInputLocked(TopLevelLocked(under));
   const Hwnd target = capture_ ? capture_ : under;
   Record* r = Find(target);
-  if (!r || !EnabledLocked(*r)) return;
+  if (!r || !EnabledLocked(*r))
+    return;
   uint32_t message = ButtonMessage(button, down);
   const uint64_t now = clock_.NowMs();
   if (down) {
-    const bool is_double =
-        last_click_.valid && last_click_.hwnd == target && last_click_.button == button &&
-        now - last_click_.time <= static_cast<uint64_t>(kDoubleClickMs) &&
-        std::abs(screen.x - last_click_.screen.x) <= kDoubleClickDistance &&
-        std::abs(screen.y - last_click_.screen.y) <= kDoubleClickDistance &&
-        (r->class_style & CS_DBLCLKS);
+    const bool is_double = last_click_.valid && last_click_.hwnd == target &&
+                           last_click_.button == button &&
+                           now - last_click_.time <= static_cast<uint64_t>(kDoubleClickMs) &&
+                           std::abs(screen.x - last_click_.screen.x) <= kDoubleClickDistance &&
+                           std::abs(screen.y - last_click_.screen.y) <= kDoubleClickDistance &&
+                           (r->class_style & CS_DBLCLKS);
     if (is_double) {
       message += 2;  // WM_xBUTTONDOWN -> WM_xBUTTONDBLCLK
       last_click_ = {};
@@ -115,8 +123,10 @@ void WindowSystem::InjectMouseWheel(int delta, Point screen, Hwnd top) {
   // The wheel goes to the focus window, as keys do, else to the window under the mouse.
   Hwnd target = focus_ ? focus_ : HitTestLocked(screen, top);
   Record* r = Find(target);
-  if (!r || !EnabledLocked(*r)) return;
-  const WParam w = (static_cast<WParam>(static_cast<uint16_t>(delta)) << 16) | MouseKeyFlagsLocked();
+  if (!r || !EnabledLocked(*r))
+    return;
+  const WParam w =
+      (static_cast<WParam>(static_cast<uint16_t>(delta)) << 16) | MouseKeyFlagsLocked();
   PostInputLocked(*r, WM_MOUSEWHEEL, w, MakeLParam(screen.x, screen.y));
 }
 
@@ -124,26 +134,32 @@ void WindowSystem::InjectKey(uint32_t vk, bool down, Modifiers modifiers) {
   std::lock_guard lock(mutex_);
   modifiers_ = modifiers;
   Record* r = Find(focus_ ? focus_ : active_);
-  if (!r || !EnabledLocked(*r)) return;
+  if (!r || !EnabledLocked(*r))
+    return;
   const bool system = modifiers.alt || vk == VK_F10 || vk == VK_MENU;
   uint32_t message = down ? WM_KEYDOWN : WM_KEYUP;
-  if (system) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+  if (system)
+    message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
   LParam l = 1;
-  if (modifiers.alt) l |= LParam{1} << 29;
-  if (!down) l |= (LParam{1} << 30) | (LParam{1} << 31);
+  if (modifiers.alt)
+    l |= LParam{1} << 29;
+  if (!down)
+    l |= (LParam{1} << 30) | (LParam{1} << 31);
   PostInputLocked(*r, message, vk, l);
 }
 
 void WindowSystem::InjectChar(char32_t ch) {
   std::lock_guard lock(mutex_);
   Record* r = Find(focus_ ? focus_ : active_);
-  if (!r || !EnabledLocked(*r)) return;
+  if (!r || !EnabledLocked(*r))
+    return;
   PostInputLocked(*r, modifiers_.alt ? WM_SYSCHAR : WM_CHAR, static_cast<WParam>(ch), 1);
 }
 
 void WindowSystem::ActivateFromInputLocked(Hwnd top) {
   Record* r = Find(top);
-  if (!r || top == active_ || (r->ex_style & WS_EX_NOACTIVATE) || !EnabledLocked(*r)) return;
+  if (!r || top == active_ || (r->ex_style & WS_EX_NOACTIVATE) || !EnabledLocked(*r))
+    return;
   const Hwnd old = active_;
   active_ = top;
   if (Record* o = Find(old)) {
@@ -165,39 +181,45 @@ void WindowSystem::InjectActivation(Hwnd top) {
   Record* r = Find(active_);
   active_ = {};
   focus_ = {};
-  if (r) PostInputLocked(*r, WM_ACTIVATE, WA_INACTIVE, 0);
+  if (r)
+    PostInputLocked(*r, WM_ACTIVATE, WA_INACTIVE, 0);
 }
 
 void WindowSystem::InjectExpose(Hwnd top, const Rect& rect) {
   Point origin;
-  if (!TopLevelSurface(top, &origin)) return;
+  if (!TopLevelSurface(top, &origin))
+    return;
   // The back buffer still holds the picture: show it again.
   PresentTopLevel(top, rect);
 }
 
 void WindowSystem::InjectCloseRequest(Hwnd top) {
   std::lock_guard lock(mutex_);
-  if (Record* r = Find(top)) PostInputLocked(*r, WM_CLOSE, 0, 0);
+  if (Record* r = Find(top))
+    PostInputLocked(*r, WM_CLOSE, 0, 0);
 }
 
 void WindowSystem::InjectDisplayChange(Size screen) {
   std::lock_guard lock(mutex_);
   for (Hwnd h : z_order_) {
-    if (Record* r = Find(h)) PostInputLocked(*r, WM_DISPLAYCHANGE, 32, MakeLParam(screen.width, screen.height));
+    if (Record* r = Find(h))
+      PostInputLocked(*r, WM_DISPLAYCHANGE, 32, MakeLParam(screen.width, screen.height));
   }
 }
 
 void WindowSystem::InjectRemotePost(Hwnd local, uint32_t message, WParam w, LParam l) {
   std::lock_guard lock(mutex_);
   Record* r = Find(local);
-  if (r && IsTopLevel(*r)) PostInputLocked(*r, message, w, l);
+  if (r && IsTopLevel(*r))
+    PostInputLocked(*r, message, w, l);
 }
 
 void WindowSystem::InjectRemoteShow(Hwnd local, int command) {
   std::lock_guard lock(mutex_);
   Record* r = Find(local);
   // Run on the owning thread (see DispatchMessage).
-  if (r && IsTopLevel(*r)) PostInputLocked(*r, WM_USER - 1, static_cast<WParam>(command), 0);
+  if (r && IsTopLevel(*r))
+    PostInputLocked(*r, WM_USER - 1, static_cast<WParam>(command), 0);
 }
 
 void WindowSystem::NotifyWindow(Hwnd hwnd, uint32_t message, WParam w, LParam l) {
@@ -205,7 +227,8 @@ void WindowSystem::NotifyWindow(Hwnd hwnd, uint32_t message, WParam w, LParam l)
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return;
+    if (!r)
+      return;
     target = r->queue;
   }
   // A window of another thread learns of it when its thread next looks at its queue, so that
@@ -223,12 +246,14 @@ Hwnd WindowSystem::SetCapture(Hwnd hwnd) {
   Hwnd old;
   {
     std::lock_guard lock(mutex_);
-    if (!Find(hwnd)) return {};
+    if (!Find(hwnd))
+      return {};
     old = capture_;
     capture_ = hwnd;
     backend_->SetPointerGrab(TopLevelLocked(hwnd), true);
   }
-  if (old && old != hwnd) SendMessage(old, WM_CAPTURECHANGED, 0, static_cast<LParam>(hwnd.value));
+  if (old && old != hwnd)
+    SendMessage(old, WM_CAPTURECHANGED, 0, static_cast<LParam>(hwnd.value));
   return old;
 }
 
@@ -238,9 +263,11 @@ bool WindowSystem::ReleaseCapture() {
     std::lock_guard lock(mutex_);
     old = capture_;
     capture_ = {};
-    if (old) backend_->SetPointerGrab(TopLevelLocked(old), false);
+    if (old)
+      backend_->SetPointerGrab(TopLevelLocked(old), false);
   }
-  if (old) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+  if (old)
+    SendMessage(old, WM_CAPTURECHANGED, 0, 0);
   return true;
 }
 
@@ -254,21 +281,26 @@ bool WindowSystem::TrackMouseEvent(Hwnd hwnd, uint32_t flags, uint32_t hover_ms)
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return false;
+    if (!r)
+      return false;
     if (flags & TME_CANCEL) {
       if (tracking_.hwnd == hwnd) {
         tracking_.flags &= ~flags;
-        if (!(tracking_.flags & TME_HOVER)) tracking_.hover_due.reset();
-        if (!(tracking_.flags & (TME_HOVER | TME_LEAVE))) tracking_ = {};
+        if (!(tracking_.flags & TME_HOVER))
+          tracking_.hover_due.reset();
+        if (!(tracking_.flags & (TME_HOVER | TME_LEAVE)))
+          tracking_ = {};
       }
       return true;
     }
     if (mouse_over_ != hwnd) {
       // Not under the mouse: a leave request is answered at once, hover never comes.
-      if (flags & TME_LEAVE) PostInputLocked(*r, WM_MOUSELEAVE, 0, 0);
+      if (flags & TME_LEAVE)
+        PostInputLocked(*r, WM_MOUSELEAVE, 0, 0);
       return true;
     }
-    if (tracking_.hwnd != hwnd) tracking_ = {};
+    if (tracking_.hwnd != hwnd)
+      tracking_ = {};
     tracking_.hwnd = hwnd;
     tracking_.flags |= flags & (TME_HOVER | TME_LEAVE);
     if (flags & TME_HOVER) {
@@ -287,19 +319,24 @@ Hwnd WindowSystem::SetFocus(Hwnd hwnd) {
   Hwnd top;
   {
     std::lock_guard lock(mutex_);
-    if (hwnd && !Find(hwnd)) return {};
+    if (hwnd && !Find(hwnd))
+      return {};
     old = focus_;
-    if (old == hwnd) return old;
+    if (old == hwnd)
+      return old;
     top = TopLevelLocked(hwnd);
   }
-  if (top && GetActiveWindow() != top) SetActiveWindow(top);
+  if (top && GetActiveWindow() != top)
+    SetActiveWindow(top);
   {
     std::lock_guard lock(mutex_);
     old = focus_;
     focus_ = hwnd;
   }
-  if (old && old != hwnd) NotifyWindow(old, WM_KILLFOCUS, static_cast<WParam>(hwnd.value), 0);
-  if (hwnd && old != hwnd) NotifyWindow(hwnd, WM_SETFOCUS, static_cast<WParam>(old.value), 0);
+  if (old && old != hwnd)
+    NotifyWindow(old, WM_KILLFOCUS, static_cast<WParam>(hwnd.value), 0);
+  if (hwnd && old != hwnd)
+    NotifyWindow(hwnd, WM_SETFOCUS, static_cast<WParam>(old.value), 0);
   return old;
 }
 
@@ -315,16 +352,20 @@ Hwnd WindowSystem::SetActiveWindow(Hwnd hwnd) {
     std::lock_guard lock(mutex_);
     top = TopLevelLocked(hwnd);
     Record* r = Find(top);
-    if (!r) return {};
+    if (!r)
+      return {};
     old = active_;
-    if (old == top) return old;
+    if (old == top)
+      return old;
     active_ = top;
     std::erase(z_order_, top);
     z_order_.push_back(top);
-    if (focus_ && TopLevelLocked(focus_) != top) focus_ = {};
+    if (focus_ && TopLevelLocked(focus_) != top)
+      focus_ = {};
   }
   backend_->Raise(top);
-  if (old) NotifyWindow(old, WM_ACTIVATE, WA_INACTIVE, static_cast<LParam>(top.value));
+  if (old)
+    NotifyWindow(old, WM_ACTIVATE, WA_INACTIVE, static_cast<LParam>(top.value));
   NotifyWindow(top, WM_ACTIVATE, WA_ACTIVE, static_cast<LParam>(old.value));
   return old;
 }
@@ -335,8 +376,10 @@ Hwnd WindowSystem::GetActiveWindow() {
 }
 
 bool WindowSystem::SetForegroundWindow(Hwnd hwnd) {
-  if (hwnd.IsRemote()) return backend_->ShowRemote(hwnd, SW_SHOW);
-  if (!IsWindow(hwnd)) return false;
+  if (hwnd.IsRemote())
+    return backend_->ShowRemote(hwnd, SW_SHOW);
+  if (!IsWindow(hwnd))
+    return false;
   SetActiveWindow(hwnd);
   return true;
 }

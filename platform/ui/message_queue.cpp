@@ -8,8 +8,10 @@
 namespace velmora::platform {
 
 bool MessageMatches(const Message& m, Hwnd filter, uint32_t min, uint32_t max) {
-  if (filter && m.hwnd != filter) return false;
-  if (min == 0 && max == 0) return true;
+  if (filter && m.hwnd != filter)
+    return false;
+  if (min == 0 && max == 0)
+    return true;
   return m.message >= min && m.message <= max;
 }
 
@@ -17,7 +19,8 @@ void ReplyToSent(SentMessage& s, LResult result) {
   s.result = result;
   std::shared_ptr<MessageQueue> queue = std::move(s.reply_queue);
   s.done.store(true, std::memory_order_release);
-  if (queue) queue->Wake();
+  if (queue)
+    queue->Wake();
 }
 
 MessageQueue::MessageQueue()
@@ -39,7 +42,8 @@ void MessageQueue::Post(const Message& m) {
 bool MessageQueue::PushSent(std::shared_ptr<SentMessage> s) {
   {
     std::lock_guard lock(mutex_);
-    if (shut_down_) return false;
+    if (shut_down_)
+      return false;
     sent_.push_back(std::move(s));
   }
   Wake();
@@ -48,7 +52,8 @@ bool MessageQueue::PushSent(std::shared_ptr<SentMessage> s) {
 
 std::shared_ptr<SentMessage> MessageQueue::PopSent() {
   std::lock_guard lock(mutex_);
-  if (sent_.empty()) return nullptr;
+  if (sent_.empty())
+    return nullptr;
   auto s = std::move(sent_.front());
   sent_.pop_front();
   return s;
@@ -66,14 +71,17 @@ std::optional<Message> MessageQueue::TakePosted(Hwnd filter, uint32_t min, uint3
                                                 bool remove) {
   std::lock_guard lock(mutex_);
   for (auto it = posted_.begin(); it != posted_.end(); ++it) {
-    if (!MessageMatches(*it, filter, min, max)) continue;
+    if (!MessageMatches(*it, filter, min, max))
+      continue;
     Message m = *it;
-    if (remove) posted_.erase(it);
+    if (remove)
+      posted_.erase(it);
     return m;
   }
   if (quit_code_ && !filter && MessageMatches(Message{{}, WM_QUIT}, filter, min, max)) {
     Message m{{}, WM_QUIT, static_cast<WParam>(*quit_code_), 0, 0};
-    if (remove) quit_code_.reset();
+    if (remove)
+      quit_code_.reset();
     return m;
   }
   return std::nullopt;
@@ -101,7 +109,8 @@ void MessageQueue::Shutdown() {
     shut_down_ = true;
     pending.swap(sent_);
   }
-  for (auto& s : pending) ReplyToSent(*s, 0);
+  for (auto& s : pending)
+    ReplyToSent(*s, 0);
 }
 
 }  // namespace velmora::platform

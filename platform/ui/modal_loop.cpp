@@ -32,25 +32,30 @@ ModalRegistry& Registry() {
 constexpr int kMaxMessagesPerPump = 1000;
 
 void DispatchOne(WindowSystem& ws, Message& m) {
-  if (!ws.PreTranslate(m)) ws.DispatchMessage(m);
+  if (!ws.PreTranslate(m))
+    ws.DispatchMessage(m);
 }
 
 }  // namespace
 
 int RunMessageLoop() {
   WindowSystem* ws = WindowSystem::Current();
-  if (!ws) return 0;
+  if (!ws)
+    return 0;
   Message m;
-  while (ws->GetMessage(&m, {}, 0, 0)) DispatchOne(*ws, m);
+  while (ws->GetMessage(&m, {}, 0, 0))
+    DispatchOne(*ws, m);
   return static_cast<int>(m.wparam);
 }
 
 int RunModalLoop(Hwnd hwnd) {
   WindowSystem* ws = WindowSystem::Current();
-  if (!ws || !ws->IsWindow(hwnd)) return -1;
+  if (!ws || !ws->IsWindow(hwnd))
+    return -1;
   const Hwnd owner = ws->GetOwner(hwnd);
   const bool disable_owner = owner && ws->IsWindowEnabled(owner);
-  if (disable_owner) ws->EnableWindow(owner, false);
+  if (disable_owner)
+    ws->EnableWindow(owner, false);
   auto state = std::make_shared<ModalState>();
   state->hwnd = hwnd;
   {
@@ -77,7 +82,8 @@ int RunModalLoop(Hwnd hwnd) {
     std::erase(Registry().loops, state);
     result = state->result;
   }
-  if (disable_owner) ws->EnableWindow(owner, true);
+  if (disable_owner)
+    ws->EnableWindow(owner, true);
   return result;
 }
 
@@ -87,26 +93,30 @@ bool EndModalLoop(Hwnd hwnd, int result) {
     auto& loops = Registry().loops;
     auto it = std::find_if(loops.rbegin(), loops.rend(),
                            [&](const auto& s) { return s->hwnd == hwnd && !s->ended; });
-    if (it == loops.rend()) return false;
+    if (it == loops.rend())
+      return false;
     (*it)->ended = true;
     (*it)->result = result;
   }
   // Wakes the loop when it waits on another thread.
-  if (WindowSystem* ws = WindowSystem::Current()) ws->PostMessage(hwnd, WM_NULL, 0, 0);
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->PostMessage(hwnd, WM_NULL, 0, 0);
   return true;
 }
 
 bool IsInModalLoop(Hwnd hwnd) {
   std::lock_guard lock(Registry().mutex);
   for (const auto& s : Registry().loops) {
-    if (s->hwnd == hwnd && !s->ended) return true;
+    if (s->hwnd == hwnd && !s->ended)
+      return true;
   }
   return false;
 }
 
 void PumpWaitingMessages(PumpFilter filter) {
   WindowSystem* ws = WindowSystem::Current();
-  if (!ws) return;
+  if (!ws)
+    return;
   Message m;
   int budget = kMaxMessagesPerPump;
   if (filter == PumpFilter::kAll) {
@@ -119,8 +129,10 @@ void PumpWaitingMessages(PumpFilter filter) {
     }
     return;
   }
-  while (budget-- > 0 && ws->PeekMessage(&m, {}, WM_TIMER, WM_TIMER, true)) DispatchOne(*ws, m);
-  while (budget-- > 0 && ws->PeekMessage(&m, {}, WM_PAINT, WM_PAINT, true)) DispatchOne(*ws, m);
+  while (budget-- > 0 && ws->PeekMessage(&m, {}, WM_TIMER, WM_TIMER, true))
+    DispatchOne(*ws, m);
+  while (budget-- > 0 && ws->PeekMessage(&m, {}, WM_PAINT, WM_PAINT, true))
+    DispatchOne(*ws, m);
 }
 
 }  // namespace velmora::platform

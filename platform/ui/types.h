@@ -50,12 +50,24 @@ constexpr LParam MakeLParam(int low, int high) {
   return static_cast<LParam>(static_cast<uint32_t>(static_cast<uint16_t>(low)) |
                              (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16));
 }
-constexpr int LowWordSigned(LParam l) { return static_cast<int16_t>(l & 0xFFFF); }
-constexpr int HighWordSigned(LParam l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
-constexpr uint16_t LowWord(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-constexpr uint16_t HighWord(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
-constexpr Point PointFromLParam(LParam l) { return {LowWordSigned(l), HighWordSigned(l)}; }
-constexpr LParam LParamFromPoint(Point p) { return MakeLParam(p.x, p.y); }
+constexpr int LowWordSigned(LParam l) {
+  return static_cast<int16_t>(l & 0xFFFF);
+}
+constexpr int HighWordSigned(LParam l) {
+  return static_cast<int16_t>((l >> 16) & 0xFFFF);
+}
+constexpr uint16_t LowWord(uintptr_t v) {
+  return static_cast<uint16_t>(v & 0xFFFF);
+}
+constexpr uint16_t HighWord(uintptr_t v) {
+  return static_cast<uint16_t>((v >> 16) & 0xFFFF);
+}
+constexpr Point PointFromLParam(LParam l) {
+  return {LowWordSigned(l), HighWordSigned(l)};
+}
+constexpr LParam LParamFromPoint(Point p) {
+  return MakeLParam(p.x, p.y);
+}
 
 }  // namespace velmora::platform
 

@@ -13,7 +13,8 @@ bool PostMessage(Hwnd hwnd, uint32_t message, WParam w, LParam l) {
 }
 
 void PostQuitMessage(int code) {
-  if (WindowSystem* ws = WindowSystem::Current()) ws->PostQuitMessage(code);
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->PostQuitMessage(code);
 }
 
 uint32_t RegisterWindowMessage(const std::string& name) {
@@ -36,7 +37,8 @@ LResult DispatchMessage(const Message& m) {
   return ws ? ws->DispatchMessage(m) : 0;
 }
 
-WaitResult WaitForEventOrMessage(WaitableEvent* event, int fd, std::optional<Clock::Duration> timeout) {
+WaitResult WaitForEventOrMessage(WaitableEvent* event, int fd,
+                                 std::optional<Clock::Duration> timeout) {
   WindowSystem* ws = WindowSystem::Current();
   return ws ? ws->WaitForEventOrMessage(event, fd, timeout) : WaitResult::kTimeout;
 }
@@ -87,7 +89,8 @@ std::string GetWindowText(Hwnd hwnd) {
 }
 
 void SetWindowText(Hwnd hwnd, const std::string& text) {
-  if (WindowSystem* ws = WindowSystem::Current()) ws->SetWindowText(hwnd, text);
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->SetWindowText(hwnd, text);
 }
 
 Rect GetWindowRect(Hwnd hwnd) {
@@ -111,7 +114,8 @@ Point ScreenToClient(Hwnd hwnd, Point p) {
 }
 
 void MoveWindow(Hwnd hwnd, const Rect& rect, bool repaint) {
-  if (WindowSystem* ws = WindowSystem::Current()) ws->MoveWindow(hwnd, rect, repaint);
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->MoveWindow(hwnd, rect, repaint);
 }
 
 bool ShowWindow(Hwnd hwnd, int command) {
@@ -140,15 +144,18 @@ bool IsWindowEnabled(Hwnd hwnd) {
 }
 
 void SetWindowRgn(Hwnd hwnd, std::optional<Region> region) {
-  if (WindowSystem* ws = WindowSystem::Current()) ws->SetWindowRegion(hwnd, region);
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->SetWindowRegion(hwnd, region);
 }
 
 void SetLayeredOpacity(Hwnd hwnd, uint8_t alpha) {
-  if (WindowSystem* ws = WindowSystem::Current()) ws->SetOpacity(hwnd, alpha);
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->SetOpacity(hwnd, alpha);
 }
 
 void SetKeepAbove(Hwnd hwnd, bool above) {
-  if (WindowSystem* ws = WindowSystem::Current()) ws->SetKeepAbove(hwnd, above);
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->SetKeepAbove(hwnd, above);
 }
 
 Rect GetDesktopRect() {
@@ -157,19 +164,23 @@ Rect GetDesktopRect() {
 }
 
 void InvalidateRect(Hwnd hwnd, const Rect* rect, bool erase) {
-  if (WindowSystem* ws = WindowSystem::Current()) ws->InvalidateRect(hwnd, rect, erase);
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->InvalidateRect(hwnd, rect, erase);
 }
 
 void ValidateRect(Hwnd hwnd, const Rect* rect) {
-  if (WindowSystem* ws = WindowSystem::Current()) ws->ValidateRect(hwnd, rect);
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->ValidateRect(hwnd, rect);
 }
 
 void UpdateWindow(Hwnd hwnd) {
-  if (WindowSystem* ws = WindowSystem::Current()) ws->UpdateWindow(hwnd);
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->UpdateWindow(hwnd);
 }
 
 void RedrawWindow(Hwnd hwnd, const Rect* rect, uint32_t flags) {
-  if (WindowSystem* ws = WindowSystem::Current()) ws->RedrawWindow(hwnd, rect, flags);
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->RedrawWindow(hwnd, rect, flags);
 }
 
 Hwnd SetCapture(Hwnd hwnd) {

@@ -10,15 +10,18 @@ namespace velmora::platform {
 
 WaitableEvent::WaitableEvent(bool auto_reset, bool initially_set)
     : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), auto_reset_(auto_reset) {
-  if (initially_set) Set();
+  if (initially_set)
+    Set();
 }
 
 WaitableEvent::~WaitableEvent() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0)
+    close(fd_);
 }
 
 void WaitableEvent::Set() {
-  if (IsSet()) return;
+  if (IsSet())
+    return;
   const uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(fd_, &one, sizeof one);
 }
@@ -34,7 +37,8 @@ bool WaitableEvent::IsSet() const {
 }
 
 bool WaitableEvent::TryConsume() {
-  if (!auto_reset_) return IsSet();
+  if (!auto_reset_)
+    return IsSet();
   uint64_t value;
   return read(fd_, &value, sizeof value) == sizeof value;
 }

@@ -29,7 +29,8 @@ struct ThreadQueue {
   std::shared_ptr<MessageQueue> queue;
   std::optional<ScopedPumpHook> hook;
   ~ThreadQueue() {
-    if (queue) queue->Shutdown();
+    if (queue)
+      queue->Shutdown();
   }
 };
 thread_local ThreadQueue t_queue;
@@ -41,7 +42,8 @@ std::string Lower(std::string s) {
 
 // Polls `fds` for at most `timeout_ms` (-1: no limit).
 void PollFds(std::vector<pollfd>& fds, int timeout_ms) {
-  for (auto& p : fds) p.revents = 0;
+  for (auto& p : fds)
+    p.revents = 0;
   poll(fds.data(), fds.size(), timeout_ms);
 }
 
@@ -60,8 +62,10 @@ WindowSystem::~WindowSystem() {
   {
     std::lock_guard lock(mutex_);
     for (auto& [h, r] : windows_) {
-      if (r.object) r.object->hwnd_ = {};
-      if (r.queue) r.queue->Shutdown();
+      if (r.object)
+        r.object->hwnd_ = {};
+      if (r.queue)
+        r.queue->Shutdown();
     }
     windows_.clear();
   }
@@ -73,16 +77,23 @@ WindowSystem::~WindowSystem() {
   g_current.store(nullptr);
 }
 
-WindowSystem* WindowSystem::Current() { return g_current.load(); }
+WindowSystem* WindowSystem::Current() {
+  return g_current.load();
+}
 
-void WindowSystem::SetDialogService(DialogService* service) { dialogs_ = service; }
+void WindowSystem::SetDialogService(DialogService* service) {
+  dialogs_ = service;
+}
 
-DialogService& WindowSystem::dialogs() { return dialogs_ ? *dialogs_ : *default_dialogs_; }
+DialogService& WindowSystem::dialogs() {
+  return dialogs_ ? *dialogs_ : *default_dialogs_;
+}
 
 std::shared_ptr<MessageQueue> WindowSystem::CurrentQueue() {
   if (t_queue.generation != generation_ || !t_queue.queue) {
     t_queue.hook.reset();
-    if (t_queue.queue) t_queue.queue->Shutdown();
+    if (t_queue.queue)
+      t_queue.queue->Shutdown();
     t_queue.queue = std::make_shared<MessageQueue>();
     t_queue.generation = generation_;
     t_queue.hook.emplace([](PumpKind kind) {
@@ -105,7 +116,8 @@ Hwnd WindowSystem::CreateWindowFor(Window* object, const CreateParams& params) {
   TopLevelInfo info;
   {
     std::lock_guard lock(mutex_);
-    if (child && !Find(params.parent)) return {};
+    if (child && !Find(params.parent))
+      return {};
     hwnd = Hwnd{next_handle_++};
     Record r;
     r.hwnd = hwnd;
@@ -130,14 +142,17 @@ Hwnd WindowSystem::CreateWindowFor(Window* object, const CreateParams& params) {
       info = {r.class_name, r.title, r.rect, r.style, r.ex_style, r.owner};
     }
     windows_.emplace(hwnd, std::move(r));
-    if (object) object->hwnd_ = hwnd;
+    if (object)
+      object->hwnd_ = hwnd;
   }
-  if (!child) backend_->CreateTopLevel(hwnd, info);
+  if (!child)
+    backend_->CreateTopLevel(hwnd, info);
   if (SendMessage(hwnd, WM_CREATE, 0, 0) == -1) {
     DestroyWindow(hwnd);
     return {};
   }
-  if (params.style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+  if (params.style & WS_VISIBLE)
+    ShowWindow(hwnd, SW_SHOW);
   return hwnd;
 }
 
@@ -149,32 +164,42 @@ bool WindowSystem::DestroyWindow(Hwnd hwnd) {
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return false;
+    if (!r)
+      return false;
     children = r->children;
     top_level = IsTopLevel(*r);
     owner = r->owner;
     for (auto& [h, other] : windows_) {
-      if (other.owner == hwnd) owned.push_back(h);
+      if (other.owner == hwnd)
+        owned.push_back(h);
     }
   }
-  for (Hwnd h : owned) DestroyWindow(h);
-  if (IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_HIDE);
+  for (Hwnd h : owned)
+    DestroyWindow(h);
+  if (IsWindowVisible(hwnd))
+    ShowWindow(hwnd, SW_HIDE);
   SendMessage(hwnd, WM_DESTROY, 0, 0);
-  for (auto it = children.rbegin(); it != children.rend(); ++it) DestroyWindow(*it);
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    DestroyWindow(*it);
   bool was_active = false;
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return true;
-    if (Record* p = Find(r->parent)) std::erase(p->children, hwnd);
+    if (!r)
+      return true;
+    if (Record* p = Find(r->parent))
+      std::erase(p->children, hwnd);
     std::erase(z_order_, hwnd);
     was_active = active_ == hwnd;
     ForgetWindowLocked(hwnd);
-    if (r->object) r->object->hwnd_ = {};
+    if (r->object)
+      r->object->hwnd_ = {};
     windows_.erase(hwnd);
   }
-  if (top_level) backend_->DestroyTopLevel(hwnd);
-  if (was_active && owner && IsWindowVisible(owner)) SetActiveWindow(owner);
+  if (top_level)
+    backend_->DestroyTopLevel(hwnd);
+  if (was_active && owner && IsWindowVisible(owner))
+    SetActiveWindow(owner);
   return true;
 }
 
@@ -183,11 +208,16 @@ void WindowSystem::ForgetWindowLocked(Hwnd hwnd) {
     capture_ = {};
     backend_->SetPointerGrab(TopLevelLocked(hwnd), false);
   }
-  if (focus_ == hwnd) focus_ = {};
-  if (active_ == hwnd) active_ = {};
-  if (mouse_over_ == hwnd) mouse_over_ = {};
-  if (tracking_.hwnd == hwnd) tracking_ = {};
-  if (last_click_.hwnd == hwnd) last_click_ = {};
+  if (focus_ == hwnd)
+    focus_ = {};
+  if (active_ == hwnd)
+    active_ = {};
+  if (mouse_over_ == hwnd)
+    mouse_over_ = {};
+  if (tracking_.hwnd == hwnd)
+    tracking_ = {};
+  if (last_click_.hwnd == hwnd)
+    last_click_ = {};
 }
 
 Window* WindowSystem::FromHandle(Hwnd hwnd) {
@@ -215,7 +245,8 @@ Hwnd WindowSystem::GetOwner(Hwnd hwnd) {
 
 Hwnd WindowSystem::TopLevelLocked(Hwnd hwnd) {
   Record* r = Find(hwnd);
-  while (r && r->parent) r = Find(r->parent);
+  while (r && r->parent)
+    r = Find(r->parent);
   return r ? r->hwnd : Hwnd{};
 }
 
@@ -227,9 +258,11 @@ Hwnd WindowSystem::GetTopLevel(Hwnd hwnd) {
 Hwnd WindowSystem::GetDlgItem(Hwnd parent, int id) {
   std::lock_guard lock(mutex_);
   Record* r = Find(parent);
-  if (!r) return {};
+  if (!r)
+    return {};
   for (Hwnd c : r->children) {
-    if (Record* child = Find(c); child && child->id == id) return c;
+    if (Record* child = Find(c); child && child->id == id)
+      return c;
   }
   return {};
 }
@@ -263,11 +296,13 @@ void WindowSystem::SetWindowText(Hwnd hwnd, const std::string& text) {
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return;
+    if (!r)
+      return;
     r->title = text;
     top_level = IsTopLevel(*r);
   }
-  if (top_level) backend_->SetTitle(hwnd, text);
+  if (top_level)
+    backend_->SetTitle(hwnd, text);
 }
 
 std::optional<Color> WindowSystem::GetBackground(Hwnd hwnd) {
@@ -290,7 +325,8 @@ uint32_t WindowSystem::GetExStyle(Hwnd hwnd) {
 
 void WindowSystem::SetExStyle(Hwnd hwnd, uint32_t ex_style) {
   std::lock_guard lock(mutex_);
-  if (Record* r = Find(hwnd)) r->ex_style = ex_style;
+  if (Record* r = Find(hwnd))
+    r->ex_style = ex_style;
 }
 
 Rect WindowSystem::GetWindowRect(Hwnd hwnd) {
@@ -311,7 +347,8 @@ Point WindowSystem::ScreenOriginLocked(const Record& r) {
 Rect WindowSystem::GetScreenRect(Hwnd hwnd) {
   std::lock_guard lock(mutex_);
   Record* r = Find(hwnd);
-  if (!r) return {};
+  if (!r)
+    return {};
   const Point o = ScreenOriginLocked(*r);
   return Rect::FromXywh(o.x, o.y, r->rect.Width(), r->rect.Height());
 }
@@ -325,7 +362,8 @@ Rect WindowSystem::GetClientRect(Hwnd hwnd) {
 Point WindowSystem::ClientToScreen(Hwnd hwnd, Point p) {
   std::lock_guard lock(mutex_);
   Record* r = Find(hwnd);
-  if (!r) return p;
+  if (!r)
+    return p;
   const Point o = ScreenOriginLocked(*r);
   return {p.x + o.x, p.y + o.y};
 }
@@ -333,7 +371,8 @@ Point WindowSystem::ClientToScreen(Hwnd hwnd, Point p) {
 Point WindowSystem::ScreenToClient(Hwnd hwnd, Point p) {
   std::lock_guard lock(mutex_);
   Record* r = Find(hwnd);
-  if (!r) return p;
+  if (!r)
+    return p;
   const Point o = ScreenOriginLocked(*r);
   return {p.x - o.x, p.y - o.y};
 }
@@ -347,40 +386,49 @@ void WindowSystem::MoveWindow(Hwnd hwnd, const Rect& rect, bool repaint) {
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return;
+    if (!r)
+      return;
     old = r->rect;
     moved = old.left != rect.left || old.top != rect.top;
     resized = old.Width() != rect.Width() || old.Height() != rect.Height();
     r->rect = rect;
     top_level = IsTopLevel(*r);
     parent = r->parent;
-    if (top_level && resized) r->surface->Resize(rect.Width(), rect.Height(), 0);
+    if (top_level && resized)
+      r->surface->Resize(rect.Width(), rect.Height(), 0);
   }
-  if (top_level) backend_->SetBounds(hwnd, rect);
-  if (moved) SendMessage(hwnd, WM_MOVE, 0, MakeLParam(rect.left, rect.top));
-  if (resized) SendMessage(hwnd, WM_SIZE, 0, MakeLParam(rect.Width(), rect.Height()));
+  if (top_level)
+    backend_->SetBounds(hwnd, rect);
+  if (moved)
+    SendMessage(hwnd, WM_MOVE, 0, MakeLParam(rect.left, rect.top));
+  if (resized)
+    SendMessage(hwnd, WM_SIZE, 0, MakeLParam(rect.Width(), rect.Height()));
   if (repaint || (top_level && resized)) {
-    if (parent) InvalidateRect(parent, &old, true);
+    if (parent)
+      InvalidateRect(parent, &old, true);
     InvalidateRect(hwnd, nullptr, true);
   }
 }
 
 bool WindowSystem::VisibleLocked(const Record& r) {
   for (const Record* w = &r; w; w = Find(w->parent)) {
-    if (!(w->style & WS_VISIBLE)) return false;
+    if (!(w->style & WS_VISIBLE))
+      return false;
   }
   return true;
 }
 
 bool WindowSystem::EnabledLocked(const Record& r) {
   for (const Record* w = &r; w; w = Find(w->parent)) {
-    if (w->style & WS_DISABLED) return false;
+    if (w->style & WS_DISABLED)
+      return false;
   }
   return true;
 }
 
 bool WindowSystem::ShowWindow(Hwnd hwnd, int command) {
-  if (hwnd.IsRemote()) return backend_->ShowRemote(hwnd, command);
+  if (hwnd.IsRemote())
+    return backend_->ShowRemote(hwnd, command);
   bool was_visible;
   bool visible;
   bool activate;
@@ -391,7 +439,8 @@ bool WindowSystem::ShowWindow(Hwnd hwnd, int command) {
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return false;
+    if (!r)
+      return false;
     was_visible = (r->style & WS_VISIBLE) != 0;
     visible = command != SW_HIDE;
     activate = command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE;
@@ -410,9 +459,11 @@ bool WindowSystem::ShowWindow(Hwnd hwnd, int command) {
     top_level = IsTopLevel(*r);
     rect = r->rect;
     parent = r->parent;
-    if ((r->ex_style & WS_EX_NOACTIVATE) || !top_level) activate = false;
+    if ((r->ex_style & WS_EX_NOACTIVATE) || !top_level)
+      activate = false;
   }
-  if (was_visible != visible) SendMessage(hwnd, WM_SHOWWINDOW, visible ? 1 : 0, 0);
+  if (was_visible != visible)
+    SendMessage(hwnd, WM_SHOWWINDOW, visible ? 1 : 0, 0);
   if (top_level) {
     backend_->SetMinimized(hwnd, minimized);
     backend_->SetVisible(hwnd, visible, activate);
@@ -427,7 +478,8 @@ bool WindowSystem::ShowWindow(Hwnd hwnd, int command) {
     bool was_active;
     {
       std::lock_guard lock(mutex_);
-      if (capture_ && (capture_ == hwnd || TopLevelLocked(capture_) == hwnd)) capture_ = {};
+      if (capture_ && (capture_ == hwnd || TopLevelLocked(capture_) == hwnd))
+        capture_ = {};
       if (focus_ && (focus_ == hwnd || (top_level && TopLevelLocked(focus_) == hwnd))) {
         focus_ = {};
       }
@@ -450,14 +502,16 @@ bool WindowSystem::ShowWindow(Hwnd hwnd, int command) {
 }
 
 bool WindowSystem::IsWindowVisible(Hwnd hwnd) {
-  if (hwnd.IsRemote()) return backend_->IsRemoteVisible(hwnd);
+  if (hwnd.IsRemote())
+    return backend_->IsRemoteVisible(hwnd);
   std::lock_guard lock(mutex_);
   Record* r = Find(hwnd);
   return r && VisibleLocked(*r);
 }
 
 bool WindowSystem::IsIconic(Hwnd hwnd) {
-  if (hwnd.IsRemote()) return backend_->IsRemoteMinimized(hwnd);
+  if (hwnd.IsRemote())
+    return backend_->IsRemoteMinimized(hwnd);
   std::lock_guard lock(mutex_);
   Record* r = Find(hwnd);
   return r && r->minimized;
@@ -468,16 +522,19 @@ bool WindowSystem::EnableWindow(Hwnd hwnd, bool enable) {
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return false;
+    if (!r)
+      return false;
     was_disabled = (r->style & WS_DISABLED) != 0;
     if (enable) {
       r->style &= ~WS_DISABLED;
     } else {
       r->style |= WS_DISABLED;
-      if (capture_ == hwnd) capture_ = {};
+      if (capture_ == hwnd)
+        capture_ = {};
     }
   }
-  if (was_disabled == enable) SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
+  if (was_disabled == enable)
+    SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
   return was_disabled;
 }
 
@@ -488,19 +545,22 @@ bool WindowSystem::IsWindowEnabled(Hwnd hwnd) {
 }
 
 void WindowSystem::SetWindowRegion(Hwnd hwnd, std::optional<Region> region) {
-  if (!IsWindow(hwnd)) return;
+  if (!IsWindow(hwnd))
+    return;
   backend_->SetShape(hwnd, region);
 }
 
 void WindowSystem::SetOpacity(Hwnd hwnd, uint8_t alpha) {
-  if (IsWindow(hwnd)) backend_->SetOpacity(hwnd, alpha);
+  if (IsWindow(hwnd))
+    backend_->SetOpacity(hwnd, alpha);
 }
 
 void WindowSystem::SetKeepAbove(Hwnd hwnd, bool above) {
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return;
+    if (!r)
+      return;
     if (above) {
       r->ex_style |= WS_EX_TOPMOST;
     } else {
@@ -510,7 +570,9 @@ void WindowSystem::SetKeepAbove(Hwnd hwnd, bool above) {
   backend_->SetKeepAbove(hwnd, above);
 }
 
-Rect WindowSystem::GetDesktopRect() { return backend_->ScreenRect(); }
+Rect WindowSystem::GetDesktopRect() {
+  return backend_->ScreenRect();
+}
 
 Hwnd WindowSystem::FindWindow(const std::string* class_name, const std::string* title) {
   auto matches = [&](const std::string& c, const std::string& t) {
@@ -520,21 +582,25 @@ Hwnd WindowSystem::FindWindow(const std::string* class_name, const std::string* 
     std::lock_guard lock(mutex_);
     for (auto it = z_order_.rbegin(); it != z_order_.rend(); ++it) {
       Record* r = Find(*it);
-      if (r && matches(r->class_name, r->title)) return r->hwnd;
+      if (r && matches(r->class_name, r->title))
+        return r->hwnd;
     }
   }
   for (const RemoteWindow& w : backend_->ListRemoteWindows()) {
-    if (matches(w.class_name, w.title)) return w.hwnd;
+    if (matches(w.class_name, w.title))
+      return w.hwnd;
   }
   return {};
 }
 
 Hwnd WindowSystem::ChildFromPointLocked(Hwnd parent, Point client) {
   Record* r = Find(parent);
-  if (!r) return {};
+  if (!r)
+    return {};
   for (auto it = r->children.rbegin(); it != r->children.rend(); ++it) {
     Record* c = Find(*it);
-    if (!c || !(c->style & WS_VISIBLE) || !c->rect.Contains(client)) continue;
+    if (!c || !(c->style & WS_VISIBLE) || !c->rect.Contains(client))
+      continue;
     return ChildFromPointLocked(c->hwnd, {client.x - c->rect.left, client.y - c->rect.top});
   }
   return parent;
@@ -551,18 +617,23 @@ Hwnd WindowSystem::TopLevelFromPoint(Point screen) {
   for (int pass = 0; pass < 2; ++pass) {
     for (auto it = z_order_.rbegin(); it != z_order_.rend(); ++it) {
       Record* r = Find(*it);
-      if (!r || !(r->style & WS_VISIBLE) || r->minimized) continue;
-      if (((r->ex_style & WS_EX_TOPMOST) != 0) != (pass == 0)) continue;
-      if (r->rect.Contains(screen)) return r->hwnd;
+      if (!r || !(r->style & WS_VISIBLE) || r->minimized)
+        continue;
+      if (((r->ex_style & WS_EX_TOPMOST) != 0) != (pass == 0))
+        continue;
+      if (r->rect.Contains(screen))
+        return r->hwnd;
     }
   }
   return {};
 }
 
 Hwnd WindowSystem::HitTestLocked(Point screen, Hwnd top) {
-  if (!top) top = TopLevelFromPoint(screen);
+  if (!top)
+    top = TopLevelFromPoint(screen);
   Record* r = Find(top);
-  if (!r) return {};
+  if (!r)
+    return {};
   return ChildFromPointLocked(top, {screen.x - r->rect.left, screen.y - r->rect.top});
 }
 
@@ -571,7 +642,8 @@ std::vector<Hwnd> WindowSystem::ThreadWindows() {
   auto queue = CurrentQueue();
   std::vector<Hwnd> out;
   for (auto& [h, r] : windows_) {
-    if (r.queue == queue) out.push_back(h);
+    if (r.queue == queue)
+      out.push_back(h);
   }
   return out;
 }
@@ -593,22 +665,26 @@ LResult WindowSystem::SendMessage(Hwnd hwnd, uint32_t message, WParam w, LParam 
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return 0;
+    if (!r)
+      return 0;
     target = r->queue;
   }
   std::shared_ptr<MessageQueue> mine = CurrentQueue();
-  if (target == mine) return CallWindowProc(hwnd, message, w, l);
+  if (target == mine)
+    return CallWindowProc(hwnd, message, w, l);
   auto sent = std::make_shared<SentMessage>();
   sent->message = {hwnd, message, w, l, clock_.NowMs()};
   sent->reply_queue = mine;
-  if (!target->PushSent(sent)) return 0;
+  if (!target->PushSent(sent))
+    return 0;
   // While waiting, this thread answers the sends addressed to it, so two threads sending to
   // each other cannot deadlock.
   std::vector<pollfd> fds{{mine->wake_fd(), POLLIN, 0}};
   while (!sent->done.load(std::memory_order_acquire)) {
     mine->DrainWake();
     ProcessSentMessages();
-    if (sent->done.load(std::memory_order_acquire)) break;
+    if (sent->done.load(std::memory_order_acquire))
+      break;
     PollFds(fds, -1);
   }
   // Messages posted meanwhile are still queued; let a waiting loop see them.
@@ -630,7 +706,8 @@ bool WindowSystem::PostMessage(Hwnd hwnd, uint32_t message, WParam w, LParam l) 
   if (message >= kFirstRegisteredMessage) {
     std::lock_guard lock(mutex_);
     for (auto& [n, id] : registered_messages_) {
-      if (id == message) name = n;
+      if (id == message)
+        name = n;
     }
   }
   if (hwnd == kHwndBroadcast) {
@@ -644,13 +721,15 @@ bool WindowSystem::PostMessage(Hwnd hwnd, uint32_t message, WParam w, LParam l) 
         targets.push_back(h);
       }
     }
-    for (size_t i = 0; i < targets.size(); ++i) queues[i]->Post({targets[i], message, w, l, m.time});
+    for (size_t i = 0; i < targets.size(); ++i)
+      queues[i]->Post({targets[i], message, w, l, m.time});
     for (const RemoteWindow& rw : backend_->ListRemoteWindows()) {
       backend_->PostRemote(rw.hwnd, message, name, w, l);
     }
     return true;
   }
-  if (hwnd.IsRemote()) return backend_->PostRemote(hwnd, message, name, w, l);
+  if (hwnd.IsRemote())
+    return backend_->PostRemote(hwnd, message, name, w, l);
   if (!hwnd) {
     CurrentQueue()->Post(m);
     return true;
@@ -659,22 +738,27 @@ bool WindowSystem::PostMessage(Hwnd hwnd, uint32_t message, WParam w, LParam l) 
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return false;
+    if (!r)
+      return false;
     target = r->queue;
   }
   target->Post(m);
   return true;
 }
 
-void WindowSystem::PostQuitMessage(int code) { CurrentQueue()->PostQuit(code); }
+void WindowSystem::PostQuitMessage(int code) {
+  CurrentQueue()->PostQuit(code);
+}
 
 uint32_t WindowSystem::RegisterWindowMessage(const std::string& name) {
   std::lock_guard lock(mutex_);
   const std::string key = Lower(name);
   auto it = registered_messages_.find(key);
-  if (it != registered_messages_.end()) return it->second;
+  if (it != registered_messages_.end())
+    return it->second;
   const uint32_t id = kFirstRegisteredMessage + static_cast<uint32_t>(registered_messages_.size());
-  if (id > kLastRegisteredMessage) return 0;
+  if (id > kLastRegisteredMessage)
+    return 0;
   registered_messages_.emplace(key, id);
   return id;
 }
@@ -693,7 +777,8 @@ std::optional<Message> WindowSystem::GenerateLocked(MessageQueue* queue, Hwnd fi
         if (remove) {
           tracking_.hover_due.reset();
           tracking_.flags &= ~TME_HOVER;
-          if (!tracking_.flags) tracking_ = {};
+          if (!tracking_.flags)
+            tracking_ = {};
         }
         return m;
       }
@@ -701,20 +786,24 @@ std::optional<Message> WindowSystem::GenerateLocked(MessageQueue* queue, Hwnd fi
   }
   std::vector<Record*> mine;
   for (auto& [h, r] : windows_) {
-    if (r.queue.get() == queue) mine.push_back(&r);
+    if (r.queue.get() == queue)
+      mine.push_back(&r);
   }
   std::sort(mine.begin(), mine.end(),
             [](const Record* a, const Record* b) { return a->created_order < b->created_order; });
   for (Record* r : mine) {
-    if (r->invalid.IsEmpty() || !VisibleLocked(*r)) continue;
+    if (r->invalid.IsEmpty() || !VisibleLocked(*r))
+      continue;
     Message m{r->hwnd, WM_PAINT, 0, 0, now};
-    if (MessageMatches(m, filter, min, max)) return m;
+    if (MessageMatches(m, filter, min, max))
+      return m;
   }
   Record* best = nullptr;
   uintptr_t best_id = 0;
   for (Record* r : mine) {
     for (auto& [id, t] : r->timers) {
-      if (t.due_ms > now) continue;
+      if (t.due_ms > now)
+        continue;
       if (!best || t.due_ms < best->timers[best_id].due_ms) {
         best = r;
         best_id = id;
@@ -725,7 +814,8 @@ std::optional<Message> WindowSystem::GenerateLocked(MessageQueue* queue, Hwnd fi
     Message m{best->hwnd, WM_TIMER, best_id, 0, now};
     if (MessageMatches(m, filter, min, max)) {
       // At most one WM_TIMER is pending per timer: the next falls due an interval from now.
-      if (remove) best->timers[best_id].due_ms = now + best->timers[best_id].interval_ms;
+      if (remove)
+        best->timers[best_id].due_ms = now + best->timers[best_id].interval_ms;
       return m;
     }
   }
@@ -737,17 +827,19 @@ std::optional<uint64_t> WindowSystem::NextDueLocked(MessageQueue* queue) {
   auto consider = [&](uint64_t t) { due = due ? std::min(*due, t) : t; };
   if (tracking_.hover_due) {
     Record* r = Find(tracking_.hwnd);
-    if (r && r->queue.get() == queue) consider(*tracking_.hover_due);
+    if (r && r->queue.get() == queue)
+      consider(*tracking_.hover_due);
   }
   for (auto& [h, r] : windows_) {
-    if (r.queue.get() != queue) continue;
-    for (auto& [id, t] : r.timers) consider(t.due_ms);
+    if (r.queue.get() != queue)
+      continue;
+    for (auto& [id, t] : r.timers)
+      consider(t.due_ms);
   }
   return due;
 }
 
-bool WindowSystem::PeekMessage(Message* out, Hwnd filter, uint32_t min, uint32_t max,
-                               bool remove) {
+bool WindowSystem::PeekMessage(Message* out, Hwnd filter, uint32_t min, uint32_t max, bool remove) {
   std::shared_ptr<MessageQueue> queue = CurrentQueue();
   ProcessSentMessages();
   if (auto m = queue->TakePosted(filter, min, max, remove)) {
@@ -766,18 +858,21 @@ bool WindowSystem::GetMessage(Message* out, Hwnd filter, uint32_t min, uint32_t 
   std::shared_ptr<MessageQueue> queue = CurrentQueue();
   for (;;) {
     queue->DrainWake();
-    if (PeekMessage(out, filter, min, max, true)) return out->message != WM_QUIT;
+    if (PeekMessage(out, filter, min, max, true))
+      return out->message != WM_QUIT;
     WaitForEventOrMessage(nullptr, -1, std::nullopt);
   }
 }
 
 LResult WindowSystem::DispatchMessage(const Message& m) {
-  if (!m.hwnd) return 0;
+  if (!m.hwnd)
+    return 0;
   if (m.message == kRemoteShowMessage) {
     ShowWindow(m.hwnd, static_cast<int>(m.wparam));
     return 0;
   }
-  if (m.message != WM_PAINT) return CallWindowProc(m.hwnd, m.message, m.wparam, m.lparam);
+  if (m.message != WM_PAINT)
+    return CallWindowProc(m.hwnd, m.message, m.wparam, m.lparam);
   const Rect before = GetUpdateRect(m.hwnd);
   const LResult result = CallWindowProc(m.hwnd, m.message, m.wparam, m.lparam);
   // A handler that did not paint must not get the same WM_PAINT forever.
@@ -793,7 +888,8 @@ bool WindowSystem::PreTranslate(Message& m) {
   Hwnd h = m.hwnd;
   while (h) {
     Window* object = FromHandle(h);
-    if (object && object->PreTranslateMessage(m)) return true;
+    if (object && object->PreTranslateMessage(m))
+      return true;
     std::lock_guard lock(mutex_);
     Record* r = Find(h);
     h = r ? r->parent : Hwnd{};
@@ -809,15 +905,19 @@ WaitResult WindowSystem::WaitForEventOrMessage(WaitableEvent* event, int fd,
       timeout ? std::optional<uint64_t>(clock_.NowMs() + static_cast<uint64_t>(timeout->count()))
               : std::nullopt;
   std::vector<pollfd> fds{{queue->wake_fd(), POLLIN, 0}};
-  if (event) fds.push_back({event->fd(), POLLIN, 0});
-  if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+  if (event)
+    fds.push_back({event->fd(), POLLIN, 0});
+  if (fd >= 0)
+    fds.push_back({fd, POLLIN, 0});
   for (;;) {
     queue->DrainWake();
     ProcessSentMessages();
-    if (event && event->TryConsume()) return WaitResult::kEvent;
+    if (event && event->TryConsume())
+      return WaitResult::kEvent;
     if (fd >= 0) {
       pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 0) == 1) return WaitResult::kFd;
+      if (poll(&p, 1, 0) == 1)
+        return WaitResult::kFd;
     }
     std::optional<uint64_t> due;
     {
@@ -829,12 +929,16 @@ WaitResult WindowSystem::WaitForEventOrMessage(WaitableEvent* event, int fd,
       due = NextDueLocked(queue.get());
     }
     const uint64_t now = clock_.NowMs();
-    if (deadline && now >= *deadline) return WaitResult::kTimeout;
-    if (deadline) due = due ? std::min(*due, *deadline) : *deadline;
+    if (deadline && now >= *deadline)
+      return WaitResult::kTimeout;
+    if (deadline)
+      due = due ? std::min(*due, *deadline) : *deadline;
     int timeout_ms = -1;
-    if (due) timeout_ms = static_cast<int>(std::min<uint64_t>(*due - std::min(*due, now), 60'000));
+    if (due)
+      timeout_ms = static_cast<int>(std::min<uint64_t>(*due - std::min(*due, now), 60'000));
     // Virtual time moves without waking anyone: look at the clock again every few milliseconds.
-    if (virtual_time && due) timeout_ms = std::min(timeout_ms, 2);
+    if (virtual_time && due)
+      timeout_ms = std::min(timeout_ms, 2);
     PollFds(fds, timeout_ms);
   }
 }
@@ -846,7 +950,8 @@ uintptr_t WindowSystem::SetTimer(Hwnd hwnd, uintptr_t id, uint32_t elapse_ms) {
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return 0;
+    if (!r)
+      return 0;
     const uint32_t interval = std::max<uint32_t>(elapse_ms, 1);
     r->timers[id] = Timer{interval, clock_.NowMs() + interval};
     queue = r->queue;
@@ -865,12 +970,14 @@ bool WindowSystem::KillTimer(Hwnd hwnd, uintptr_t id) {
 
 void WindowSystem::InvalidateLocked(Record& r, const Rect& rect, bool erase) {
   const Rect clipped = rect.Intersect({0, 0, r.rect.Width(), r.rect.Height()});
-  if (clipped.IsEmpty()) return;
+  if (clipped.IsEmpty())
+    return;
   r.invalid = r.invalid.Union(clipped);
   r.erase = r.erase || erase;
   for (Hwnd c : r.children) {
     Record* child = Find(c);
-    if (child) InvalidateLocked(*child, clipped.Offset(-child->rect.left, -child->rect.top), erase);
+    if (child)
+      InvalidateLocked(*child, clipped.Offset(-child->rect.left, -child->rect.top), erase);
   }
 }
 
@@ -879,7 +986,8 @@ void WindowSystem::InvalidateRect(Hwnd hwnd, const Rect* rect, bool erase) {
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
-    if (!r) return;
+    if (!r)
+      return;
     InvalidateLocked(*r, rect ? *rect : Rect{0, 0, r->rect.Width(), r->rect.Height()}, erase);
     queue = r->queue;
   }
@@ -889,7 +997,8 @@ void WindowSystem::InvalidateRect(Hwnd hwnd, const Rect* rect, bool erase) {
 void WindowSystem::ValidateRect(Hwnd hwnd, const Rect* rect) {
   std::lock_guard lock(mutex_);
   Record* r = Find(hwnd);
-  if (!r) return;
+  if (!r)
+    return;
   // The invalid area is kept as one rectangle: validating part of it validates it only when the
   // part covers it.
   if (!rect || rect->Intersect(r->invalid) == r->invalid) {
@@ -907,7 +1016,8 @@ Rect WindowSystem::GetUpdateRect(Hwnd hwnd) {
 Rect WindowSystem::TakeInvalid(Hwnd hwnd, bool* erase) {
   std::lock_guard lock(mutex_);
   Record* r = Find(hwnd);
-  if (!r) return {};
+  if (!r)
+    return {};
   const Rect invalid = r->invalid;
   *erase = r->erase;
   r->invalid = {};
@@ -921,7 +1031,8 @@ void WindowSystem::UpdateWindow(Hwnd hwnd) {
   {
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < order.size(); ++i) {
-      if (Record* r = Find(order[i])) order.insert(order.end(), r->children.begin(), r->children.end());
+      if (Record* r = Find(order[i]))
+        order.insert(order.end(), r->children.begin(), r->children.end());
     }
   }
   for (Hwnd h : order) {
@@ -931,34 +1042,41 @@ void WindowSystem::UpdateWindow(Hwnd hwnd) {
       Record* r = Find(h);
       paint = r && !r->invalid.IsEmpty() && VisibleLocked(*r);
     }
-    if (paint) DispatchMessage({h, WM_PAINT, 0, 0, clock_.NowMs()});
+    if (paint)
+      DispatchMessage({h, WM_PAINT, 0, 0, clock_.NowMs()});
   }
 }
 
 void WindowSystem::RedrawWindow(Hwnd hwnd, const Rect* rect, uint32_t flags) {
-  if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
-  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+  if (flags & RDW_INVALIDATE)
+    InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
+  if (flags & RDW_UPDATENOW)
+    UpdateWindow(hwnd);
 }
 
 Surface* WindowSystem::TopLevelSurface(Hwnd hwnd, Point* window_origin) {
   std::lock_guard lock(mutex_);
   Record* r = Find(hwnd);
-  if (!r) return nullptr;
+  if (!r)
+    return nullptr;
   Point origin{0, 0};
   while (r->parent) {
     origin.x += r->rect.left;
     origin.y += r->rect.top;
     r = Find(r->parent);
-    if (!r) return nullptr;
+    if (!r)
+      return nullptr;
   }
-  if (window_origin) *window_origin = origin;
+  if (window_origin)
+    *window_origin = origin;
   return r->surface.get();
 }
 
 void WindowSystem::PresentTopLevel(Hwnd top, const Rect& dirty) {
   std::lock_guard lock(mutex_);
   Record* r = Find(top);
-  if (!r || !r->surface || dirty.IsEmpty()) return;
+  if (!r || !r->surface || dirty.IsEmpty())
+    return;
   backend_->Present(top, *r->surface, dirty.Intersect(r->surface->bounds()));
 }
 

@@ -26,13 +26,13 @@ class DialogService;
 struct CreateParams {
   std::string class_name;
   std::string title;
-  Rect rect;  // child: relative to the parent's client area; top-level: screen
+  Rect rect;    // child: relative to the parent's client area; top-level: screen
   Hwnd parent;  // set for child windows (WS_CHILD)
   Hwnd owner;   // top-level windows: the window they belong to (disabled by their modal loop)
   int id = 0;   // control id of a child
   uint32_t style = 0;
   uint32_t ex_style = 0;
-  uint32_t class_style = 0;  // CS_DBLCLKS
+  uint32_t class_style = 0;         // CS_DBLCLKS
   std::optional<Color> background;  // erased with this colour by the default WM_ERASEBKGND
 };
 

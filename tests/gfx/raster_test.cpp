@@ -15,7 +15,8 @@ int TouchedOutside(const Surface& s, const Rect& inside) {
   int n = 0;
   for (int y = 0; y < s.height(); ++y) {
     for (int x = 0; x < s.width(); ++x) {
-      if (!inside.Contains({x, y}) && s.Pixel(x, y) != kSentinel) ++n;
+      if (!inside.Contains({x, y}) && s.Pixel(x, y) != kSentinel)
+        ++n;
     }
   }
   return n;
@@ -83,7 +84,8 @@ TEST(RasterTest, GradientBandsCoverEveryRowFromTopColourToBottomColour) {
   int bands = 1;
   for (int y = 1; y < 300; ++y) {
     ASSERT_NE(target.Pixel(0, y), kSentinel) << y;
-    if (target.Pixel(0, y) != target.Pixel(0, y - 1)) ++bands;
+    if (target.Pixel(0, y) != target.Pixel(0, y - 1))
+      ++bands;
     // Monotonic per channel from top to bottom.
     EXPECT_GE(RedOf(target.Pixel(0, y)), RedOf(target.Pixel(0, y - 1)));
   }

@@ -12,7 +12,8 @@ Rect InkBox(const Surface& s, Color background) {
   Rect box;
   for (int y = 0; y < s.height(); ++y) {
     for (int x = 0; x < s.width(); ++x) {
-      if (s.Pixel(x, y) != background) box = box.Union({x, y, x + 1, y + 1});
+      if (s.Pixel(x, y) != background)
+        box = box.Union({x, y, x + 1, y + 1});
     }
   }
   return box;
@@ -72,9 +73,11 @@ TEST(TextTest, WrapBreaksAtSpacesAndLineBreaksAndEveryLineFits) {
   const std::string text = "the quick brown fox jumps over the lazy dog";
   const auto lines = LayoutText(kFont, text, {90, 200}, wrap);
   ASSERT_GT(lines.size(), 2u);
-  for (const TextLine& l : lines) EXPECT_LE(l.width, 90) << l.text;
+  for (const TextLine& l : lines)
+    EXPECT_LE(l.width, 90) << l.text;
   std::string joined;
-  for (const TextLine& l : lines) joined += (joined.empty() ? "" : " ") + l.text;
+  for (const TextLine& l : lines)
+    joined += (joined.empty() ? "" : " ") + l.text;
   EXPECT_EQ(joined, text);
   EXPECT_EQ(LayoutText(kFont, "a\nb\r\nc", {200, 200}, {}).size(), 3u);
   // A word longer than the line is split instead of overflowing.

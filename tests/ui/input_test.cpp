@@ -42,8 +42,10 @@ TEST_F(InputTest, MouseMessagesGoToTheTopmostChildInClientCoordinates) {
 
 TEST_F(InputTest, CaptureKeepsMouseMessagesUntilReleased) {
   button.handler = [&](uint32_t m, WParam, LParam) -> std::optional<LResult> {
-    if (m == WM_LBUTTONDOWN) SetCapture(button.hwnd());
-    if (m == WM_LBUTTONUP) ReleaseCapture();
+    if (m == WM_LBUTTONDOWN)
+      SetCapture(button.hwnd());
+    if (m == WM_LBUTTONUP)
+      ReleaseCapture();
     return std::nullopt;
   };
   ui.backend().MouseDown({120, 120});
@@ -91,7 +93,8 @@ TEST_F(InputTest, DoubleClickNeedsTheClassStyleTimeAndDistance) {
   }
   // A third quick click after a double click is a single press again.
   button.Clear();
-  for (int i = 0; i < 3; ++i) ui.backend().Click({120, 120});
+  for (int i = 0; i < 3; ++i)
+    ui.backend().Click({120, 120});
   ui.Pump();
   EXPECT_EQ(button.Numbers({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
             (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
@@ -99,7 +102,8 @@ TEST_F(InputTest, DoubleClickNeedsTheClassStyleTimeAndDistance) {
 
 TEST_F(InputTest, HoverFiresOnceAtItsTimeAndLeaveWhenTheMouseGoes) {
   button.handler = [&](uint32_t m, WParam, LParam) -> std::optional<LResult> {
-    if (m == WM_MOUSEMOVE) TrackMouseEvent(button.hwnd(), TME_HOVER | TME_LEAVE, 300);
+    if (m == WM_MOUSEMOVE)
+      TrackMouseEvent(button.hwnd(), TME_HOVER | TME_LEAVE, 300);
     return std::nullopt;
   };
   ui.backend().MouseMove({120, 120});
@@ -194,7 +198,8 @@ TEST_F(InputTest, DisabledWindowsAndTheOwnerOfAModalLoopGetNoMouseInput) {
       ui.backend().Click({220, 120});  // on the disabled owner
       ui.backend().Click({650, 150});
     }
-    if (m == WM_LBUTTONUP) EndModalLoop(modal.hwnd(), 1);
+    if (m == WM_LBUTTONUP)
+      EndModalLoop(modal.hwnd(), 1);
     return std::nullopt;
   };
   PostMessage(modal.hwnd(), WM_USER);

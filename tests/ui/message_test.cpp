@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/core/message_pump.h"
 #include "platform/ui/modal_loop.h"
@@ -22,7 +22,8 @@ class MessageTest : public ::testing::Test {
 TEST_F(MessageTest, SendOnTheSameThreadRunsTheHandlerAtOnce) {
   RecordingWindow w;
   w.handler = [](uint32_t m, WParam wp, LParam) -> std::optional<LResult> {
-    if (m == kPing) return static_cast<LResult>(wp * 2);
+    if (m == kPing)
+      return static_cast<LResult>(wp * 2);
     return std::nullopt;
   };
   ASSERT_TRUE(w.Create(TopLevel({0, 0, 10, 10})));
@@ -34,7 +35,8 @@ TEST_F(MessageTest, CrossThreadSendWaitsAndServicesSendsToTheWaitingThread) {
   RecordingWindow mine;
   ASSERT_TRUE(mine.Create(TopLevel({0, 0, 10, 10})));
   mine.handler = [](uint32_t m, WParam wp, LParam) -> std::optional<LResult> {
-    if (m == kPong) return static_cast<LResult>(wp + 1);
+    if (m == kPong)
+      return static_cast<LResult>(wp + 1);
     return std::nullopt;
   };
   std::atomic<uint64_t> theirs_handle{0};
@@ -44,7 +46,8 @@ TEST_F(MessageTest, CrossThreadSendWaitsAndServicesSendsToTheWaitingThread) {
     // Answers a ping by sending a pong back to the pinging thread, which must answer it while
     // it still waits for this reply.
     theirs.handler = [&](uint32_t m, WParam wp, LParam) -> std::optional<LResult> {
-      if (m == kPing) return SendMessage(mine.hwnd(), kPong, wp) * 10;
+      if (m == kPing)
+        return SendMessage(mine.hwnd(), kPong, wp) * 10;
       if (m == WM_CLOSE) {
         PostQuitMessage(0);
         return 0;
@@ -56,7 +59,8 @@ TEST_F(MessageTest, CrossThreadSendWaitsAndServicesSendsToTheWaitingThread) {
     created = true;
     RunMessageLoop();
   });
-  while (!created) std::this_thread::yield();
+  while (!created)
+    std::this_thread::yield();
   const Hwnd theirs{theirs_handle.load()};
   EXPECT_EQ(SendMessage(theirs, kPing, 4), 50);
   EXPECT_EQ(mine.Of({kPong}).size(), 1u);
@@ -71,7 +75,8 @@ TEST_F(MessageTest, PostFromAnotherThreadIsRetrievedInOrder) {
   ASSERT_TRUE(w.Create(TopLevel({0, 0, 10, 10})));
   ui.Pump();
   std::thread poster([&] {
-    for (int i = 0; i < 3; ++i) PostMessage(w.hwnd(), kPing, static_cast<WParam>(i));
+    for (int i = 0; i < 3; ++i)
+      PostMessage(w.hwnd(), kPing, static_cast<WParam>(i));
   });
   poster.join();
   Message m;
@@ -152,7 +157,8 @@ TEST_F(MessageTest, QuitEndsNestedModalLoopsOutwardAndTheMainLoop) {
     return std::nullopt;
   };
   inner.handler = [&](uint32_t m, WParam, LParam) -> std::optional<LResult> {
-    if (m == kPing) PostQuitMessage(5);
+    if (m == kPing)
+      PostQuitMessage(5);
     return std::nullopt;
   };
   PostMessage(outer.hwnd(), kPing);
@@ -161,14 +167,15 @@ TEST_F(MessageTest, QuitEndsNestedModalLoopsOutwardAndTheMainLoop) {
   EXPECT_EQ(inner_result, -1);
   EXPECT_FALSE(owner_enabled_inside);
   EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));  // enabled again after the loop
-  EXPECT_EQ(RunMessageLoop(), 5);               // the quit reached the outermost loop
+  EXPECT_EQ(RunMessageLoop(), 5);              // the quit reached the outermost loop
 }
 
 TEST_F(MessageTest, EndModalLoopReturnsItsResultFromAnyThread) {
   RecordingWindow dialog;
   ASSERT_TRUE(dialog.Create(TopLevel({0, 0, 10, 10})));
   dialog.handler = [&](uint32_t m, WParam, LParam) -> std::optional<LResult> {
-    if (m == kPing) EndModalLoop(dialog.hwnd(), 7);
+    if (m == kPing)
+      EndModalLoop(dialog.hwnd(), 7);
     return std::nullopt;
   };
   PostMessage(dialog.hwnd(), kPing);
@@ -177,12 +184,14 @@ TEST_F(MessageTest, EndModalLoopReturnsItsResultFromAnyThread) {
 
   std::atomic<bool> in_loop{false};
   dialog.handler = [&](uint32_t m, WParam, LParam) -> std::optional<LResult> {
-    if (m == kPing) in_loop = true;
+    if (m == kPing)
+      in_loop = true;
     return std::nullopt;
   };
   PostMessage(dialog.hwnd(), kPing);
   std::thread ender([&] {
-    while (!in_loop) std::this_thread::yield();
+    while (!in_loop)
+      std::this_thread::yield();
     EndModalLoop(dialog.hwnd(), 9);
   });
   EXPECT_EQ(RunModalLoop(dialog.hwnd()), 9);
@@ -228,7 +237,8 @@ TEST_F(MessageTest, WaitReturnsForEventFdMessageAndTimeout) {
 TEST_F(MessageTest, SendsFromAnotherThreadAreServicedWhileWaitingForAnEvent) {
   RecordingWindow w;
   w.handler = [](uint32_t m, WParam, LParam) -> std::optional<LResult> {
-    if (m == kPing) return 11;
+    if (m == kPing)
+      return 11;
     return std::nullopt;
   };
   ASSERT_TRUE(w.Create(TopLevel({0, 0, 10, 10})));
@@ -239,7 +249,8 @@ TEST_F(MessageTest, SendsFromAnotherThreadAreServicedWhileWaitingForAnEvent) {
     answer = SendMessage(w.hwnd(), kPing);
     done.Set();
   });
-  while (WaitForEventOrMessage(&done) != WaitResult::kEvent) ui.Pump();
+  while (WaitForEventOrMessage(&done) != WaitResult::kEvent)
+    ui.Pump();
   sender.join();
   EXPECT_EQ(answer, 11);
 }

@@ -16,9 +16,11 @@ class PaintingWindow : public RecordingWindow {
  public:
   explicit PaintingWindow(Color color) : color_(color) {
     handler = [this](uint32_t m, WParam, LParam) -> std::optional<LResult> {
-      if (m != WM_PAINT) return std::nullopt;
+      if (m != WM_PAINT)
+        return std::nullopt;
       PaintScope paint(hwnd());
-      if (Canvas* c = paint.canvas()) c->FillRect({0, 0, 10, 10}, color_);
+      if (Canvas* c = paint.canvas())
+        c->FillRect({0, 0, 10, 10}, color_);
       return 0;
     };
   }
@@ -41,7 +43,8 @@ TEST_F(PaintTest, InvalidatedWindowsPaintWhenIdleEraseFirstAndChildrenAfterParen
   ASSERT_TRUE(child.Create(Child(top.hwnd(), {20, 10, 40, 30})));
   ui.Pump();
   // The erase is sent from inside the paint, before anything is drawn.
-  EXPECT_EQ(top.Numbers({WM_ERASEBKGND, WM_PAINT}), (std::vector<uint32_t>{WM_PAINT, WM_ERASEBKGND}));
+  EXPECT_EQ(top.Numbers({WM_ERASEBKGND, WM_PAINT}),
+            (std::vector<uint32_t>{WM_PAINT, WM_ERASEBKGND}));
   EXPECT_EQ(child.Of({WM_PAINT}).size(), 1u);
   const Surface shot = ui.backend().Snapshot(top.hwnd());
   EXPECT_EQ(shot.Pixel(5, 5), kRed);
@@ -72,7 +75,8 @@ TEST_F(PaintTest, UpdateWindowPaintsNowAndAnUnhandledPaintIsNotRepeated) {
   EXPECT_EQ(w.Of({WM_PAINT}).size(), 2u);
   // A handler that ignores WM_PAINT does not get it forever.
   w.handler = [](uint32_t m, WParam, LParam) -> std::optional<LResult> {
-    if (m == WM_PAINT) return 0;
+    if (m == WM_PAINT)
+      return 0;
     return std::nullopt;
   };
   InvalidateRect(w.hwnd());
@@ -87,7 +91,8 @@ TEST_F(PaintTest, ComposedWindowSnapshotIsWrittenAsPng) {
   params.background = 0xFF202040;
   ASSERT_TRUE(w.Create(params));
   w.handler = [&](uint32_t m, WParam, LParam) -> std::optional<LResult> {
-    if (m != WM_PAINT) return std::nullopt;
+    if (m != WM_PAINT)
+      return std::nullopt;
     PaintScope paint(w.hwnd());
     TextFormat centred;
     centred.horizontal = centred.vertical = TextAlign::kCenter;
@@ -103,10 +108,11 @@ TEST_F(PaintTest, ComposedWindowSnapshotIsWrittenAsPng) {
   auto read = ReadPngFile(path);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->size(), (Size{120, 40}));
-  EXPECT_EQ(read->Pixel(0, 0), 0u);             // cut off by the round shape
-  EXPECT_EQ(read->Pixel(60, 2), 0xFF202040u);   // background
+  EXPECT_EQ(read->Pixel(0, 0), 0u);            // cut off by the round shape
+  EXPECT_EQ(read->Pixel(60, 2), 0xFF202040u);  // background
   int light = 0;
-  for (int x = 30; x < 90; ++x) light += RedOf(read->Pixel(x, 20)) > 128;
+  for (int x = 30; x < 90; ++x)
+    light += RedOf(read->Pixel(x, 20)) > 128;
   EXPECT_GT(light, 3);  // the text is there
 }
 

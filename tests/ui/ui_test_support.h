@@ -54,7 +54,8 @@ class RecordingWindow : public Window {
       received_.push_back({message, w, l});
     }
     if (handler) {
-      if (auto r = handler(message, w, l)) return *r;
+      if (auto r = handler(message, w, l))
+        return *r;
     }
     return DefWindowProc(message, w, l);
   }
@@ -65,14 +66,16 @@ class RecordingWindow : public Window {
     std::vector<Received> out;
     for (const Received& r : received_) {
       for (uint32_t m : messages) {
-        if (r.message == m) out.push_back(r);
+        if (r.message == m)
+          out.push_back(r);
       }
     }
     return out;
   }
   std::vector<uint32_t> Numbers(std::initializer_list<uint32_t> messages) {
     std::vector<uint32_t> out;
-    for (const Received& r : Of(messages)) out.push_back(r.message);
+    for (const Received& r : Of(messages))
+      out.push_back(r.message);
     return out;
   }
   void Clear() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "skin/CQZButton.h"
+#include "skin/SkinDrawing.h"
 #include "tests/skin/skin_test_dialog.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -353,6 +354,60 @@ TEST_F(ButtonTest, TooltipShowsItsTextAfterTheMouseRests) {
   ui.backend().MouseMove(Screen({300, 150}));
   ui.Advance(SkinTooltip::kTrackMs);
   EXPECT_FALSE(button->Tooltip()->IsShowing()) << "hidden once the mouse has left";
+}
+
+TEST_F(ButtonTest, CaptionColourFollowsStateAndName) {
+  struct Case {
+    std::string_view name;
+    int state;
+    vp::Color expect;
+  };
+  const Case cases[] = {
+      {"SOME_BUTTON", SKIN_BUTTON_NORMAL, 0xFF000000},
+      {"SOME_BUTTON", SKIN_BUTTON_DISABLED, 0xFF7D7D7D},
+      {"SOME_BUTTON", SKIN_BUTTON_DISABLED_ALT, 0xFF7D7D7D},
+      {skin_button_name::kReconnect, SKIN_BUTTON_HOVER, 0xFFFFFFFF},
+      {skin_button_name::kReconnect, SKIN_BUTTON_DISABLED, 0xFF7D7D7D},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.state));
+    CQZButton* button = AddButton(std::string(c.name), {20, 20, 100, 50}, 1);
+    // A fully transparent strip: only the caption reaches the back buffer.
+    button->m_pImage = std::make_shared<vp::Surface>(80, 30, kSkinColorKey);
+    button->m_strCaption = "HHHH";
+    button->m_nState = c.state;
+    dialog.ClearBackBuffer();
+    button->Draw();
+    // The ink pixel farthest from the background carries the caption colour.
+    const auto distance = [](vp::Color a, vp::Color b) {
+      return std::abs(vp::RedOf(a) - vp::RedOf(b)) + std::abs(vp::GreenOf(a) - vp::GreenOf(b)) +
+             std::abs(vp::BlueOf(a) - vp::BlueOf(b));
+    };
+    vp::Color strongest = SkinTestDialog::kBackground;
+    for (int y = 20; y < 50; ++y) {
+      for (int x = 20; x < 100; ++x) {
+        const vp::Color p = dialog.back_buffer().Pixel(x, y);
+        if (distance(p, SkinTestDialog::kBackground) >
+            distance(strongest, SkinTestDialog::kBackground))
+          strongest = p;
+      }
+    }
+    EXPECT_LT(distance(strongest, c.expect), 60) << std::hex << strongest;
+    vp::ShowWindow(button->hwnd(), vp::SW_HIDE);
+  }
+}
+
+TEST_F(ButtonTest, OsdButtonHoverNeedsAnOwnLoginCode) {
+  dialog.own_login_code = false;
+  CQZButton* osd = AddButton(std::string(skin_button_name::kOsd), {300, 16, 358, 23}, 1);
+  HoverAt({310, 18});
+  EXPECT_EQ(osd->m_nState, SKIN_BUTTON_NORMAL);
+  EXPECT_EQ(osd->m_bHover, 0);
+  ui.backend().MouseMove(Screen({600, 160}));
+  ui.Pump();
+  dialog.own_login_code = true;
+  HoverAt({310, 18});
+  EXPECT_EQ(osd->m_nState, SKIN_BUTTON_HOVER);
 }
 
 }  // namespace

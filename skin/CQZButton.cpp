@@ -165,7 +165,9 @@ void CQZButton::OnMouseMove(uint32_t, vp::Point point) {
     return;
   }
   const SkinSliderTrack& track = large ? kTimerTrackLarge : kTimerTrackNormal;
-  vp::KillTimer(m_pRootDlg ? m_pRootDlg->OwnerWindow() : m_pParentWnd, IDT_MEDIAPROGRESS);
+  // The main window's progress timer would move the ball back while it is dragged.
+  if (CQZin* root = GetRootElement(); root && root->m_pRootDlg)
+    vp::KillTimer(root->m_pRootDlg->OwnerWindow(), IDT_MEDIAPROGRESS);
   main->OnTimerBallMoved(ClampToTrack(left, track) - track.min_left);
 }
 

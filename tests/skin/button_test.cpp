@@ -274,6 +274,7 @@ TEST_F(ButtonTest, SliderBallsStopAtTheEndsOfTheirTracks) {
     };
     dialog.on_volume_moved = follow;
     dialog.on_timer_moved = follow;
+    vp::SetTimer(dialog.hwnd(), IDT_MEDIAPROGRESS, 1000);
     ui.backend().MouseMove(Screen({c.record_x + 3, 145}));
     ui.Pump();
     ui.backend().MouseDown(Screen({c.record_x + 3, 145}));
@@ -292,6 +293,9 @@ TEST_F(ButtonTest, SliderBallsStopAtTheEndsOfTheirTracks) {
     ui.backend().MouseMove(Screen({c.record_x + 10, 145}));
     ui.Pump();
     const int last = dialog.Calls(c.moved).back().value;
+    // Dragging the time ball stops the main window's progress timer.
+    EXPECT_EQ(vp::KillTimer(dialog.hwnd(), IDT_MEDIAPROGRESS),
+              c.name == skin_button_name::kVolumeBall);
     EXPECT_EQ(last, 7);
     ui.backend().MouseUp(Screen({c.record_x + 10, 145}));
     ui.Pump();

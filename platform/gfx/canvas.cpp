@@ -1,5 +1,7 @@
 #include "platform/gfx/canvas.h"
 
+#include "platform/gfx/region.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -204,6 +206,11 @@ void Canvas::FillPolygon(std::span<const Point> points, Color c) {
     for (size_t i = 0; i + 1 < xs.size(); i += 2)
       FillRect({xs[i], y, xs[i + 1], y + 1}, c);
   }
+}
+
+void Canvas::FillRegion(const Region& region, Color c) {
+  for (const Region::Span& s : region.spans())
+    FillRect({s.left, s.y, s.right, s.y + 1}, c);
 }
 
 void Canvas::DrawSunkenEdge(const Rect& r, Color shadow, Color highlight) {

@@ -49,6 +49,8 @@ class Canvas {
   void DrawRect(const Rect& r, Color c);
   // Even-odd scan-line fill of the polygon through `points`.
   void FillPolygon(std::span<const Point> points, Color c);
+  // Fills the pixels of `region` (canvas coordinates).
+  void FillRegion(const class Region& region, Color c);
   // A one-pixel sunken edge: shadow on the top and left, highlight on the bottom and right.
   void DrawSunkenEdge(const Rect& r, Color shadow, Color highlight);
   // Copies pixels unchanged (alpha included).

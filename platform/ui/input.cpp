@@ -145,15 +145,18 @@ void WindowSystem::InjectKey(uint32_t vk, bool down, Modifiers modifiers) {
     l |= LParam{1} << 29;
   if (!down)
     l |= (LParam{1} << 30) | (LParam{1} << 31);
-  PostInputLocked(*r, message, vk, l);
+  // The focus window is chosen when the key is taken from the queue: a click queued before it
+  // may still move the focus.
+  r->queue->Post({kKeyboardFocus, message, vk, l, clock_.NowMs()});
 }
 
 void WindowSystem::InjectChar(char32_t ch) {
   std::lock_guard lock(mutex_);
   Record* r = Find(focus_ ? focus_ : active_);
-  if (!r || !EnabledLocked(*r))
+  if (!r)
     return;
-  PostInputLocked(*r, modifiers_.alt ? WM_SYSCHAR : WM_CHAR, static_cast<WParam>(ch), 1);
+  r->queue->Post({kKeyboardFocus, modifiers_.alt ? WM_SYSCHAR : WM_CHAR, static_cast<WParam>(ch), 1,
+                  clock_.NowMs()});
 }
 
 void WindowSystem::ActivateFromInputLocked(Hwnd top) {

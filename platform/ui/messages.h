@@ -54,6 +54,7 @@ inline constexpr uint32_t WM_EXITMENULOOP = 0x0212;
 inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
 inline constexpr uint32_t WM_MOUSEHOVER = 0x02A1;
 inline constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
+inline constexpr uint32_t WM_PRINTCLIENT = 0x0318;  // wParam: Canvas* to draw the client area on
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_APP = 0x8000;
 // Numbers handed out by RegisterWindowMessage.
@@ -138,6 +139,16 @@ inline constexpr uint32_t VK_MEDIA_NEXT_TRACK = 0xB0;
 inline constexpr uint32_t VK_MEDIA_PREV_TRACK = 0xB1;
 inline constexpr uint32_t VK_MEDIA_STOP = 0xB2;
 inline constexpr uint32_t VK_MEDIA_PLAY_PAUSE = 0xB3;
+
+// Control notifications: WM_COMMAND high words and WM_NOTIFY codes.
+inline constexpr uint16_t BN_CLICKED = 0;
+inline constexpr uint16_t CBN_SELCHANGE = 1;
+inline constexpr uint16_t CBN_EDITUPDATE = 6;
+inline constexpr uint16_t EN_CHANGE = 0x0300;
+inline constexpr int NM_CLICK = -2;
+inline constexpr int NM_DBLCLK = -3;
+inline constexpr int LVN_ITEMCHANGED = -101;
+inline constexpr int LVN_COLUMNCLICK = -108;
 
 // Message-box types and answers.
 inline constexpr unsigned MB_OK = 0x0;

@@ -48,12 +48,12 @@ int RunMessageLoop() {
   return static_cast<int>(m.wparam);
 }
 
-int RunModalLoop(Hwnd hwnd) {
+int RunModalLoop(Hwnd hwnd, bool disable_owner) {
   WindowSystem* ws = WindowSystem::Current();
   if (!ws || !ws->IsWindow(hwnd))
     return -1;
   const Hwnd owner = ws->GetOwner(hwnd);
-  const bool disable_owner = owner && ws->IsWindowEnabled(owner);
+  disable_owner = disable_owner && owner && ws->IsWindowEnabled(owner);
   if (disable_owner)
     ws->EnableWindow(owner, false);
   auto state = std::make_shared<ModalState>();

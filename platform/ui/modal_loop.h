@@ -12,7 +12,8 @@ int RunMessageLoop();
 // Runs a nested loop for `hwnd` until EndModalLoop(hwnd, ...) or the window is destroyed; the
 // window's owner is disabled meanwhile. A WM_QUIT ends the loop (result -1) and is posted again
 // so every enclosing loop ends too.
-int RunModalLoop(Hwnd hwnd);
+// A loop that leaves the owner enabled (menus) passes disable_owner = false.
+int RunModalLoop(Hwnd hwnd, bool disable_owner = true);
 // Ends the innermost modal loop of `hwnd` with `result`; may be called from any thread.
 // False when no loop of `hwnd` runs.
 bool EndModalLoop(Hwnd hwnd, int result);

@@ -842,7 +842,17 @@ std::optional<uint64_t> WindowSystem::NextDueLocked(MessageQueue* queue) {
 bool WindowSystem::PeekMessage(Message* out, Hwnd filter, uint32_t min, uint32_t max, bool remove) {
   std::shared_ptr<MessageQueue> queue = CurrentQueue();
   ProcessSentMessages();
-  if (auto m = queue->TakePosted(filter, min, max, remove)) {
+  while (auto m = queue->TakePosted(filter, min, max, remove)) {
+    if (m->hwnd == kKeyboardFocus) {
+      std::lock_guard lock(mutex_);
+      Record* r = Find(focus_ ? focus_ : active_);
+      if (!r || !EnabledLocked(*r)) {
+        if (!remove)
+          queue->TakePosted(filter, min, max, true);  // undeliverable: dropped
+        continue;
+      }
+      m->hwnd = r->hwnd;
+    }
     *out = *m;
     return true;
   }

@@ -169,6 +169,10 @@ class WindowSystem {
   std::shared_ptr<MessageQueue> CurrentQueue();
 
  private:
+  // Stands in the queue for keyboard messages until they are taken: then they go to the window
+  // that has the focus (or, without one, the active window).
+  static constexpr Hwnd kKeyboardFocus{0xFFFE};
+
   struct Timer {
     uint32_t interval_ms;
     uint64_t due_ms;

@@ -40,3 +40,17 @@ TEST(ImageTest, ResourcesAreFoundByIdAndDecodedOnce) {
 
 }  // namespace
 }  // namespace velmora::platform
+
+namespace velmora::platform {
+namespace {
+
+TEST(ImageTest, ImagesEmbeddedAtBuildTimeAreRegisteredByTheirId) {
+  auto strip = LoadImageResource(7001);
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(strip->size(), (Size{3, 2}));
+  EXPECT_EQ(strip->Pixel(0, 0), kMagentaKey);
+  EXPECT_EQ(strip->Pixel(1, 1), 0xFF008000u);
+}
+
+}  // namespace
+}  // namespace velmora::platform

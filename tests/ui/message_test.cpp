@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/core/message_pump.h"
+#include "platform/ui/dialog_service.h"
 #include "platform/ui/modal_loop.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -300,6 +301,51 @@ TEST_F(MessageTest, DestroyingAWindowDestroysChildrenAndOwnedWindowsAndDropsItsM
   EXPECT_FALSE(owned.hwnd());
   EXPECT_EQ(child.Of({WM_DESTROY}).size(), 1u);
   ui.Pump();  // the posted message to the dead window goes nowhere
+}
+
+}  // namespace
+}  // namespace velmora::platform::testing
+
+namespace velmora::platform::testing {
+namespace {
+
+TEST_F(MessageTest, MessageBoxesAnswerFromTheScriptOrFromTheUser) {
+  ScriptedDialogService script;
+  script.AddMessageBoxAnswer(IDYES);
+  ui.system().SetDialogService(&script);
+  EXPECT_EQ(MessageBox({}, "Exit now?", "Velmora3", MB_YESNO), IDYES);
+  EXPECT_EQ(MessageBox({}, "Again?", "Velmora3", MB_YESNO), IDNO);  // unscripted
+  script.AddFileChoice("/tmp/a.mp4");
+  EXPECT_EQ(ChooseOpenFile({}, {}), "/tmp/a.mp4");
+  EXPECT_EQ(ChooseOpenFile({}, {}), std::nullopt);
+  ASSERT_EQ(script.asked().size(), 2u);
+  EXPECT_EQ(script.asked()[0].text, "Exit now?");
+
+  // The built-in box: Enter answers its first button, Esc its last.
+  ui.system().SetDialogService(nullptr);
+  RecordingWindow owner;
+  ASSERT_TRUE(owner.Create(TopLevel({0, 0, 400, 300})));
+  uint32_t key = VK_RETURN;
+  owner.handler = [&](uint32_t m, WParam w, LParam) -> std::optional<LResult> {
+    if (m == WM_TIMER && w == 9) {
+      KillTimer(owner.hwnd(), 9);
+      ui.backend().KeyDown(key);
+    }
+    return std::nullopt;
+  };
+  for (const auto& [k, expected] : {std::pair{VK_RETURN, IDOK}, std::pair{VK_ESCAPE, IDCANCEL}}) {
+    key = k;
+    SetTimer(owner.hwnd(), 9, 10);
+    std::thread mover([&] {
+      for (int i = 0; i < 50; ++i) {
+        ui.clock().Advance(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    EXPECT_EQ(MessageBox(owner.hwnd(), "Close the dialog?", "Velmora3", MB_OKCANCEL), expected);
+    mover.join();
+    EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/power/program_output.h"
+#include "platform/system/process.h"
 
 namespace velmora::platform {
 namespace {
@@ -25,10 +25,20 @@ bool IsProfileName(const std::string& text) {
   return true;
 }
 
+// The client's standard output when it ran and succeeded.
+std::optional<std::string> RunClient(const std::string& client_path,
+                                     const std::vector<std::string>& args) {
+  std::string output;
+  int exit_code = -1;
+  if (RunAndCapture(client_path, args, &output, &exit_code) != 0 || exit_code != 0)
+    return std::nullopt;
+  return output;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> PowerProfiles::List() const {
-  const auto text = RunProgramForOutput({client_path_, "list"});
+  const auto text = RunClient(client_path_, {"list"});
   if (!text)
     return std::nullopt;
   std::vector<std::string> profiles;
@@ -41,7 +51,7 @@ std::optional<std::vector<std::string>> PowerProfiles::List() const {
 }
 
 std::optional<std::string> PowerProfiles::Active() const {
-  auto text = RunProgramForOutput({client_path_, "get"});
+  auto text = RunClient(client_path_, {"get"});
   if (!text)
     return std::nullopt;
   while (!text->empty() && (text->back() == '\n' || text->back() == ' '))
@@ -52,7 +62,7 @@ std::optional<std::string> PowerProfiles::Active() const {
 }
 
 bool PowerProfiles::Activate(const std::string& profile) const {
-  return IsProfileName(profile) && RunProgramForOutput({client_path_, "set", profile}).has_value();
+  return IsProfileName(profile) && RunClient(client_path_, {"set", profile}).has_value();
 }
 
 }  // namespace velmora::platform

@@ -288,6 +288,12 @@ TEST_F(WeblingServerTest, RefusesConnectionsBeyondTheCap) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(refused.status, 503);
+  if (refused.status != 503) {
+    // Tells whether the two held connections were the ones refused.
+    char held[64] = {};
+    ::recv(first, held, sizeof held - 1, MSG_DONTWAIT);
+    ADD_FAILURE() << "first held connection received: " << held;
+  }
   ::close(first);
   ::close(second);
   // Places freed by closed connections are taken again.

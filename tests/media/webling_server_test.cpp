@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -274,28 +275,35 @@ TEST_F(WeblingServerTest, RefusesConnectionsBeyondTheCap) {
   ScopedEnvironment cap("VELMORA_WEBLING_MAX_CONNECTIONS", "2");
   StartServer();
   const std::string url = Register(WriteFile("clip.mp4", "abc"));
-  // Two idle connections take both places (a request byte makes sure each was picked up).
-  const int first = ConnectLoopback(port_);
-  const int second = ConnectLoopback(port_);
-  ASSERT_GE(first, 0);
-  ASSERT_GE(second, 0);
-  for (int fd : {first, second})
-    ASSERT_EQ(::send(fd, "G", 1, MSG_NOSIGNAL), 1);
+  // Two idle connections take both places. One may itself have been refused while the start's
+  // check connection still held a place; it is then replaced.
+  std::vector<int> held;
+  auto hold_two = [&] {
+    std::erase_if(held, [](int fd) {
+      char byte;
+      const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+      if (got < 0 && errno == EAGAIN)
+        return false;
+      ::close(fd);
+      return true;
+    });
+    while (held.size() < 2) {
+      const int fd = ConnectLoopback(port_);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::send(fd, "G", 1, MSG_NOSIGNAL), 1);
+      held.push_back(fd);
+    }
+  };
   RawHttpResponse refused;
-  for (int attempt = 0; attempt < 100 && refused.status != 503; ++attempt) {
+  for (int attempt = 0; attempt < 200 && refused.status != 503; ++attempt) {
+    hold_two();
     refused = SendRequest(port_, "GET", url);
     if (refused.status != 503)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(refused.status, 503);
-  if (refused.status != 503) {
-    // Tells whether the two held connections were the ones refused.
-    char held[64] = {};
-    ::recv(first, held, sizeof held - 1, MSG_DONTWAIT);
-    ADD_FAILURE() << "first held connection received: " << held;
-  }
-  ::close(first);
-  ::close(second);
+  for (int fd : held)
+    ::close(fd);
   // Places freed by closed connections are taken again.
   RawHttpResponse served;
   for (int attempt = 0; attempt < 200 && served.status != 200; ++attempt) {

@@ -231,6 +231,9 @@ TEST_F(WeblingServerTest, GivesEachRegistrationItsOwnToken) {
   EXPECT_THAT(first, ::testing::MatchesRegex("/[0-9a-f]{32}\\.mp3"));
   EXPECT_EQ(SendRequest(port_, "GET", first).Header("content-type"), "audio/mpeg");
   EXPECT_EQ(SendRequest(port_, "GET", second).body, "abc");
+  // UTF-8 names; an extension that is not short and alphanumeric stays out of the URL.
+  EXPECT_EQ(SendRequest(port_, "GET", Register(WriteFile("Präsentation ü.wav", "w"))).body, "w");
+  EXPECT_THAT(Register(WriteFile("odd.m p4", "x")), ::testing::MatchesRegex("/[0-9a-f]{32}"));
 }
 
 TEST_F(WeblingServerTest, ServesFilesBeyondFourGiB) {

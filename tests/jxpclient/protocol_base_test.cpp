@@ -164,12 +164,18 @@ TEST_F(ProtocolBaseTest, JunkUnknownCodesAndLateAnswersAreSkippedWithoutLosingTh
 TEST_F(ProtocolBaseTest, TimeOutNamesTheCommandAndItsSeconds) {
   client.SetClock(&clock);
   Connect();
+  std::atomic<bool> done{false};
   std::thread script([&] {
     ByteString request;
     ASSERT_TRUE(peer.Receive(12, &request));
-    clock.Advance(2001ms);
+    // The waiter reads its start time after sending, so keep time moving until it gives up.
+    while (!done) {
+      clock.Advance(100ms);
+      std::this_thread::sleep_for(5ms);
+    }
   });
   EXPECT_EQ(client.Request(2), SDK_E_COMMAND_TIMEOUT);
+  done = true;
   script.join();
   EXPECT_EQ(client.GetErrorDetail(), "Probe");
   EXPECT_EQ(client.GetErrorExtra(), "2");

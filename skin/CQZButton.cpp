@@ -17,6 +17,9 @@ constexpr uint32_t kHoverMs = 1;
 // The caption stays clear of the strip's lower edge.
 constexpr int kCaptionBottomMargin = 4;
 
+// The button's one tooltip tool.
+constexpr int kTooltipToolId = 1;
+
 int ClampToTrack(int left, const SkinSliderTrack& track) {
   return std::clamp(left, track.min_left, track.max_left);
 }
@@ -122,8 +125,8 @@ void CQZButton::Paint(bool after_state_change) {
 void CQZButton::EnsureTooltip() {
   if (m_tooltip || !hwnd())
     return;
-  auto tooltip = std::make_unique<SkinTooltip>();
-  if (!tooltip->CreateFor(hwnd()))
+  auto tooltip = std::make_unique<vp::Tooltip>();
+  if (!tooltip->CreateTooltip(hwnd()))
     return;
   tooltip->Activate(false);
   m_tooltip = std::move(tooltip);
@@ -140,10 +143,9 @@ void CQZButton::ShowTooltip(const std::string& text) {
   EnsureTooltip();
   if (!m_tooltip)
     return;
-  m_tooltip->Activate(false);
-  if (!m_tooltip->HasTool())
-    m_tooltip->AddTool(vp::GetClientRect(hwnd()));
-  m_tooltip->UpdateTipText(text);
+  if (!m_tooltip->HasTool(kTooltipToolId))
+    m_tooltip->AddTool(hwnd(), kTooltipToolId, vp::GetClientRect(hwnd()), text);
+  m_tooltip->UpdateTipText(kTooltipToolId, text);
   m_tooltip->Activate(true);
 }
 

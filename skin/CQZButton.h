@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "platform/ui/controls/tooltip.h"
 #include "skin/CQZContainer.h"
 #include "skin/CQZin.h"
 #include "skin/SkinElementClass.h"
-#include "skin/SkinTooltip.h"
 
 // Element names with behaviour of their own.
 namespace skin_button_name {
@@ -50,7 +50,7 @@ class CQZButton : public CQZin, public CQZContainer {
   // Paints after a state change and lets the dialog show its back buffer.
   void Redraw();
   void ShowTooltip(const std::string& text);
-  SkinTooltip* Tooltip() { return m_tooltip.get(); }
+  velmora::platform::Tooltip* Tooltip() { return m_tooltip.get(); }
 
   bool PreTranslateMessage(velmora::platform::Message& message) override;
 
@@ -58,7 +58,7 @@ class CQZButton : public CQZin, public CQZContainer {
   int m_nPressX = 0;
   int m_bHover = 0;
   int m_bTracking = 0;
-  std::unique_ptr<SkinTooltip> m_tooltip;
+  std::unique_ptr<velmora::platform::Tooltip> m_tooltip;
   uint8_t m_bLongPressArmed = 0;
   uint8_t m_bLongPressFired = 0;
   int m_nState = SKIN_BUTTON_NORMAL;

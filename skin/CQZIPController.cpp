@@ -5,11 +5,14 @@
 
 namespace vp = velmora::platform;
 
-bool CQZIPController::PreTranslateMessage(vp::Message& message) {
-  if (message.message == vp::WM_LBUTTONDOWN &&
-      (message.hwnd == hwnd() || IsFieldWindow(message.hwnd))) {
-    message.wparam = kCtrlId;
-    message.lparam = kCtrlId;
+namespace {
+constexpr int kFields = 4;
+}  // namespace
+
+bool CQZIPController::IsField(vp::Hwnd hwnd) const {
+  for (int i = 0; i < kFields; ++i) {
+    if (field(i) == hwnd)
+      return true;
   }
   return false;
 }
@@ -18,20 +21,28 @@ void CQZIPController::NotifyDialog() {
   vp::SendMessage(vp::GetParent(hwnd()), vp::WM_COMMAND, kCtrlId, kCtrlId);
 }
 
-void CQZIPController::OnFieldPressed(IpAddressField& field, uint32_t flags, vp::Point point) {
-  NotifyDialog();
-  IpAddressControl::OnFieldPressed(field, flags, point);
+bool CQZIPController::PreTranslateMessage(vp::Message& message) {
+  if (message.message != vp::WM_LBUTTONDOWN)
+    return false;
+  const bool on_field = IsField(message.hwnd);
+  if (message.hwnd != hwnd() && !on_field)
+    return false;
+  message.wparam = kCtrlId;
+  message.lparam = kCtrlId;
+  if (on_field)
+    NotifyDialog();
+  return false;
 }
 
-vp::LResult CQZIPController::WindowProc(uint32_t message, vp::WParam w, vp::LParam l) {
+vp::LResult CQZIPController::OnMessage(uint32_t message, vp::WParam w, vp::LParam l) {
   switch (message) {
     case vp::WM_LBUTTONDOWN:
       NotifyDialog();
-      return IpAddressControl::WindowProc(message, w, l);
+      return IpAddressControl::OnMessage(message, w, l);
     case vp::WM_MOUSEMOVE:
       return 0;
     case vp::WM_MOVE: {
-      const vp::LResult result = IpAddressControl::WindowProc(message, w, l);
+      const vp::LResult result = IpAddressControl::OnMessage(message, w, l);
       const vp::Rect client = vp::GetClientRect(hwnd());
       const int x = vp::LowWordSigned(l);
       const int y = vp::HighWordSigned(l);
@@ -39,6 +50,6 @@ vp::LResult CQZIPController::WindowProc(uint32_t message, vp::WParam w, vp::LPar
       return result;
     }
     default:
-      return IpAddressControl::WindowProc(message, w, l);
+      return IpAddressControl::OnMessage(message, w, l);
   }
 }

@@ -3,25 +3,26 @@
 // address field.
 #pragma once
 
-#include "skin/IpAddressControl.h"
+#include "platform/ui/controls/ip_address.h"
 
-class CQZIPController : public IpAddressControl {
+class CQZIPController : public velmora::platform::IpAddressControl {
  public:
   // Control id of the address field and the value its press notification carries.
   static constexpr int kCtrlId = 1006;
 
-  // A press addressed to the control or one of its fields has both parameters replaced by
-  // 1006 before it is dispatched; the field thus takes it as a press at its far right.
+  // A press addressed to the control or to one of its fields has both parameters replaced by
+  // 1006 before it is dispatched, so the field takes it as a press at its far right. A press on
+  // a field is reported to the dialog here, since the field, not the control, receives it.
   bool PreTranslateMessage(velmora::platform::Message& message) override;
-  void OnFieldPressed(IpAddressField& field, uint32_t flags,
-                      velmora::platform::Point point) override;
 
+  // Position and client size, kept current when the control moves.
   velmora::platform::Rect m_rect;
 
  protected:
-  velmora::platform::LResult WindowProc(uint32_t message, velmora::platform::WParam w,
-                                        velmora::platform::LParam l) override;
+  velmora::platform::LResult OnMessage(uint32_t message, velmora::platform::WParam w,
+                                       velmora::platform::LParam l) override;
 
  private:
+  bool IsField(velmora::platform::Hwnd hwnd) const;
   void NotifyDialog();
 };

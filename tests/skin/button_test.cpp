@@ -345,19 +345,18 @@ TEST_F(ButtonTest, InertButtonIgnoresHoverAndPress) {
 TEST_F(ButtonTest, TooltipShowsItsTextAfterTheMouseRests) {
   CQZButton* button = AddButton("SOME_BUTTON", {20, 20, 60, 50});
   button->m_strTooltip = "Exit";
-  HoverAt({30, 30});  // hover: the tooltip is made ready
+  HoverAt({30, 30});  // the tooltip is made ready
   ASSERT_NE(button->Tooltip(), nullptr);
-  EXPECT_TRUE(button->Tooltip()->IsActive());
-  EXPECT_EQ(button->Tooltip()->text(), "Exit");
+  EXPECT_TRUE(button->Tooltip()->active());
   ui.backend().MouseMove(Screen({31, 30}));
   ui.Pump();
-  ui.Advance(SkinTooltip::kInitialDelayMs - 1);
-  EXPECT_FALSE(button->Tooltip()->IsShowing());
+  ui.Advance(vp::Tooltip::kInitialDelayMs - 1);
+  EXPECT_EQ(button->Tooltip()->ShownText(), "");
   ui.Advance(1);
-  EXPECT_TRUE(button->Tooltip()->IsShowing());
+  EXPECT_EQ(button->Tooltip()->ShownText(), "Exit");
   ui.backend().MouseMove(Screen({300, 150}));
-  ui.Advance(SkinTooltip::kTrackMs);
-  EXPECT_FALSE(button->Tooltip()->IsShowing()) << "hidden once the mouse has left";
+  ui.Pump();
+  EXPECT_EQ(button->Tooltip()->ShownText(), "") << "hidden once the mouse has left";
 }
 
 TEST_F(ButtonTest, CaptionColourFollowsStateAndName) {

@@ -86,40 +86,37 @@ void CQZButton::Paint(bool after_state_change) {
   if (m_bDrawIdle == 0)
     return;
   m_bDrawIdle = 0;
-  auto target = FindDrawTarget();
   if (m_bVisible == 1) {
     if (hwnd())
       vp::ShowWindow(hwnd(), vp::SW_SHOW);
     if (m_nState == SKIN_BUTTON_DISABLED_ALT)
       m_nState = SKIN_BUTTON_DISABLED;
-    if (target) {
+    if (auto target = FindDrawTarget()) {
       DrawFrameKeyed(m_nFrameCount, FrameFor(m_nState, after_state_change), target->canvas, Image(),
                      kSkinColorKey, target->x, target->y);
-      const vp::Color caption_colour = m_nState == SKIN_BUTTON_DISABLED        ? kCaptionDisabled
-                                       : IsNamed(skin_button_name::kReconnect) ? kCaptionOnDark
-                                                                               : kCaptionDefault;
-      if (!m_strCaption.empty()) {
-        SkinStringFormat format;
-        format.horizontal = vp::TextAlign::kCenter;
-        format.vertical = vp::TextAlign::kCenter;
-        const SkinLayoutRectF layout{static_cast<float>(target->x), static_cast<float>(target->y),
-                                     static_cast<float>(m_rect.Width()),
-                                     static_cast<float>(m_rect.Height() - kCaptionBottomMargin)};
-        DrawTextGdiplus(target->canvas, m_strCaption, caption_colour, m_strFontName, m_nFontSize,
-                        &format, layout);
-      }
+      DrawCaption(*target);
     }
   } else if (hwnd()) {
     vp::ShowWindow(hwnd(), vp::SW_HIDE);
   }
   m_bDrawIdle = 1;
-  if (after_state_change) {
-    const std::string root_class = RootClass();
-    CQZin* root = GetRootElement();
-    if (root && root->m_pRootDlg &&
-        (root_class == skin_owner_class::kMainDlg || root_class == skin_owner_class::kCommonDlg))
-      vp::InvalidateRect(root->m_pRootDlg->OwnerWindow(), nullptr, true);
-  }
+  if (after_state_change)
+    InvalidateRootDialog();
+}
+
+void CQZButton::DrawCaption(DrawTarget& target) {
+  if (m_strCaption.empty())
+    return;
+  const vp::Color colour = m_nState == SKIN_BUTTON_DISABLED        ? kCaptionDisabled
+                           : IsNamed(skin_button_name::kReconnect) ? kCaptionOnDark
+                                                                   : kCaptionDefault;
+  SkinStringFormat format;
+  format.horizontal = vp::TextAlign::kCenter;
+  format.vertical = vp::TextAlign::kCenter;
+  const SkinLayoutRectF layout{static_cast<float>(target.x), static_cast<float>(target.y),
+                               static_cast<float>(m_rect.Width()),
+                               static_cast<float>(m_rect.Height() - kCaptionBottomMargin)};
+  DrawTextGdiplus(target.canvas, m_strCaption, colour, m_strFontName, m_nFontSize, &format, layout);
 }
 
 void CQZButton::EnsureTooltip() {

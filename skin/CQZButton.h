@@ -75,6 +75,7 @@ class CQZButton : public CQZin, public CQZContainer {
 
  private:
   void Paint(bool after_state_change);
+  void DrawCaption(DrawTarget& target);
   int FrameFor(int state, bool after_state_change) const;
   bool IsNamed(std::string_view name) const { return m_strName == name; }
   bool IsSplitStateButton() const;

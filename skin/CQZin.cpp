@@ -130,6 +130,15 @@ SkinCommonDialogOwner* CQZin::RootCommonDialog() {
   return root->m_pRootDlg->AsCommonDialog();
 }
 
+void CQZin::InvalidateRootDialog() {
+  CQZin* root = GetRootElement();
+  if (root == nullptr || root->m_pRootDlg == nullptr)
+    return;
+  if (root->m_strRootClass == skin_owner_class::kMainDlg ||
+      root->m_strRootClass == skin_owner_class::kCommonDlg)
+    vp::InvalidateRect(root->m_pRootDlg->OwnerWindow(), nullptr, true);
+}
+
 void CQZin::TrackWindowRect(int x, int y) {
   const vp::Rect client = vp::GetClientRect(hwnd());
   m_rect = {x, y, x + client.Width(), y + client.Height()};

@@ -88,6 +88,8 @@ class CQZin : public velmora::platform::Window, public CQZImageDrawing {
   // offer that dialog's side.
   SkinMainWindowOwner* RootMainWindow();
   SkinCommonDialogOwner* RootCommonDialog();
+  // Lets the owning dialog show its back buffer again (when it is one of the two dialogs).
+  void InvalidateRootDialog();
   // Takes m_rect from the window's position and client size (after a move).
   void TrackWindowRect(int x, int y);
 };

@@ -387,6 +387,18 @@ bool WindowSystem::SetForegroundWindow(Hwnd hwnd) {
   return true;
 }
 
+PointerShape WindowSystem::SetCursor(PointerShape shape) {
+  PointerShape previous;
+  {
+    std::lock_guard lock(mutex_);
+    previous = cursor_shape_;
+    cursor_shape_ = shape;
+  }
+  if (previous != shape)
+    backend_->SetCursor(shape);
+  return previous;
+}
+
 Point WindowSystem::GetCursorPos() {
   std::lock_guard lock(mutex_);
   return cursor_;

@@ -146,6 +146,7 @@ class WindowSystem {
   Hwnd GetActiveWindow();
   bool SetForegroundWindow(Hwnd hwnd);
   Point GetCursorPos();
+  PointerShape SetCursor(PointerShape shape);
 
   // --- Events from the backend (any thread) --------------------------------------------------
   // `top` is the top-level window the display reported the event for, or null to hit-test.
@@ -259,6 +260,7 @@ class WindowSystem {
   Tracking tracking_;
   LastClick last_click_;
   Point cursor_;
+  PointerShape cursor_shape_ = PointerShape::kArrow;
   uint32_t buttons_ = 0;  // MK_ flags of held buttons
   Modifiers modifiers_;
 };

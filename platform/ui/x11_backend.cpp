@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
@@ -120,6 +121,7 @@ struct X11Backend::Impl {
   std::map<Hwnd, ::Window> windows;
   std::map<::Window, Hwnd> by_xid;
   std::map<::Window, GC> gcs;
+  Cursor cursor = None;  // the shape set for our windows; None: the default arrow
   Atom wm_protocols, wm_delete, net_wm_name, utf8, net_wm_state, net_state_above,
       net_state_skip_taskbar, net_opacity, velmora_class, velmora_pid, velmora_state,
       velmora_message;
@@ -306,6 +308,8 @@ void X11Backend::CreateTopLevel(Hwnd hwnd, const TopLevelInfo& info) {
   const GC gc = XCreateGC(d, w, 0, nullptr);
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->cursor != None)
+      XDefineCursor(d, w, impl_->cursor);
     impl_->windows[hwnd] = w;
     impl_->by_xid[w] = hwnd;
     impl_->gcs[w] = gc;

@@ -207,6 +207,13 @@ TEST_F(InputTest, DisabledWindowsAndTheOwnerOfAModalLoopGetNoMouseInput) {
   EXPECT_TRUE(other.Of({WM_LBUTTONDOWN}).empty());
 }
 
+TEST_F(InputTest, TheWaitCursorIsSetAndRestored) {
+  EXPECT_EQ(SetCursor(PointerShape::kWait), PointerShape::kArrow);
+  EXPECT_EQ(ui.backend().cursor(), PointerShape::kWait);
+  EXPECT_EQ(SetCursor(PointerShape::kArrow), PointerShape::kWait);
+  EXPECT_EQ(ui.backend().cursor(), PointerShape::kArrow);
+}
+
 TEST_F(InputTest, HiddenChildrenAreNotHitAndShowingSendsShowWindow) {
   ShowWindow(button.hwnd(), SW_HIDE);
   EXPECT_EQ(button.Of({WM_SHOWWINDOW}).size(), 1u);

@@ -244,6 +244,8 @@ X11Backend::~X11Backend() {
     XFreeGC(impl_->display, gc);
   for (auto& [h, w] : impl_->windows)
     XDestroyWindow(impl_->display, w);
+  if (impl_->cursor != None)
+    XFreeCursor(impl_->display, impl_->cursor);
   XCloseDisplay(impl_->display);
   close(impl_->wake_pipe[0]);
   close(impl_->wake_pipe[1]);
@@ -472,6 +474,22 @@ void X11Backend::SetPointerGrab(Hwnd hwnd, bool grab) {
                  GrabModeAsync, None, None, CurrentTime);
   } else {
     XUngrabPointer(d, CurrentTime);
+  }
+  XFlush(d);
+}
+
+void X11Backend::SetCursor(PointerShape shape) {
+  Display* d = impl_->display;
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->cursor != None)
+    XFreeCursor(d, impl_->cursor);
+  impl_->cursor = shape == PointerShape::kWait ? XCreateFontCursor(d, XC_watch) : None;
+  for (auto& [h, w] : impl_->windows) {
+    if (impl_->cursor != None) {
+      XDefineCursor(d, w, impl_->cursor);
+    } else {
+      XUndefineCursor(d, w);
+    }
   }
   XFlush(d);
 }

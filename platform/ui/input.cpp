@@ -202,6 +202,15 @@ void WindowSystem::InjectCloseRequest(Hwnd top) {
     PostInputLocked(*r, WM_CLOSE, 0, 0);
 }
 
+void WindowSystem::InjectPositionChanged(Hwnd top, Point screen) {
+  std::lock_guard lock(mutex_);
+  Record* r = Find(top);
+  if (!r || !IsTopLevel(*r) || (r->rect.left == screen.x && r->rect.top == screen.y))
+    return;
+  r->rect = Rect::FromXywh(screen.x, screen.y, r->rect.Width(), r->rect.Height());
+  PostInputLocked(*r, WM_MOVE, 0, MakeLParam(screen.x, screen.y));
+}
+
 void WindowSystem::InjectDisplayChange(Size screen) {
   std::lock_guard lock(mutex_);
   for (Hwnd h : z_order_) {

@@ -159,6 +159,8 @@ class WindowSystem {
   void InjectActivation(Hwnd top);
   void InjectExpose(Hwnd top, const Rect& rect);
   void InjectCloseRequest(Hwnd top);
+  // The display placed the top-level window at `screen` (its top-left corner).
+  void InjectPositionChanged(Hwnd top, Point screen);
   void InjectDisplayChange(Size screen);
   // A message that another process posted to a window of this one.
   void InjectRemotePost(Hwnd local, uint32_t message, WParam w, LParam l);

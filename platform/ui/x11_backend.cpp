@@ -11,8 +11,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/ui/headless_backend.h"
@@ -92,7 +94,19 @@ uint32_t KeysymToVk(KeySym k) {
 
 // One event read from the display, delivered after the display lock is released.
 struct PendingEvent {
-  enum Kind { kMove, kButton, kWheel, kKey, kChar, kExpose, kClose, kFocusLost, kDisplay, kRemote };
+  enum Kind {
+    kMove,
+    kButton,
+    kWheel,
+    kKey,
+    kChar,
+    kExpose,
+    kClose,
+    kFocusLost,
+    kDisplay,
+    kRemote,
+    kConfigure
+  };
   Kind kind;
   Hwnd hwnd;
   Point screen;
@@ -122,6 +136,23 @@ struct X11Backend::Impl {
   std::map<::Window, Hwnd> by_xid;
   std::map<::Window, GC> gcs;
   Cursor cursor = None;  // the shape set for our windows; None: the default arrow
+  // Positions this process asked for, latest last: a configure event reporting one of them is
+  // the echo of our own move (possibly an old one), not a placement by the window manager.
+  std::map<::Window, std::deque<Point>> requested;
+
+  void RememberRequest(::Window w, Point p) {
+    std::lock_guard lock(mutex);
+    auto& list = requested[w];
+    list.push_back(p);
+    if (list.size() > 16)
+      list.pop_front();
+  }
+  bool WasRequested(::Window w, Point p) {
+    std::lock_guard lock(mutex);
+    auto it = requested.find(w);
+    return it != requested.end() &&
+           std::find(it->second.begin(), it->second.end(), p) != it->second.end();
+  }
   Atom wm_protocols, wm_delete, net_wm_name, utf8, net_wm_state, net_state_above,
       net_state_skip_taskbar, net_opacity, velmora_class, velmora_pid, velmora_state,
       velmora_message;
@@ -314,6 +345,7 @@ void X11Backend::CreateTopLevel(Hwnd hwnd, const TopLevelInfo& info) {
       XDefineCursor(d, w, impl_->cursor);
     impl_->windows[hwnd] = w;
     impl_->by_xid[w] = hwnd;
+    impl_->requested[w].push_back({info.rect.left, info.rect.top});
     impl_->gcs[w] = gc;
   }
   // Synchronous, so another process that hears of the window can find it at once.
@@ -331,6 +363,7 @@ void X11Backend::DestroyTopLevel(Hwnd hwnd) {
     w = it->second;
     impl_->windows.erase(it);
     impl_->by_xid.erase(w);
+    impl_->requested.erase(w);
     gc = impl_->gcs[w];
     impl_->gcs.erase(w);
   }
@@ -374,6 +407,7 @@ void X11Backend::SetBounds(Hwnd hwnd, const Rect& r) {
   const ::Window w = impl_->Find(hwnd);
   if (!w)
     return;
+  impl_->RememberRequest(w, {r.left, r.top});
   XMoveResizeWindow(impl_->display, w, r.left, r.top, static_cast<unsigned>(std::max(1, r.Width())),
                     static_cast<unsigned>(std::max(1, r.Height())));
   XFlush(impl_->display);
@@ -641,6 +675,20 @@ void X11Backend::EventLoop() {
           }
           continue;
         }
+        case ConfigureNotify: {
+          // Where the window really is on the screen (a window manager may have placed it).
+          p.hwnd = impl_->FromXid(e.xconfigure.window);
+          if (!p.hwnd)
+            continue;
+          int x = 0, y = 0;
+          ::Window child;
+          XTranslateCoordinates(d, e.xconfigure.window, impl_->root, 0, 0, &x, &y, &child);
+          if (impl_->WasRequested(e.xconfigure.window, {x, y}))
+            continue;
+          p.kind = PendingEvent::kConfigure;
+          p.screen = {x, y};
+          break;
+        }
         case Expose:
           p.kind = PendingEvent::kExpose;
           p.hwnd = impl_->FromXid(e.xexpose.window);
@@ -719,6 +767,9 @@ void X11Backend::EventLoop() {
           break;
         case PendingEvent::kChar:
           system->InjectChar(static_cast<char32_t>(p.value));
+          break;
+        case PendingEvent::kConfigure:
+          system->InjectPositionChanged(p.hwnd, p.screen);
           break;
         case PendingEvent::kExpose:
           if (p.hwnd)

@@ -670,7 +670,13 @@ void X11Backend::EventLoop() {
           if (p.down && n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
             PendingEvent c{};
             c.kind = PendingEvent::kChar;
-            c.value = static_cast<unsigned char>(text[0]);  // Latin-1
+            c.value = static_cast<unsigned char>(text[0]);  // Latin-1 is the first Unicode block
+            pending.push_back(c);
+          } else if (p.down && n == 0 && sym >= 0x01000100 && sym <= 0x0110FFFF) {
+            // Keysyms of the Unicode range carry the code point.
+            PendingEvent c{};
+            c.kind = PendingEvent::kChar;
+            c.value = static_cast<int>(sym & 0x00FFFFFF);
             pending.push_back(c);
           }
           continue;

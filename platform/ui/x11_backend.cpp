@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/headless_backend.h"
@@ -339,10 +340,16 @@ void X11Backend::CreateTopLevel(Hwnd hwnd, const TopLevelInfo& info) {
       XSetTransientForHint(d, w, owner);
   }
   const GC gc = XCreateGC(d, w, 0, nullptr);
+  // No Xlib call under the backend's lock: the event thread takes the two the other way round.
+  Cursor cursor;
   {
     std::lock_guard lock(impl_->mutex);
-    if (impl_->cursor != None)
-      XDefineCursor(d, w, impl_->cursor);
+    cursor = impl_->cursor;
+  }
+  if (cursor != None)
+    XDefineCursor(d, w, cursor);
+  {
+    std::lock_guard lock(impl_->mutex);
     impl_->windows[hwnd] = w;
     impl_->by_xid[w] = hwnd;
     impl_->requested[w].push_back({info.rect.left, info.rect.top});
@@ -514,17 +521,24 @@ void X11Backend::SetPointerGrab(Hwnd hwnd, bool grab) {
 
 void X11Backend::SetCursor(PointerShape shape) {
   Display* d = impl_->display;
-  std::lock_guard lock(impl_->mutex);
-  if (impl_->cursor != None)
-    XFreeCursor(d, impl_->cursor);
-  impl_->cursor = shape == PointerShape::kWait ? XCreateFontCursor(d, XC_watch) : None;
-  for (auto& [h, w] : impl_->windows) {
-    if (impl_->cursor != None) {
-      XDefineCursor(d, w, impl_->cursor);
+  const Cursor cursor = shape == PointerShape::kWait ? XCreateFontCursor(d, XC_watch) : None;
+  Cursor old;
+  std::vector<::Window> windows;
+  {
+    std::lock_guard lock(impl_->mutex);
+    old = std::exchange(impl_->cursor, cursor);
+    for (auto& [h, w] : impl_->windows)
+      windows.push_back(w);
+  }
+  for (::Window w : windows) {
+    if (cursor != None) {
+      XDefineCursor(d, w, cursor);
     } else {
       XUndefineCursor(d, w);
     }
   }
+  if (old != None)
+    XFreeCursor(d, old);
   XFlush(d);
 }
 

@@ -14,6 +14,9 @@ namespace velmora::platform {
 
 class WindowSystem;
 
+// Mouse pointer shapes the program shows.
+enum class PointerShape { kArrow, kWait };
+
 struct TopLevelInfo {
   std::string class_name;
   std::string title;
@@ -55,6 +58,9 @@ class Backend {
   virtual void Present(Hwnd hwnd, const Surface& surface, const Rect& dirty) = 0;
   // Grabs the pointer for a popup so presses outside it still reach this process.
   virtual void SetPointerGrab(Hwnd hwnd, bool grab) = 0;
+
+  // The pointer shape over every window of this process.
+  virtual void SetCursor(PointerShape /*shape*/) {}
 
   // Windows of other processes; none for a backend without a shared display.
   virtual std::vector<RemoteWindow> ListRemoteWindows() { return {}; }

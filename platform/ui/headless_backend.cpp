@@ -187,4 +187,14 @@ void HeadlessBackend::Present(Hwnd hwnd, const Surface& surface, const Rect& dir
 
 void HeadlessBackend::SetPointerGrab(Hwnd, bool) {}
 
+void HeadlessBackend::SetCursor(PointerShape shape) {
+  std::lock_guard lock(mutex_);
+  cursor_ = shape;
+}
+
+PointerShape HeadlessBackend::cursor() {
+  std::lock_guard lock(mutex_);
+  return cursor_;
+}
+
 }  // namespace velmora::platform

@@ -61,6 +61,8 @@ class HeadlessBackend : public Backend {
   void SetKeepAbove(Hwnd hwnd, bool above) override;
   void Present(Hwnd hwnd, const Surface& surface, const Rect& dirty) override;
   void SetPointerGrab(Hwnd hwnd, bool grab) override;
+  void SetCursor(PointerShape shape) override;
+  PointerShape cursor();
 
  private:
   struct Entry {
@@ -70,6 +72,7 @@ class HeadlessBackend : public Backend {
   std::mutex mutex_;
   WindowSystem* system_ = nullptr;
   Size screen_;
+  PointerShape cursor_ = PointerShape::kArrow;
   std::map<Hwnd, Entry> windows_;
 };
 

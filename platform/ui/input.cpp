@@ -202,6 +202,15 @@ void WindowSystem::InjectCloseRequest(Hwnd top) {
     PostInputLocked(*r, WM_CLOSE, 0, 0);
 }
 
+void WindowSystem::InjectPositionChanged(Hwnd top, Point screen) {
+  std::lock_guard lock(mutex_);
+  Record* r = Find(top);
+  if (!r || !IsTopLevel(*r) || (r->rect.left == screen.x && r->rect.top == screen.y))
+    return;
+  r->rect = Rect::FromXywh(screen.x, screen.y, r->rect.Width(), r->rect.Height());
+  PostInputLocked(*r, WM_MOVE, 0, MakeLParam(screen.x, screen.y));
+}
+
 void WindowSystem::InjectDisplayChange(Size screen) {
   std::lock_guard lock(mutex_);
   for (Hwnd h : z_order_) {
@@ -385,6 +394,18 @@ bool WindowSystem::SetForegroundWindow(Hwnd hwnd) {
     return false;
   SetActiveWindow(hwnd);
   return true;
+}
+
+PointerShape WindowSystem::SetCursor(PointerShape shape) {
+  PointerShape previous;
+  {
+    std::lock_guard lock(mutex_);
+    previous = cursor_shape_;
+    cursor_shape_ = shape;
+  }
+  if (previous != shape)
+    backend_->SetCursor(shape);
+  return previous;
 }
 
 Point WindowSystem::GetCursorPos() {

@@ -233,4 +233,9 @@ Point GetCursorPos() {
   return ws ? ws->GetCursorPos() : Point{};
 }
 
+PointerShape SetCursor(PointerShape shape) {
+  WindowSystem* ws = WindowSystem::Current();
+  return ws ? ws->SetCursor(shape) : PointerShape::kArrow;
+}
+
 }  // namespace velmora::platform

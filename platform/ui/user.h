@@ -69,5 +69,7 @@ Hwnd SetActiveWindow(Hwnd hwnd);
 Hwnd GetActiveWindow();
 bool SetForegroundWindow(Hwnd hwnd);
 Point GetCursorPos();
+// Sets the pointer shape over this process's windows; returns the previous one.
+PointerShape SetCursor(PointerShape shape);
 
 }  // namespace velmora::platform

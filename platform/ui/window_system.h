@@ -146,6 +146,7 @@ class WindowSystem {
   Hwnd GetActiveWindow();
   bool SetForegroundWindow(Hwnd hwnd);
   Point GetCursorPos();
+  PointerShape SetCursor(PointerShape shape);
 
   // --- Events from the backend (any thread) --------------------------------------------------
   // `top` is the top-level window the display reported the event for, or null to hit-test.
@@ -158,6 +159,8 @@ class WindowSystem {
   void InjectActivation(Hwnd top);
   void InjectExpose(Hwnd top, const Rect& rect);
   void InjectCloseRequest(Hwnd top);
+  // The display placed the top-level window at `screen` (its top-left corner).
+  void InjectPositionChanged(Hwnd top, Point screen);
   void InjectDisplayChange(Size screen);
   // A message that another process posted to a window of this one.
   void InjectRemotePost(Hwnd local, uint32_t message, WParam w, LParam l);
@@ -259,6 +262,7 @@ class WindowSystem {
   Tracking tracking_;
   LastClick last_click_;
   Point cursor_;
+  PointerShape cursor_shape_ = PointerShape::kArrow;
   uint32_t buttons_ = 0;  // MK_ flags of held buttons
   Modifiers modifiers_;
 };

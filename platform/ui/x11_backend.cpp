@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
@@ -10,8 +11,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/headless_backend.h"
@@ -91,7 +95,19 @@ uint32_t KeysymToVk(KeySym k) {
 
 // One event read from the display, delivered after the display lock is released.
 struct PendingEvent {
-  enum Kind { kMove, kButton, kWheel, kKey, kChar, kExpose, kClose, kFocusLost, kDisplay, kRemote };
+  enum Kind {
+    kMove,
+    kButton,
+    kWheel,
+    kKey,
+    kChar,
+    kExpose,
+    kClose,
+    kFocusLost,
+    kDisplay,
+    kRemote,
+    kConfigure
+  };
   Kind kind;
   Hwnd hwnd;
   Point screen;
@@ -120,6 +136,24 @@ struct X11Backend::Impl {
   std::map<Hwnd, ::Window> windows;
   std::map<::Window, Hwnd> by_xid;
   std::map<::Window, GC> gcs;
+  Cursor cursor = None;  // the shape set for our windows; None: the default arrow
+  // Positions this process asked for, latest last: a configure event reporting one of them is
+  // the echo of our own move (possibly an old one), not a placement by the window manager.
+  std::map<::Window, std::deque<Point>> requested;
+
+  void RememberRequest(::Window w, Point p) {
+    std::lock_guard lock(mutex);
+    auto& list = requested[w];
+    list.push_back(p);
+    if (list.size() > 16)
+      list.pop_front();
+  }
+  bool WasRequested(::Window w, Point p) {
+    std::lock_guard lock(mutex);
+    auto it = requested.find(w);
+    return it != requested.end() &&
+           std::find(it->second.begin(), it->second.end(), p) != it->second.end();
+  }
   Atom wm_protocols, wm_delete, net_wm_name, utf8, net_wm_state, net_state_above,
       net_state_skip_taskbar, net_opacity, velmora_class, velmora_pid, velmora_state,
       velmora_message;
@@ -242,6 +276,8 @@ X11Backend::~X11Backend() {
     XFreeGC(impl_->display, gc);
   for (auto& [h, w] : impl_->windows)
     XDestroyWindow(impl_->display, w);
+  if (impl_->cursor != None)
+    XFreeCursor(impl_->display, impl_->cursor);
   XCloseDisplay(impl_->display);
   close(impl_->wake_pipe[0]);
   close(impl_->wake_pipe[1]);
@@ -304,10 +340,19 @@ void X11Backend::CreateTopLevel(Hwnd hwnd, const TopLevelInfo& info) {
       XSetTransientForHint(d, w, owner);
   }
   const GC gc = XCreateGC(d, w, 0, nullptr);
+  // No Xlib call under the backend's lock: the event thread takes the two the other way round.
+  Cursor cursor;
+  {
+    std::lock_guard lock(impl_->mutex);
+    cursor = impl_->cursor;
+  }
+  if (cursor != None)
+    XDefineCursor(d, w, cursor);
   {
     std::lock_guard lock(impl_->mutex);
     impl_->windows[hwnd] = w;
     impl_->by_xid[w] = hwnd;
+    impl_->requested[w].push_back({info.rect.left, info.rect.top});
     impl_->gcs[w] = gc;
   }
   // Synchronous, so another process that hears of the window can find it at once.
@@ -325,6 +370,7 @@ void X11Backend::DestroyTopLevel(Hwnd hwnd) {
     w = it->second;
     impl_->windows.erase(it);
     impl_->by_xid.erase(w);
+    impl_->requested.erase(w);
     gc = impl_->gcs[w];
     impl_->gcs.erase(w);
   }
@@ -368,6 +414,7 @@ void X11Backend::SetBounds(Hwnd hwnd, const Rect& r) {
   const ::Window w = impl_->Find(hwnd);
   if (!w)
     return;
+  impl_->RememberRequest(w, {r.left, r.top});
   XMoveResizeWindow(impl_->display, w, r.left, r.top, static_cast<unsigned>(std::max(1, r.Width())),
                     static_cast<unsigned>(std::max(1, r.Height())));
   XFlush(impl_->display);
@@ -469,6 +516,29 @@ void X11Backend::SetPointerGrab(Hwnd hwnd, bool grab) {
   } else {
     XUngrabPointer(d, CurrentTime);
   }
+  XFlush(d);
+}
+
+void X11Backend::SetCursor(PointerShape shape) {
+  Display* d = impl_->display;
+  const Cursor cursor = shape == PointerShape::kWait ? XCreateFontCursor(d, XC_watch) : None;
+  Cursor old;
+  std::vector<::Window> windows;
+  {
+    std::lock_guard lock(impl_->mutex);
+    old = std::exchange(impl_->cursor, cursor);
+    for (auto& [h, w] : impl_->windows)
+      windows.push_back(w);
+  }
+  for (::Window w : windows) {
+    if (cursor != None) {
+      XDefineCursor(d, w, cursor);
+    } else {
+      XUndefineCursor(d, w);
+    }
+  }
+  if (old != None)
+    XFreeCursor(d, old);
   XFlush(d);
 }
 
@@ -614,10 +684,30 @@ void X11Backend::EventLoop() {
           if (p.down && n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
             PendingEvent c{};
             c.kind = PendingEvent::kChar;
-            c.value = static_cast<unsigned char>(text[0]);  // Latin-1
+            c.value = static_cast<unsigned char>(text[0]);  // Latin-1 is the first Unicode block
+            pending.push_back(c);
+          } else if (p.down && n == 0 && sym >= 0x01000100 && sym <= 0x0110FFFF) {
+            // Keysyms of the Unicode range carry the code point.
+            PendingEvent c{};
+            c.kind = PendingEvent::kChar;
+            c.value = static_cast<int>(sym & 0x00FFFFFF);
             pending.push_back(c);
           }
           continue;
+        }
+        case ConfigureNotify: {
+          // Where the window really is on the screen (a window manager may have placed it).
+          p.hwnd = impl_->FromXid(e.xconfigure.window);
+          if (!p.hwnd)
+            continue;
+          int x = 0, y = 0;
+          ::Window child;
+          XTranslateCoordinates(d, e.xconfigure.window, impl_->root, 0, 0, &x, &y, &child);
+          if (impl_->WasRequested(e.xconfigure.window, {x, y}))
+            continue;
+          p.kind = PendingEvent::kConfigure;
+          p.screen = {x, y};
+          break;
         }
         case Expose:
           p.kind = PendingEvent::kExpose;
@@ -697,6 +787,9 @@ void X11Backend::EventLoop() {
           break;
         case PendingEvent::kChar:
           system->InjectChar(static_cast<char32_t>(p.value));
+          break;
+        case PendingEvent::kConfigure:
+          system->InjectPositionChanged(p.hwnd, p.screen);
           break;
         case PendingEvent::kExpose:
           if (p.hwnd)

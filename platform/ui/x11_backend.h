@@ -35,6 +35,7 @@ class X11Backend : public Backend {
   void SetKeepAbove(Hwnd hwnd, bool above) override;
   void Present(Hwnd hwnd, const Surface& surface, const Rect& dirty) override;
   void SetPointerGrab(Hwnd hwnd, bool grab) override;
+  void SetCursor(PointerShape shape) override;
 
   std::vector<RemoteWindow> ListRemoteWindows() override;
   bool PostRemote(Hwnd remote, uint32_t message, const std::string& name, WParam w,

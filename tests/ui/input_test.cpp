@@ -207,6 +207,24 @@ TEST_F(InputTest, DisabledWindowsAndTheOwnerOfAModalLoopGetNoMouseInput) {
   EXPECT_TRUE(other.Of({WM_LBUTTONDOWN}).empty());
 }
 
+TEST_F(InputTest, APlacementByTheDisplayMovesWhereClicksLand) {
+  ui.system().InjectPositionChanged(dialog.hwnd(), {300, 250});
+  ui.Pump();
+  ASSERT_EQ(dialog.Of({WM_MOVE}).size(), 1u);
+  EXPECT_EQ(PointFromLParam(dialog.Of({WM_MOVE})[0].l), (Point{300, 250}));
+  ui.backend().Click({300 + 15, 250 + 15});
+  ui.Pump();
+  ASSERT_EQ(button.Of({WM_LBUTTONDOWN}).size(), 1u);
+  EXPECT_EQ(PointFromLParam(button.Of({WM_LBUTTONDOWN})[0].l), (Point{5, 5}));
+}
+
+TEST_F(InputTest, TheWaitCursorIsSetAndRestored) {
+  EXPECT_EQ(SetCursor(PointerShape::kWait), PointerShape::kArrow);
+  EXPECT_EQ(ui.backend().cursor(), PointerShape::kWait);
+  EXPECT_EQ(SetCursor(PointerShape::kArrow), PointerShape::kWait);
+  EXPECT_EQ(ui.backend().cursor(), PointerShape::kArrow);
+}
+
 TEST_F(InputTest, HiddenChildrenAreNotHitAndShowingSendsShowWindow) {
   ShowWindow(button.hwnd(), SW_HIDE);
   EXPECT_EQ(button.Of({WM_SHOWWINDOW}).size(), 1u);

@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -90,7 +91,7 @@ class RedWindow : public RecordingWindow {
   int paints = 0;
 };
 
-TEST_F(X11Test, AWindowAppearsShowsItsPixelsAndReceivesAClick) {
+TEST_F(X11Test, AWindowAppearsShowsItsPixelsAndReceivesAClickAndKeys) {
   RedWindow w;
   ASSERT_TRUE(w.Create(TopLevel({200, 150, 360, 250}, "Vel_mora3", "Velmora3")));
   ASSERT_TRUE(PumpUntil([&] { return Mapped(w.hwnd()) && w.paints > 0; }));
@@ -106,6 +107,16 @@ TEST_F(X11Test, AWindowAppearsShowsItsPixelsAndReceivesAClick) {
   ASSERT_TRUE(PumpUntil([&] { return !w.Of({WM_LBUTTONUP}).empty(); }));
   ASSERT_EQ(w.Of({WM_LBUTTONDOWN}).size(), 1u);
   EXPECT_EQ(PointFromLParam(w.Of({WM_LBUTTONDOWN})[0].l), (Point{30, 30}));
+
+  // Keys typed on the display reach the focus window as key and character messages.
+  const KeyCode a = XKeysymToKeycode(probe_, XK_a);
+  XTestFakeKeyEvent(probe_, a, True, CurrentTime);
+  XTestFakeKeyEvent(probe_, a, False, CurrentTime);
+  XFlush(probe_);
+  ASSERT_TRUE(PumpUntil([&] { return !w.Of({WM_KEYUP}).empty(); }));
+  EXPECT_EQ(w.Of({WM_KEYDOWN})[0].w, static_cast<WParam>('A'));
+  ASSERT_EQ(w.Of({WM_CHAR}).size(), 1u);
+  EXPECT_EQ(w.Of({WM_CHAR})[0].w, static_cast<WParam>('a'));
 
   ShowWindow(w.hwnd(), SW_HIDE);
   ASSERT_TRUE(PumpUntil([&] { return !Mapped(w.hwnd()); }));

@@ -1,0 +1,112 @@
+#include "JXSClientSDK/JXSClientWire/IbWire.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kBodyReservedBytes = 27;
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+  out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  out.push_back(static_cast<std::uint8_t>(value >> 24));
+  out.push_back(static_cast<std::uint8_t>(value >> 16));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+  out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void PutText(std::vector<std::uint8_t>& out, const char* text) {
+  out.insert(out.end(), text, text + std::strlen(text));
+}
+
+}  // namespace
+
+std::array<std::uint8_t, IbAck::kSize> IbAck::Serialize() const {
+  std::array<std::uint8_t, kSize> bytes{};
+  std::copy(IB_FRAME_PREFIX.begin(), IB_FRAME_PREFIX.end(), bytes.begin());
+  bytes[7] = IB_CODE_ACK;
+  bytes[8] = static_cast<std::uint8_t>(sequence >> 24);
+  bytes[9] = static_cast<std::uint8_t>(sequence >> 16);
+  bytes[10] = static_cast<std::uint8_t>(sequence >> 8);
+  bytes[11] = static_cast<std::uint8_t>(sequence);
+  return bytes;
+}
+
+IbAck IbAck::FromPayload(std::span<const std::uint8_t, kPayloadSize> payload) {
+  return IbAck{static_cast<std::uint32_t>(payload[0]) << 24 |
+               static_cast<std::uint32_t>(payload[1]) << 16 |
+               static_cast<std::uint32_t>(payload[2]) << 8 | payload[3]};
+}
+
+std::array<std::uint8_t, IbHandshake::kSize> IbHandshake::Bytes() {
+  return IbAck{0}.Serialize();
+}
+
+bool IbHandshake::Matches(std::span<const std::uint8_t> received) {
+  const auto expected = Bytes();
+  return received.size() == expected.size() &&
+         std::equal(received.begin(), received.end(), expected.begin());
+}
+
+ImageBlockHeader ImageBlockHeader::ForBlock(std::uint8_t bpp, std::uint8_t coding, std::uint32_t et,
+                                            const ImageBlockRect& block,
+                                            const ImageBlockPlacement& placement, bool bottom_up) {
+  const std::uint64_t width = static_cast<std::uint32_t>(block.x2 - block.x1 + 1);
+  const std::uint64_t height = static_cast<std::uint32_t>(block.y2 - block.y1 + 1);
+  int top = block.y1;
+  int bottom = block.y2;
+  if (bottom_up) {
+    top = placement.output_height - 1 - block.y2;
+    bottom = placement.output_height - 1 - block.y1;
+  }
+  // The check sums the full coordinates; the fields carry their low 16 bits.
+  const auto left = static_cast<std::uint32_t>(block.x1 + placement.x);
+  const auto right = static_cast<std::uint32_t>(block.x2 + placement.x);
+  const auto upper = static_cast<std::uint32_t>(top + placement.y);
+  const auto lower = static_cast<std::uint32_t>(bottom + placement.y);
+
+  ImageBlockHeader header;
+  header.bpp = bpp;
+  header.coding = coding;
+  header.et = et;
+  header.x1 = static_cast<std::uint16_t>(left);
+  header.y1 = static_cast<std::uint16_t>(upper);
+  header.x2 = static_cast<std::uint16_t>(right);
+  header.y2 = static_cast<std::uint16_t>(lower);
+  header.rawlen = static_cast<std::uint32_t>(bpp * width * height / 8);
+  header.check = left + upper + right + lower + header.rawlen;
+  return header;
+}
+
+void ImageBlockHeader::AppendTo(std::vector<std::uint8_t>& out) const {
+  PutText(out, IMAGE_BLOCK_MAGIC);
+  out.push_back(bpp);
+  out.push_back(coding);
+  out.push_back(0);
+  PutU32(out, et);
+  PutU16(out, x1);
+  PutU16(out, y1);
+  PutU16(out, x2);
+  PutU16(out, y2);
+  PutU32(out, rawlen);
+  PutU32(out, check);
+  PutU32(out, rawlen);
+}
+
+void ImageBlockBody::AppendTo(std::vector<std::uint8_t>& out,
+                              std::span<const std::uint8_t> data) const {
+  PutU32(out, static_cast<std::uint32_t>(data.size()));
+  PutText(out, IMAGE_BLOCK_BODY_MARK);
+  PutU32(out, IMAGE_BLOCK_MARK_NUMBER);
+  out.insert(out.end(), data.begin(), data.end());
+  PutU32(out, sequence);
+  out.push_back(position);
+  PutU16(out, fsn);
+  PutU16(out, ftot);
+  out.insert(out.end(), kBodyReservedBytes, 0);
+  PutText(out, IMAGE_BLOCK_TAIL);
+}

@@ -1,0 +1,20 @@
+#include "app/settings/data_folder.h"
+
+namespace velmora::app {
+
+std::string ReadInstallPath(const platform::Registry& registry, size_t buffer_chars) {
+  std::string value;
+  if (registry.QueryString(kSoftwareKey, kInstallPathValue, buffer_chars, &value) !=
+      platform::RegistryStatus::kOk)
+    return "";
+  return value;
+}
+
+std::string ChooseDataFolder(const std::string& install_path, const std::string& current_directory,
+                             const std::string& local_app_data) {
+  if (!install_path.empty() && install_path == current_directory)
+    return local_app_data + "/" + kProgramFolderName;
+  return current_directory;
+}
+
+}  // namespace velmora::app

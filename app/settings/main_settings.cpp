@@ -1,0 +1,124 @@
+#include "app/settings/main_settings.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "app/settings/data_folder.h"
+#include "platform/system/atomic_file.h"
+#include "platform/system/ini_file.h"
+#include "platform/system/special_folders.h"
+
+namespace velmora::app {
+namespace {
+
+// Install_Path is read into a buffer of 63 characters and the terminator.
+constexpr size_t kInstallPathBuffer = 64;
+
+bool IsTrue(const std::string& text) {
+  return text == "true";
+}
+
+// The integer value of a text as the C library reads it: leading blanks, a sign, digits; 0
+// when it starts with no number.
+int IntegerValue(const std::string& text) {
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+// Copies `from` to `to` unless `to` exists; the copy appears whole or not at all.
+bool CopyWithoutOverwrite(const std::string& from, const std::string& to) {
+  std::string content;
+  if (platform::ReadWholeFile(from, &content) != 0)
+    return false;
+  std::string temp = to + ".new-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const bool written =
+      ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
+      ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
+  ::close(fd);
+  const bool linked = written && (::link(temp.c_str(), to.c_str()) == 0 || errno == EEXIST);
+  ::unlink(temp.c_str());
+  return linked;
+}
+
+}  // namespace
+
+SettingsEnvironment SettingsEnvironment::System() {
+  SettingsEnvironment env;
+  env.registry = &platform::FileRegistry::User();
+  env.local_app_data = platform::LocalAppDataFolder();
+  env.current_directory = [] { return platform::CurrentDirectory(); };
+  env.app_folder = platform::ProgramFolder();
+  return env;
+}
+
+bool MainSettings::ReadSettings(SettingsSdkClient* client) {
+  const std::string install_path = ReadInstallPath(*env_.registry, kInstallPathBuffer);
+  data_folder_ = ChooseDataFolder(install_path, env_.current_directory(), env_.local_app_data);
+  platform::CreateFolders(data_folder_);
+  settings_path_ = data_folder_ + "/" + kSettingsFileName;
+  if (!platform::FileExists(settings_path_)) {
+    const std::string shipped = env_.app_folder + "/" + kSettingsFileName;
+    if (!platform::FileExists(shipped) || !CopyWithoutOverwrite(shipped, settings_path_))
+      return false;
+  }
+  ReadKeys(client);
+  platform::CreateFolders(env_.local_app_data + "/" + kProgramFolderName + "/Log");
+  return true;
+}
+
+std::string MainSettings::Read(const char* key, const char* default_value,
+                               size_t buffer_chars) const {
+  return platform::ReadIniString(settings_path_, kSettingsSection, key, default_value,
+                                 buffer_chars);
+}
+
+void MainSettings::ReadKeys(SettingsSdkClient* client) {
+  JxsSettings& v = values_;
+  v.m_bAutoWifi = IsTrue(Read("AutoWifi", "true"));
+  v.m_bCapLayerA = IsTrue(Read("CapLayer", "true"));
+  v.m_bAutoPowerManager = IsTrue(Read("AutoPowerManager", "true"));
+  v.m_bLayeredDialogs = IsTrue(Read("UIVisible", "true"));
+  v.m_bSendAudio = Read("SendAudioDisplayOption", "0") != "0";
+  const std::string change_display = Read("ChangeDisplay", "2");
+  if (change_display == "0" || change_display == "1" || change_display == "2")
+    v.m_nChangeDisplay = change_display[0] - '0';
+  v.m_nProfileListSize = IntegerValue(Read("SIZE", ""));
+  v.m_bAutoProfileConnect = IsTrue(Read("AutoProfileConnect", "false"));
+  v.m_bQualityBest = false;
+  if (!v.m_bSendAudio) {
+    if (Read("ProjectQualityOption", "0") == "0") {
+      v.m_bQualityBest = true;
+    } else if (client) {
+      client->SetJpegQuality(85);
+      client->SetImageCoding(4);
+    }
+  }
+  v.m_bVirtualScreen = Read("ProjectMode", "0") != "0";
+  v.m_bLargeUI = Read("UISIZE", "0") != "0";
+  v.m_bCapLayer = IsTrue(Read("CapLayer", "true"));
+  v.m_strBuiltInLoginCode = Read("BuiltInLoginCode", kDefaultBuiltInLoginCode);
+  v.m_strFixedProfileKey = Read("FixedProfileKey", kDefaultFixedProfileKey);
+}
+
+int MainSettings::WriteJxsIniValue(const std::string& key, const std::string& value) {
+  if (settings_path_.empty())
+    return -EINVAL;
+  return platform::WriteIniString(settings_path_, kSettingsSection, key, value);
+}
+
+std::string MainSettings::ReadJxsIniText(const std::string& key) const {
+  if (settings_path_.empty())
+    return "";
+  return Read(key.c_str(), "");
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,29 @@
+#include "dialogs/profile_store/profile_group_record.h"
+
+#include <errno.h>
+
+#include <algorithm>
+
+#include "dialogs/profile_store/profile_file.h"
+
+int ProfileGroupRecord::LoadProfiles(const std::string& group) {
+  velmora::dialogs::ProfileFile file(folder_, *box_);
+  return LoadProfilesFrom(file, group);
+}
+
+int ProfileGroupRecord::LoadProfilesFrom(velmora::dialogs::ProfileFile& file,
+                                         const std::string& group) {
+  const int unreadable_before = file.unreadable_sections();
+  profiles_ = file.LoadGroup(group);
+  return file.unreadable_sections() > unreadable_before ? -EBADMSG : 0;
+}
+
+bool ProfileGroupRecord::RemoveByName(const std::string& profile_name) {
+  const auto it = std::find_if(profiles_.begin(), profiles_.end(), [&](const ProfileRecord& p) {
+    return p.ProfileName == profile_name;
+  });
+  if (it == profiles_.end())
+    return false;
+  profiles_.erase(it);
+  return true;
+}

@@ -1,0 +1,51 @@
+// One X11 connection set up for capturing one screen area or window: the shared-memory picture,
+// the damage object that reports changes, and the cursor image and position.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/capture/frame_buffer_base.h"
+#include "platform/capture/frame_geometry.h"
+#include "platform/capture/pixel_convert.h"
+
+namespace velmora::platform {
+
+struct CaptureTarget {
+  int screen = 0;
+  CaptureWindow window = 0;
+  bool own_content = false;
+};
+
+class X11CaptureSession {
+ public:
+  // 0 and a session, or a GrabbrOpenError code.
+  static int Create(const CaptureTarget& target, std::unique_ptr<X11CaptureSession>& session);
+  // Size of the target and bits per pixel of the screen, on a short-lived connection.
+  static bool QuerySourceSize(const CaptureTarget& target, int& width, int& height, int& bits);
+
+  ~X11CaptureSession();
+  X11CaptureSession(const X11CaptureSession&) = delete;
+  X11CaptureSession& operator=(const X11CaptureSession&) = delete;
+
+  int width() const;
+  int height() const;
+  // File descriptor that becomes readable when the server sends events.
+  int ConnectionFd() const;
+  // Reads every queued event: changed areas (source pixels) are appended to damage.
+  void DrainEvents(std::vector<PixelRect>& damage, bool& pointer_moved, bool& cursor_changed);
+  // Reads a source area into the picture; false when the server refused.
+  bool Grab(const PixelRect& rect);
+  SourcePicture Picture() const;
+  // Pointer position in source pixels.
+  bool QueryPointer(int& x, int& y);
+  bool FetchCursor(CursorPicture& cursor);
+  void Flush();
+
+ private:
+  struct Impl;
+  explicit X11CaptureSession(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velmora::platform

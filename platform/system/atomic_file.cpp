@@ -1,0 +1,109 @@
+#include "platform/system/atomic_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora::platform {
+namespace {
+
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return -errno;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+int SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return -errno;
+  const int rc = ::fsync(fd) == 0 ? 0 : -errno;
+  ::close(fd);
+  return rc;
+}
+
+}  // namespace
+
+std::string ParentFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
+  return path.substr(0, slash);
+}
+
+int ReplaceFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
+  std::string temp = path + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0)
+    return -errno;
+  int rc = WriteAll(fd, content);
+  if (rc == 0 && ::fchmod(fd, mode) != 0)
+    rc = -errno;
+  if (rc == 0 && ::fsync(fd) != 0)
+    rc = -errno;
+  if (::close(fd) != 0 && rc == 0)
+    rc = -errno;
+  if (rc == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+    rc = -errno;
+  if (rc != 0) {
+    ::unlink(temp.c_str());
+    return rc;
+  }
+  return SyncFolder(ParentFolder(path));
+}
+
+int ReadWholeFile(const std::string& path, std::string* content) {
+  content->clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return -errno;
+  char buffer[8192];
+  int rc = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      rc = -errno;
+      break;
+    }
+    if (n == 0)
+      break;
+    content->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return rc;
+}
+
+FolderWriteLock::FolderWriteLock(const std::string& folder) {
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) {
+    status_ = -errno;
+    return;
+  }
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR)
+      continue;
+    status_ = -errno;
+    break;
+  }
+}
+
+FolderWriteLock::~FolderWriteLock() {
+  if (fd_ >= 0)
+    ::close(fd_);  // closing releases the lock
+}
+
+}  // namespace velmora::platform

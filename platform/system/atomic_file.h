@@ -1,0 +1,37 @@
+// Replacing a whole file so that readers see either the old or the new content, never a mix.
+#pragma once
+
+#include <sys/types.h>
+#include <string>
+#include <string_view>
+
+namespace velmora::platform {
+
+// Writes `content` to a temporary file beside `path`, syncs it, renames it over `path` and syncs
+// the folder. The old file stays untouched when any step fails. Returns 0 or -errno.
+int ReplaceFileAtomically(const std::string& path, std::string_view content, mode_t mode = 0644);
+
+// Reads a whole file. Returns 0, -ENOENT when it does not exist, or another -errno.
+int ReadWholeFile(const std::string& path, std::string* content);
+
+// An exclusive advisory lock on a folder, held for the lifetime of the object. Writers that
+// read, change and replace a file in that folder take it so that no update is lost, whether the
+// other writer is a thread of this process or another process (flock locks each open separately).
+class FolderWriteLock {
+ public:
+  explicit FolderWriteLock(const std::string& folder);
+  ~FolderWriteLock();
+  FolderWriteLock(const FolderWriteLock&) = delete;
+  FolderWriteLock& operator=(const FolderWriteLock&) = delete;
+  // 0 when the lock is held, else -errno.
+  int status() const { return status_; }
+
+ private:
+  int fd_ = -1;
+  int status_ = 0;
+};
+
+// The folder part of a path ("." when it has none).
+std::string ParentFolder(const std::string& path);
+
+}  // namespace velmora::platform

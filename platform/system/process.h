@@ -1,0 +1,43 @@
+// Starting programs, listing processes and waiting for one to end. Programs are started by
+// absolute path with an argument vector, never through a shell.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+
+namespace velmora::platform {
+
+struct ProcessEntry {
+  pid_t pid = 0;
+  // The executable's file name without its folder.
+  std::string exe_name;
+};
+
+// Starts `path` (absolute) with `args` as argv[1...]. argv[0] is the path. Returns 0 and the
+// child's id, -EINVAL for a relative path, or -errno when the program cannot be started.
+int SpawnProcess(const std::string& path, const std::vector<std::string>& args, pid_t* pid);
+
+// Runs `path` to its end and collects its standard output (standard error is discarded).
+// Returns 0 with the exit code (128 + signal for a signalled end) or -errno.
+int RunAndCapture(const std::string& path, const std::vector<std::string>& args,
+                  std::string* output, int* exit_code);
+
+// Every process of /proc whose name can be read.
+std::vector<ProcessEntry> ListProcesses();
+// The executable name of one process; "" when it has gone or cannot be read.
+std::string ProcessExeName(pid_t pid);
+// True while a process with exactly this executable name (case-sensitive) runs.
+bool IsProcessRunning(const std::string& exe_name);
+// True while the process exists and is not a zombie.
+bool IsProcessAlive(pid_t pid);
+
+// Waits until the process has ended, polling every `poll`; reaps it when it is our child.
+// True when it ended, false when `timeout` passed first.
+bool WaitForProcessExit(pid_t pid, Clock::Duration timeout, Clock& clock,
+                        Clock::Duration poll = Clock::Duration(20));
+
+}  // namespace velmora::platform

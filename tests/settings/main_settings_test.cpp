@@ -1,0 +1,254 @@
+#include "app/settings/main_settings.h"
+
+#include <errno.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "JXSClientSDK/JXPClient/Logger.h"
+#include "app/settings/data_folder.h"
+#include "platform/system/atomic_file.h"
+#include "platform/system/registry.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingClient final : SettingsSdkClient {
+  std::vector<std::string> calls;
+  void SetJpegQuality(int q) override { calls.push_back("SetJpegQuality " + std::to_string(q)); }
+  void SetImageCoding(int c) override { calls.push_back("SetImageCoding " + std::to_string(c)); }
+  void SetLog(const std::string& path, int level, bool append) override {
+    calls.push_back("SetLog " + path + " " + std::to_string(level) + (append ? " append" : " new"));
+  }
+};
+
+class MainSettingsTest : public ::testing::Test {
+ protected:
+  MainSettingsTest() {
+    fs::create_directories(cwd_);
+    fs::create_directories(app_);
+    registry_.CreateKey(kSoftwareKey);
+  }
+  SettingsEnvironment Env(std::string cwd = "") {
+    SettingsEnvironment env;
+    env.registry = &registry_;
+    env.local_app_data = (root_.path() / "share").string();
+    env.current_directory = [c = cwd.empty() ? cwd_ : cwd] { return c; };
+    env.app_folder = app_;
+    return env;
+  }
+  static void Write(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << text;
+  }
+  std::string Local() const { return (root_.path() / "share" / "Velmora3").string(); }
+
+  testing::TempDir root_;
+  std::string cwd_ = (root_.path() / "cwd").string();
+  std::string app_ = (root_.path() / "app").string();
+  platform::FileRegistry registry_{(root_.path() / "registry").string()};
+};
+
+TEST_F(MainSettingsTest, DataFolderChoice) {
+  // A current directory of exactly 63 characters, and one of 64.
+  const std::string base = (root_.path() / "p").string();
+  const std::string cwd63 = base + std::string(63 - base.size(), 'x');
+  const std::string cwd64 = base + std::string(64 - base.size(), 'y');
+  std::string upper = cwd_;
+  upper[upper.size() - 1] = 'D';
+  const struct {
+    const char* install_path;  // nullptr: no value
+    std::string cwd;
+    bool local;
+    const char* what;
+  } cases[] = {
+      {nullptr, cwd_, false, "Install_Path missing"},
+      {"", cwd_, false, "Install_Path empty"},
+      {"=", cwd_, true, "equal to the current directory"},
+      {"U", cwd_, false, "equal in another letter case"},
+      {"/somewhere/else", cwd_, false, "different"},
+      {"=", cwd63, true, "63 characters fit"},
+      {"=", cwd64, false, "64 characters are too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FileRegistry registry((root_.path() / ("reg-" + std::string(c.what))).string());
+    registry.CreateKey(kSoftwareKey);
+    if (c.install_path) {
+      const std::string value = std::string(c.install_path) == "="   ? c.cwd
+                                : std::string(c.install_path) == "U" ? upper
+                                                                     : c.install_path;
+      registry.SetString(kSoftwareKey, kInstallPathValue, value);
+    }
+    SettingsEnvironment env = Env(c.cwd);
+    env.registry = &registry;
+    MainSettings settings(env);
+    settings.ReadSettings(nullptr);
+    EXPECT_EQ(settings.data_folder(), c.local ? Local() : c.cwd);
+    EXPECT_EQ(settings.m_strSettingsPath(), settings.data_folder() + "/jxs.ini");
+    EXPECT_TRUE(fs::is_directory(settings.data_folder()));
+  }
+}
+
+TEST_F(MainSettingsTest, FirstRunCopiesTheShippedFileOnce) {
+  registry_.SetString(kSoftwareKey, kInstallPathValue, cwd_);
+  Write(app_ + "/jxs.ini", "[JXS]\nUISIZE=1\n");
+  MainSettings first(Env());
+  ASSERT_TRUE(first.ReadSettings(nullptr));
+  EXPECT_TRUE(first.values().m_bLargeUI);
+  EXPECT_TRUE(fs::is_directory(Local() + "/Log"));
+
+  Write(app_ + "/jxs.ini", "[JXS]\nUISIZE=0\n");
+  MainSettings second(Env());
+  ASSERT_TRUE(second.ReadSettings(nullptr));
+  EXPECT_TRUE(second.values().m_bLargeUI);  // the user's copy wins
+}
+
+TEST_F(MainSettingsTest, KeysToMembersWithDefaults) {
+  const struct {
+    const char* file;
+    std::function<void(const JxsSettings&)> check;
+    std::vector<std::string> sdk_calls;
+  } cases[] = {
+      {"[JXS]\n",
+       [](const JxsSettings& v) {
+         EXPECT_TRUE(v.m_bAutoWifi && v.m_bCapLayerA && v.m_bCapLayer && v.m_bAutoPowerManager &&
+                     v.m_bLayeredDialogs && v.m_bQualityBest);
+         EXPECT_FALSE(v.m_bSendAudio || v.m_bAutoProfileConnect || v.m_bVirtualScreen ||
+                      v.m_bLargeUI);
+         EXPECT_EQ(v.m_nChangeDisplay, 2);
+         EXPECT_EQ(v.m_nProfileListSize, 0);
+         EXPECT_EQ(v.m_strBuiltInLoginCode, "3172");
+         EXPECT_EQ(v.m_strFixedProfileKey.size(), 48u);
+       },
+       {}},
+      {"[JXS]\nAutoWifi=True\nCapLayer=false\nUIVisible=TRUE\nAutoProfileConnect=true\n"
+       "ChangeDisplay=3\nSIZE=abc\n",
+       [](const JxsSettings& v) {
+         EXPECT_FALSE(v.m_bAutoWifi);
+         EXPECT_FALSE(v.m_bCapLayerA || v.m_bCapLayer || v.m_bLayeredDialogs);
+         EXPECT_TRUE(v.m_bAutoProfileConnect);
+         EXPECT_EQ(v.m_nChangeDisplay, 2);
+         EXPECT_EQ(v.m_nProfileListSize, 0);
+       },
+       {}},
+      {"[JXS]\nChangeDisplay=0\nSIZE=12\nProjectMode=1\nUISIZE=2\nProjectQualityOption=1\n",
+       [](const JxsSettings& v) {
+         EXPECT_EQ(v.m_nChangeDisplay, 0);
+         EXPECT_EQ(v.m_nProfileListSize, 12);
+         EXPECT_TRUE(v.m_bVirtualScreen && v.m_bLargeUI);
+         EXPECT_FALSE(v.m_bQualityBest);
+       },
+       {"SetJpegQuality 85", "SetImageCoding 4"}},
+      {"[JXS]\nSendAudioDisplayOption=1\nProjectQualityOption=1\nChangeDisplay=1\n"
+       "BuiltInLoginCode=8080\n",
+       [](const JxsSettings& v) {
+         EXPECT_TRUE(v.m_bSendAudio);
+         EXPECT_FALSE(v.m_bQualityBest);
+         EXPECT_EQ(v.m_nChangeDisplay, 1);
+         EXPECT_EQ(v.m_strBuiltInLoginCode, "8080");
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Write(cwd_ + "/jxs.ini", c.file);
+    MainSettings settings(Env());
+    RecordingClient client;
+    ASSERT_TRUE(settings.ReadSettings(&client));
+    c.check(settings.values());
+    EXPECT_EQ(client.calls, c.sdk_calls);
+  }
+}
+
+TEST_F(MainSettingsTest, WithoutAnyFileWritesCreateItAndFailuresAreReported) {
+  MainSettings settings(Env());
+  EXPECT_EQ(settings.WriteJxsIniValue("AutoWifi", "false"), -EINVAL);  // before set-up
+  RecordingClient client;
+  EXPECT_FALSE(settings.ReadSettings(&client));
+  EXPECT_FALSE(settings.values().m_bAutoWifi);  // initial, not default
+  EXPECT_EQ(settings.values().m_nChangeDisplay, 2);
+  EXPECT_EQ(settings.m_strSettingsPath(), cwd_ + "/jxs.ini");
+  EXPECT_EQ(settings.ReadJxsIniText("SelectAPName"), "");
+
+  ASSERT_EQ(settings.WriteJxsIniValue("SelectAPName", "Room 1"), 0);
+  EXPECT_EQ(settings.ReadJxsIniText("SelectAPName"), "Room 1");
+  std::string text;
+  platform::ReadWholeFile(cwd_ + "/jxs.ini", &text);
+  EXPECT_EQ(text, "[JXS]\nSelectAPName=Room 1\n");
+  EXPECT_EQ(settings.WriteJxsIniValue("oldAPName", "a\nb"), -EINVAL);
+
+  fs::remove_all(cwd_);
+  EXPECT_EQ(settings.WriteJxsIniValue("isRestore", "1"), -ENOENT);
+}
+
+TEST_F(MainSettingsTest, SdkLogSettings) {
+  const struct {
+    const char* file;
+    const char* expected;  // nullptr: the log stays off
+  } cases[] = {
+      {"[JXS]\n", nullptr},
+      {"[JXS]\nLogFile=/var/log/sdk.log\n", "SetLog /var/log/sdk.log 600 append"},
+      {"[JXS]\nLogFile=a.log\nLogLevel=debug\nLogAppend=TRUE\n", "SetLog a.log 700 append"},
+      {"[JXS]\nLogFile=a.log\nLogLevel=Crit\nLogAppend=no\n", "SetLog a.log 200 new"},
+      {"[JXS]\nLogFile=a.log\nLogLevel=VERBOSE\n", "SetLog a.log 600 append"},
+  };
+  for (const auto& c : cases) {
+    Write(cwd_ + "/jxs.ini", c.file);
+    MainSettings settings(Env());
+    ASSERT_TRUE(settings.ReadSettings(nullptr));
+    RecordingClient client;
+    settings.OpenLog(client);
+    EXPECT_EQ(client.calls,
+              c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{})
+        << c.file;
+  }
+  EXPECT_EQ(LogLevelFromName("FATAL"), LOG_FATAL);
+  EXPECT_EQ(LogLevelFromName("notice"), LOG_NOTICE);
+  EXPECT_EQ(LogLevelFromName(""), LOG_INFO);
+}
+
+TEST_F(MainSettingsTest, ClientLogIsTruncatedAtEveryStartOrOff) {
+  const std::string log = (root_.path() / "client.log").string();
+  Write(log, "old run\n");
+  Write(cwd_ + "/jxs.ini", "[JXS]\nLogFile2=" + log + "\n");
+  MainSettings settings(Env());
+  ASSERT_TRUE(settings.ReadSettings(nullptr));
+  Logger logger;
+  settings.OpenClientLog(logger);
+  EXPECT_TRUE(logger.IsOn());
+  EXPECT_EQ(logger.MaxLevel(), LOG_DEBUG);
+  logger.Close();
+  std::string text;
+  platform::ReadWholeFile(log, &text);
+  EXPECT_EQ(text.find("old run"), std::string::npos);
+  EXPECT_NE(text.find("======== Begin Client Log ========"), std::string::npos);
+  EXPECT_NE(text.find("QZinMainDlg"), std::string::npos);
+
+  Write(cwd_ + "/jxs.ini", "[JXS]\nLogFile2=\n");
+  ASSERT_TRUE(logger.Open(nullptr, LOG_DEBUG, false) == 0);
+  settings.OpenClientLog(logger);
+  EXPECT_FALSE(logger.IsOn());
+}
+
+TEST_F(MainSettingsTest, LogPathIsClearedOnlyWhenItsKeyExists) {
+  constexpr const char* kKey = "HKEY_CURRENT_USER\\SOFTWARE\\QZELM";
+  MainSettings settings(Env());
+  settings.ClearLogPathValue();
+  EXPECT_EQ(registry_.OpenKey(kKey), platform::RegistryStatus::kNotFound);
+
+  registry_.CreateKey(kKey);
+  registry_.SetString(kKey, "LogPath", "C:\\logs");
+  settings.ClearLogPathValue();
+  std::string value = "unset";
+  EXPECT_EQ(registry_.QueryString(kKey, "LogPath", 128, &value), platform::RegistryStatus::kOk);
+  EXPECT_EQ(value, "");
+}
+
+}  // namespace
+}  // namespace velmora::app

@@ -73,7 +73,8 @@ class ProtocolBase : public QZErrorHandler {
   virtual bool IsConnected();
   virtual int GetSocket();
 
-  // The clock that measures every time-out of the connection (slices stay real time).
+  // The clock that measures every time-out of the connection (slices stay real time). Set it
+  // before connecting.
   void SetClock(velmora::platform::Clock* clock);
   velmora::platform::Clock& GetClock() { return *clock_; }
 

@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -53,6 +54,8 @@ class TestProtocol : public ProtocolBase {
     SetReader(kAnswer, [this](Bytes& payload) { return ReadAppend(payload, 12); });
     SetReader(kEvent, [this](Bytes& payload) { return ReadAppend(payload, 2); });
     SetHandler(kEvent, [this](const Bytes& payload) {
+      while (hold_events)
+        std::this_thread::sleep_for(5ms);
       std::lock_guard lock(mutex);
       events.push_back(payload);
       event_threads.push_back(boost::this_thread::get_id());
@@ -65,6 +68,11 @@ class TestProtocol : public ProtocolBase {
   }
 
   using ProtocolBase::ClaimConnectionLoss;
+
+  bool IsPeerAlive() override { return peer_alive; }
+  std::atomic<bool> peer_alive{true};
+  // While set, the event handler holds the dispatcher.
+  std::atomic<bool> hold_events{false};
 
   void OnConnectClose() override {
     {
@@ -164,21 +172,71 @@ TEST_F(ProtocolBaseTest, JunkUnknownCodesAndLateAnswersAreSkippedWithoutLosingTh
 TEST_F(ProtocolBaseTest, TimeOutNamesTheCommandAndItsSeconds) {
   client.SetClock(&clock);
   Connect();
-  std::atomic<bool> done{false};
-  std::thread script([&] {
-    ByteString request;
-    ASSERT_TRUE(peer.Receive(12, &request));
-    // The waiter reads its start time after sending, so keep time moving until it gives up.
-    while (!done) {
-      clock.Advance(100ms);
-      std::this_thread::sleep_for(5ms);
-    }
-  });
-  EXPECT_EQ(client.Request(2), SDK_E_COMMAND_TIMEOUT);
-  done = true;
-  script.join();
+  {
+    velmora::testing::ClockPusher push(clock, 1000ms, [&] {
+      ByteString request;
+      EXPECT_TRUE(peer.Receive(12, &request));
+    });
+    EXPECT_EQ(client.Request(2), SDK_E_COMMAND_TIMEOUT);
+  }
   EXPECT_EQ(client.GetErrorDetail(), "Probe");
   EXPECT_EQ(client.GetErrorExtra(), "2");
+}
+
+TEST_F(ProtocolBaseTest, ALostConnectionIsNotReportedWithAStaleCodeOfTheRecord) {
+  client.SetClock(&clock);
+  Connect();
+  {
+    velmora::testing::ClockPusher push(clock, 1000ms, [&] {
+      ByteString request;
+      EXPECT_TRUE(peer.Receive(12, &request));
+    });
+    EXPECT_EQ(client.Request(2), SDK_E_COMMAND_TIMEOUT);
+  }
+  ASSERT_EQ(client.GetErrorDetail(), "Probe");
+  // The connection now ends without a socket error: the waiter must not hand back the old
+  // time-out as if it were the reason.
+  std::thread script([&] {
+    ByteString request;
+    EXPECT_TRUE(peer.Receive(12, &request));
+    client.peer_alive = false;
+  });
+  EXPECT_EQ(client.Request(5), SDK_E_COMMAND_TIMEOUT);
+  script.join();
+  EXPECT_EQ(client.GetErrorDetail(), "Cancel");
+  EXPECT_EQ(client.GetErrorExtra(), "?");
+}
+
+TEST_F(ProtocolBaseTest, AnAnswerCutShortFailsTheConnectionInsteadOfReturningPart) {
+  client.SetClock(&clock);
+  Connect();
+  Bytes answer;
+  int result = 0;
+  {
+    velmora::testing::ClockPusher push(clock, 1000ms, [&] {
+      ByteString request;
+      EXPECT_TRUE(peer.Receive(12, &request));
+      peer.Send(Frame(kAnswer, ToBytes("abcde")));  // 5 of 12 payload bytes, then silence
+    });
+    result = client.Request(30, &answer);
+  }
+  EXPECT_EQ(result, -ETIMEDOUT);
+  EXPECT_TRUE(answer.empty());
+  EXPECT_TRUE(WaitUntil([&] { return client.CloseCount() == 1; }));
+}
+
+TEST_F(ProtocolBaseTest, AFloodOfEventsBeyondTheQueueBoundDropsTheConnection) {
+  Connect();
+  client.hold_events = true;
+  ByteString flood;
+  for (size_t i = 0; i < ProtocolBase::kMaxQueuedEvents + 10; ++i) {
+    const ByteString frame = Frame(kEvent, {1, 2});
+    flood.insert(flood.end(), frame.begin(), frame.end());
+  }
+  peer.Send(flood);
+  EXPECT_TRUE(WaitUntil([&] { return client.CloseCount() == 1; }, 10000ms));
+  EXPECT_EQ(client.log.Count("NetworkThread event queue full"), 1);
+  client.hold_events = false;
 }
 
 TEST_F(ProtocolBaseTest, TimeOutZeroSendsWithoutWaitingAndTheLateAnswerIsSkipped) {
@@ -272,12 +330,10 @@ TEST(ProtocolConnectTest, FailuresAreReportedByKind) {
   const uint16_t a = velmora::testing::UnusedPort();
   const uint16_t b = velmora::testing::UnusedPort();
   client.SetClock(&clock);
-  std::thread advance([&] {
-    std::this_thread::sleep_for(200ms);
-    clock.Advance(2000ms);
-  });
-  EXPECT_EQ(client.OpenConnect("127.0.0.1", {a, b}, false, 1), SDK_E_TCP_CONNECT);
-  advance.join();
+  {
+    velmora::testing::ClockPusher push(clock, 500ms);
+    EXPECT_EQ(client.OpenConnect("127.0.0.1", {a, b}, false, 1), SDK_E_TCP_CONNECT);
+  }
   EXPECT_EQ(client.GetErrorDetail(), "127.0.0.1");
   EXPECT_EQ(client.GetErrorExtra(), std::to_string(a) + " " + std::to_string(b) + " ");
 
@@ -290,14 +346,14 @@ TEST(ProtocolConnectTest, SilentListenerFailsTheHandshakeAndTheAnsweringPortWins
   client.SetClock(&clock);
   FakePeer silent;
   const uint16_t refused = velmora::testing::UnusedPort();
-  std::thread advance([&] {
-    ASSERT_TRUE(silent.Accept());
-    std::this_thread::sleep_for(100ms);
-    clock.Advance(3000ms);
-  });
-  EXPECT_EQ(client.OpenConnect("127.0.0.1", {refused, silent.port()}, false, 2),
-            SDK_E_HANDSHAKE_FAILED);
-  advance.join();
+  {
+    velmora::testing::ClockPusher push(clock, 500ms, [&] {
+      EXPECT_TRUE(silent.Accept());
+      std::this_thread::sleep_for(100ms);
+    });
+    EXPECT_EQ(client.OpenConnect("127.0.0.1", {refused, silent.port()}, false, 2),
+              SDK_E_HANDSHAKE_FAILED);
+  }
 
   FakePeer answering;
   std::thread greet([&] {

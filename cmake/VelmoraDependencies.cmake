@@ -25,12 +25,9 @@ _velmora_pkg(fontconfig fontconfig)
 _velmora_pkg(png libpng)
 _velmora_pkg(openssl openssl)
 
-# cpp-httplib is header-only in Debian.
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
-add_library(velmora_httplib INTERFACE)
-target_include_directories(velmora_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(velmora_httplib INTERFACE Threads::Threads)
-add_library(velmora::httplib ALIAS velmora_httplib)
+# Debian builds cpp-httplib as a shared library; its pkg-config flags also fix the class layout
+# (OpenSSL support), so they must match the library's.
+_velmora_pkg(httplib cpp-httplib)
 
 add_library(velmora_boost_thread INTERFACE)
 target_link_libraries(velmora_boost_thread INTERFACE Boost::thread Threads::Threads)

@@ -47,7 +47,9 @@ TEST_F(SecretBoxTest, TamperedOrForeignValuesAreErrorsNeverClearText) {
   std::string sealed, clear = "stale";
   ASSERT_EQ(box_.Protect("wifi-key-123", &sealed), Status::kOk);
   std::string flipped = sealed;
-  flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
+  // A character well inside the text: the last ones may carry only padding bits.
+  const size_t inside = std::string(SecretBox::kMarker).size() + 8;
+  flipped[inside] = flipped[inside] == 'A' ? 'B' : 'A';
   const std::string cases[] = {
       flipped,
       sealed.substr(0, sealed.size() - 4),

@@ -11,5 +11,24 @@ bin=build-release/bin
 if [ -x "$bin/velmora-demo" ]; then
   exec bash scripts/demo.sh "$@"
 fi
-echo "Built: $(ls "$bin" 2>/dev/null | tr '\n' ' ')"
-echo "Projection to the test receiver is not available in this build yet."
+
+# Until the sender can project: start the test receiver on the loopback address for a few
+# seconds and let the sender's control client find it and log in.
+echo "== Starting the test receiver on 127.0.0.1"
+log=$(mktemp)
+trap 'kill "$receiver" 2>/dev/null || true; rm -f "$log"' EXIT
+"$bin/velmora-test-receiver" --bind 127.0.0.1 --login-code 4321 --seconds 5 >"$log" 2>&1 &
+receiver=$!
+for _ in $(seq 50); do
+  grep -q "listening on" "$log" && break
+  sleep 0.1
+done
+grep "listening on" "$log" || { cat "$log"; exit 1; }
+port=$(sed -n 's/.*discovery port \([0-9]*\).*/\1/p' "$log")
+
+echo "== The sender's control client finds the receiver and logs in"
+"$bin/velmora-sender-probe" --discovery-port "$port" --login-code 4321
+
+wait "$receiver" || true
+echo "== What the receiver saw"
+cat "$log"

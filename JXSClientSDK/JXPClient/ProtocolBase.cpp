@@ -111,7 +111,7 @@ int ProtocolBase::ReadAppend(Bytes& payload, size_t length) {
     payload.resize(start);
     if (got > 0)
       errno = ETIMEDOUT;
-    return got == 0 ? 0 : -1;
+    return -1;
   }
   return static_cast<int>(length);
 }

@@ -93,8 +93,8 @@ class ProtocolBase : public QZErrorHandler {
 
   void SetReader(uint8_t code, Reader reader);
   void SetHandler(uint8_t code, Handler handler);
-  // Reads exactly `length` more bytes onto the end of `payload`: length, or -1 (also on a short
-  // read).
+  // Reads exactly `length` more bytes onto the end of `payload`: length, or -1 when the
+  // connection closed or failed (a short read is a failure too; errno 0 means closed).
   int ReadAppend(Bytes& payload, size_t length);
 
   // Ends the connection on behalf of one of its own threads (network or keep-alive). Only the

@@ -66,6 +66,9 @@ class TestProtocol : public ProtocolBase {
 
   using ProtocolBase::ClaimConnectionLoss;
 
+  bool IsPeerAlive() override { return peer_alive; }
+  std::atomic<bool> peer_alive{true};
+
   void OnConnectClose() override {
     {
       std::lock_guard lock(mutex);
@@ -164,21 +167,39 @@ TEST_F(ProtocolBaseTest, JunkUnknownCodesAndLateAnswersAreSkippedWithoutLosingTh
 TEST_F(ProtocolBaseTest, TimeOutNamesTheCommandAndItsSeconds) {
   client.SetClock(&clock);
   Connect();
-  std::atomic<bool> done{false};
-  std::thread script([&] {
-    ByteString request;
-    ASSERT_TRUE(peer.Receive(12, &request));
-    // The waiter reads its start time after sending, so keep time moving until it gives up.
-    while (!done) {
-      clock.Advance(100ms);
-      std::this_thread::sleep_for(5ms);
-    }
-  });
-  EXPECT_EQ(client.Request(2), SDK_E_COMMAND_TIMEOUT);
-  done = true;
-  script.join();
+  {
+    velmora::testing::ClockPusher push(clock, 1000ms, [&] {
+      ByteString request;
+      EXPECT_TRUE(peer.Receive(12, &request));
+    });
+    EXPECT_EQ(client.Request(2), SDK_E_COMMAND_TIMEOUT);
+  }
   EXPECT_EQ(client.GetErrorDetail(), "Probe");
   EXPECT_EQ(client.GetErrorExtra(), "2");
+}
+
+TEST_F(ProtocolBaseTest, ALostConnectionIsNotReportedWithAStaleCodeOfTheRecord) {
+  client.SetClock(&clock);
+  Connect();
+  {
+    velmora::testing::ClockPusher push(clock, 1000ms, [&] {
+      ByteString request;
+      EXPECT_TRUE(peer.Receive(12, &request));
+    });
+    EXPECT_EQ(client.Request(2), SDK_E_COMMAND_TIMEOUT);
+  }
+  ASSERT_EQ(client.GetErrorDetail(), "Probe");
+  // The connection now ends without a socket error: the waiter must not hand back the old
+  // time-out as if it were the reason.
+  std::thread script([&] {
+    ByteString request;
+    EXPECT_TRUE(peer.Receive(12, &request));
+    client.peer_alive = false;
+  });
+  EXPECT_EQ(client.Request(5), SDK_E_COMMAND_TIMEOUT);
+  script.join();
+  EXPECT_EQ(client.GetErrorDetail(), "Cancel");
+  EXPECT_EQ(client.GetErrorExtra(), "?");
 }
 
 TEST_F(ProtocolBaseTest, TimeOutZeroSendsWithoutWaitingAndTheLateAnswerIsSkipped) {
@@ -272,12 +293,10 @@ TEST(ProtocolConnectTest, FailuresAreReportedByKind) {
   const uint16_t a = velmora::testing::UnusedPort();
   const uint16_t b = velmora::testing::UnusedPort();
   client.SetClock(&clock);
-  std::thread advance([&] {
-    std::this_thread::sleep_for(200ms);
-    clock.Advance(2000ms);
-  });
-  EXPECT_EQ(client.OpenConnect("127.0.0.1", {a, b}, false, 1), SDK_E_TCP_CONNECT);
-  advance.join();
+  {
+    velmora::testing::ClockPusher push(clock, 500ms);
+    EXPECT_EQ(client.OpenConnect("127.0.0.1", {a, b}, false, 1), SDK_E_TCP_CONNECT);
+  }
   EXPECT_EQ(client.GetErrorDetail(), "127.0.0.1");
   EXPECT_EQ(client.GetErrorExtra(), std::to_string(a) + " " + std::to_string(b) + " ");
 
@@ -290,14 +309,14 @@ TEST(ProtocolConnectTest, SilentListenerFailsTheHandshakeAndTheAnsweringPortWins
   client.SetClock(&clock);
   FakePeer silent;
   const uint16_t refused = velmora::testing::UnusedPort();
-  std::thread advance([&] {
-    ASSERT_TRUE(silent.Accept());
-    std::this_thread::sleep_for(100ms);
-    clock.Advance(3000ms);
-  });
-  EXPECT_EQ(client.OpenConnect("127.0.0.1", {refused, silent.port()}, false, 2),
-            SDK_E_HANDSHAKE_FAILED);
-  advance.join();
+  {
+    velmora::testing::ClockPusher push(clock, 500ms, [&] {
+      EXPECT_TRUE(silent.Accept());
+      std::this_thread::sleep_for(100ms);
+    });
+    EXPECT_EQ(client.OpenConnect("127.0.0.1", {refused, silent.port()}, false, 2),
+              SDK_E_HANDSHAKE_FAILED);
+  }
 
   FakePeer answering;
   std::thread greet([&] {

@@ -1,0 +1,189 @@
+// velmora-test-receiver: a presentation receiver for trying the sender on one machine. It binds
+// to a loopback address unless told otherwise, prints every frame it receives and answers as
+// scripted on the command line.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "tools/test-receiver/test_receiver.h"
+
+namespace {
+
+using velmora::test_receiver::Bytes;
+using velmora::test_receiver::Frame;
+using velmora::test_receiver::ReceiverConfig;
+using velmora::test_receiver::TestReceiver;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) {
+  g_stop = 1;
+}
+
+void PrintHelp() {
+  std::puts(
+      "Usage: velmora-test-receiver [options]\n"
+      "A test receiver for the Velmora3 sender (control protocol and discovery).\n"
+      "\n"
+      "  --bind ADDRESS          IPv4 address to bind (default 127.0.0.1)\n"
+      "  --control-port PORT     control connection port (default 0: any free port)\n"
+      "  --image-port PORT       image-block stream port (default 0: any free port)\n"
+      "  --discovery-port PORT   UDP discovery port (default 0: any free port)\n"
+      "  --no-discovery          do not answer discovery probes\n"
+      "  --login-code CODE       login code senders must give (default 1234)\n"
+      "  --no-login-code         accept any login code\n"
+      "  --supervisor PASSWORD   supervisor password (default supervisor)\n"
+      "  --protocol-version N    protocol version announced (default 298)\n"
+      "  --screen WxH            screen size announced (default 1920x1080)\n"
+      "  --name NAME             receiver name (default \"Velmora Test Receiver\")\n"
+      "  --answer CODE=HEX       answer request CODE (hex) with these payload bytes (hex)\n"
+      "  --silent CODE           never answer request CODE (hex)\n"
+      "  --seconds N             stop after N seconds (default: run until interrupted)\n"
+      "  --quiet                 do not print received frames\n"
+      "  --help                  show this text");
+}
+
+bool ParseHexBytes(const std::string& text, Bytes* out) {
+  if (text.size() % 2)
+    return false;
+  out->clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    char* end = nullptr;
+    const std::string pair = text.substr(i, 2);
+    const long value = std::strtol(pair.c_str(), &end, 16);
+    if (*end)
+      return false;
+    out->push_back(static_cast<uint8_t>(value));
+  }
+  return true;
+}
+
+bool ParseNumber(const char* text, long low, long high, long* out, int base = 10) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, base);
+  if (!*text || *end || value < low || value > high)
+    return false;
+  *out = value;
+  return true;
+}
+
+void PrintFrame(const Frame& frame) {
+  if (frame.kind == Frame::Kind::kKeepAlive) {
+    std::printf("receiver: keep-alive %.4s\n", reinterpret_cast<const char*>(frame.payload.data()));
+  } else {
+    std::printf("receiver: frame 0x%02X, %zu payload bytes\n", frame.code, frame.payload.size());
+  }
+  std::fflush(stdout);
+}
+
+int Fail(const char* what, const char* value) {
+  std::fprintf(stderr, "velmora-test-receiver: bad %s: %s (see --help)\n", what, value);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ReceiverConfig config;
+  std::vector<std::pair<uint8_t, Bytes>> answers;
+  std::vector<uint8_t> silent;
+  long seconds = 0;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    long number = 0;
+    if (arg == "--help" || arg == "-h") {
+      PrintHelp();
+      return 0;
+    } else if (arg == "--bind") {
+      const char* text = value();
+      const auto address = velmora::platform::ParseIpv4(text);
+      if (!address)
+        return Fail("address", text);
+      config.bind_address = *address;
+    } else if (arg == "--control-port" || arg == "--image-port" || arg == "--discovery-port") {
+      const char* text = value();
+      if (!ParseNumber(text, 0, 65535, &number))
+        return Fail("port", text);
+      const auto port = static_cast<uint16_t>(number);
+      (arg == "--control-port" ? config.control_port
+       : arg == "--image-port" ? config.image_port
+                               : config.discovery_port) = port;
+    } else if (arg == "--no-discovery") {
+      config.discovery = false;
+    } else if (arg == "--login-code") {
+      config.login_code = value();
+    } else if (arg == "--no-login-code") {
+      config.needs_login_code = false;
+    } else if (arg == "--supervisor") {
+      config.supervisor_password = value();
+    } else if (arg == "--protocol-version") {
+      const char* text = value();
+      if (!ParseNumber(text, 0, 65535, &number))
+        return Fail("protocol version", text);
+      config.protocol_version = static_cast<uint16_t>(number);
+    } else if (arg == "--screen") {
+      const char* text = value();
+      unsigned w = 0, h = 0;
+      if (std::sscanf(text, "%ux%u", &w, &h) != 2 || !w || !h || w > 65535 || h > 65535)
+        return Fail("screen size", text);
+      config.width = static_cast<uint16_t>(w);
+      config.height = static_cast<uint16_t>(h);
+    } else if (arg == "--name") {
+      config.name = value();
+    } else if (arg == "--answer") {
+      const std::string text = value();
+      const size_t eq = text.find('=');
+      Bytes bytes;
+      if (eq == std::string::npos ||
+          !ParseNumber(text.substr(0, eq).c_str(), 0, 255, &number, 16) ||
+          !ParseHexBytes(text.substr(eq + 1), &bytes))
+        return Fail("answer", text.c_str());
+      answers.emplace_back(static_cast<uint8_t>(number), bytes);
+    } else if (arg == "--silent") {
+      const char* text = value();
+      if (!ParseNumber(text, 0, 255, &number, 16))
+        return Fail("code", text);
+      silent.push_back(static_cast<uint8_t>(number));
+    } else if (arg == "--seconds") {
+      const char* text = value();
+      if (!ParseNumber(text, 0, 86400, &seconds))
+        return Fail("seconds", text);
+    } else if (arg == "--quiet") {
+      quiet = true;
+    } else {
+      return Fail("option", arg.c_str());
+    }
+  }
+
+  TestReceiver receiver(config);
+  for (const auto& [code, bytes] : answers)
+    receiver.SetAnswer(code, bytes);
+  for (uint8_t code : silent)
+    receiver.SetSilent(code);
+  if (!quiet)
+    receiver.SetFrameObserver(PrintFrame);
+  if (const int error = receiver.Start(); error < 0) {
+    std::fprintf(stderr, "velmora-test-receiver: cannot start: %s\n", std::strerror(-error));
+    return 1;
+  }
+  std::printf("receiver: listening on %s control port %u image port %u discovery port %u\n",
+              velmora::platform::FormatIpv4(config.bind_address).c_str(), receiver.control_port(),
+              receiver.image_port(), receiver.discovery_port());
+  std::fflush(stdout);
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  const auto start = std::chrono::steady_clock::now();
+  while (!g_stop &&
+         (seconds == 0 || std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  receiver.Stop();
+  std::printf("receiver: stopped (%zu discovery probes, %zu logins)\n", receiver.DiscoveryProbes(),
+              receiver.Logins().size());
+  return 0;
+}

@@ -45,6 +45,7 @@ class FakeFacade : public QzRdpFacade {
   int sidebar = 0;
   int pointer_type = 20;
   std::vector<std::string> calls;  // facade bodies in the order they ran
+  Logger* logger = nullptr;
 
   int LoginImpl(bool, const std::string&, const std::string&, const std::string&) override {
     calls.push_back("LoginImpl");
@@ -72,7 +73,7 @@ class FakeFacade : public QzRdpFacade {
   int GetCaptureScreen() override { return capture_screen; }
   int SetSidebar(uint8_t value) override { return sidebar = value; }
   int SetPointInputType(int type) override { return pointer_type = type; }
-  Logger* GetLogger() override { return nullptr; }
+  Logger* GetLogger() override { return logger; }
   int OnKeyboardCommand(const uint8_t*) override { return Record("OnKeyboardCommand"); }
   int OnMouseCommand(const uint8_t*) override { return Record("OnMouseCommand"); }
   int OnTouchEvent(int, int, int, int) override { return Record("OnTouchEvent"); }

@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <thread>
 
+#include "JXSClientSDK/JXPClient/Logger.h"
 #include "JXSClientSDK/JXSClient/QzRdpProvider/QzRdpGeometry.h"
 #include "JXSClientSDK/JXSClient/QzRdpProvider/QzRdpProvider.h"
 #include "platform/input/fixed_monitor_layout.h"
@@ -177,6 +180,37 @@ TEST_F(QzRdpProviderTest, FacadeBodyRunsBeforeEachInputCallback) {
   Provider().OnKeyboardCommand(Bytes(15, 0));
   Provider().OnMouseCommand(Bytes(3, 0x08));
   EXPECT_TRUE(facade_.calls.empty());
+}
+
+class CapturingLogger : public Logger {
+ public:
+  void WriteLine(std::FILE*, int, const char* format, va_list args) override {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    text += line;
+    text += '\n';
+  }
+  std::string text;
+};
+
+TEST_F(QzRdpProviderTest, RemotelyTypedInputStaysOutOfTheLogBelowDebug) {
+  Provider();
+  CapturingLogger logger;
+  facade_.logger = &logger;
+  auto type_secret = [&] {
+    Provider().OnKeyboardCommand(KeyRecord(1, 31, 1));  // KEY_S
+    Provider().OnKeyboardCommand(KeyRecord(1, 31, 0));
+    Provider().OnStringInput(StringRecord(u"hunter2", 7));
+  };
+  logger.Open(nullptr, LOG_INFO, false);
+  type_secret();
+  EXPECT_EQ(logger.text, "");
+
+  logger.Open(nullptr, LOG_DEBUG, false);
+  type_secret();
+  EXPECT_THAT(logger.text, ::testing::HasSubstr("OnKeyboardCommand 1 31 1"));
+  EXPECT_THAT(logger.text, ::testing::Not(::testing::HasSubstr("hunter2")));
+  facade_.logger = nullptr;
 }
 
 TEST_F(QzRdpProviderTest, LockKeyRequestAnsweredOnlyWhenLoggedInOnASupportingReceiver) {

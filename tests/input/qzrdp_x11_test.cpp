@@ -231,6 +231,30 @@ TEST_F(QzRdpX11Test, TextIsTypedWithAnyCharacter) {
             U"abc");
 }
 
+TEST_F(QzRdpX11Test, FewTextKeysAreReusedLeastRecentlyUsedFirst) {
+  auto layout = vp::XRandRMonitorLayout::Open();
+  ASSERT_TRUE(layout);
+  auto injector = vp::X11InputInjector::Open(*layout, nullptr, 2);
+  ASSERT_TRUE(injector);
+  std::vector<unsigned> keycodes;
+  std::u32string typed;
+  for (char16_t c : std::u16string(u"xyxzx")) {
+    injector->SendKeyboard({0, static_cast<uint16_t>(c), vp::kKeyUnicode});
+    injector->SendKeyboard({0, static_cast<uint16_t>(c), vp::kKeyUnicode | vp::kKeyUp});
+    for (const ReceivedEvent& event : window_->Take()) {
+      if (event.type == KeyPress) {
+        keycodes.push_back(event.detail);
+        typed += CodePointOfKeysym(event.keysym);
+      }
+    }
+  }
+  EXPECT_EQ(typed, U"xyxzx");
+  ASSERT_EQ(keycodes.size(), 5u);
+  EXPECT_EQ(keycodes[0], keycodes[2]);  // x kept its key
+  EXPECT_EQ(keycodes[3], keycodes[1]);  // z took y's, the least recently used
+  EXPECT_EQ(keycodes[4], keycodes[0]);
+}
+
 TEST_F(QzRdpX11Test, TextKeysAreGivenBackAtTheStop) {
   provider_->OnStringInput(StringRecord(u"\u00E9\u20AC", 2));
   std::vector<unsigned> keycodes;
@@ -260,6 +284,8 @@ TEST_F(QzRdpX11Test, LockKeyStatesComeFromTheKeyboardIndicators) {
   EXPECT_EQ(sent[1], (Bytes{0xF4, 0x11, 1, 1}));
 
   press_caps_lock();
+  while (clock_.Sleepers() == 0)  // the timer waits for its first period
+    std::this_thread::yield();
   clock_.Advance(std::chrono::milliseconds(QzRdpProvider::kLockKeyPeriodMs));
   for (int i = 0; i < 2000 && facade_.client.SentCount() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -14,6 +14,7 @@
 #include "JXSClientSDK/JXPClient/Logger.h"
 #include "platform/core/clock.h"
 #include "platform/net/socket.h"
+#include "tests/support/clock_pusher.h"
 
 namespace velmora::testing {
 
@@ -46,21 +47,6 @@ class FakePeer {
 
 // A loopback port that nothing listens on (refuses connections).
 uint16_t UnusedPort();
-
-// Pushes a manual clock forward in steps, after `first` returns, until the object goes: a wait
-// measured on that clock then runs out whenever it began.
-class ClockPusher {
- public:
-  ClockPusher(platform::ManualClock& clock, std::chrono::milliseconds step,
-              std::function<void()> first = {});
-  ~ClockPusher();
-  ClockPusher(const ClockPusher&) = delete;
-  ClockPusher& operator=(const ClockPusher&) = delete;
-
- private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;
-};
 
 class CaptureLogger : public Logger {
  public:

@@ -13,6 +13,7 @@
 #include "platform/core/shared_library.h"
 #include "tests/stream/image_peer.h"
 #include "tests/stream/stream_fixtures.h"
+#include "tests/support/clock_pusher.h"
 #include "tools/receiver-image/block_format.h"
 
 namespace velmora::testing {
@@ -571,10 +572,12 @@ TEST_F(StreamTest, BlockCutOffMidwayClosesTheConnection) {
       client_->IBCallback(noise.Block(0, 0, 1279, 719));
   });
   ASSERT_TRUE(peer.WaitFor([&] { return client_->LastSequence() >= 4; }));
-  std::this_thread::sleep_for(200ms);
-  clock_.Advance(std::chrono::milliseconds(IBClient::kSendLimitMs + 1000));
-  EXPECT_TRUE(peer.WaitFor([&] { return !client_->IsConnected(); }))
-      << "a stream with half a block on the wire cannot go on";
+  {
+    // The stalled send measures its limit from whenever it began: keep time moving until it ends.
+    ClockPusher push(clock_, std::chrono::milliseconds(IBClient::kSendLimitMs / 4));
+    EXPECT_TRUE(peer.WaitFor([&] { return !client_->IsConnected(); }))
+        << "a stream with half a block on the wire cannot go on";
+  }
   capture.join();
   EXPECT_EQ(client_->GetStatus(), IBClient::kStatusNotConnected);
 }

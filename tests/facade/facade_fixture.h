@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
+#include "platform/core/clock.h"
 #include "tests/facade/image_side.h"
 #include "tools/test-receiver/test_receiver.h"
 
@@ -53,7 +54,9 @@ class FacadeTest : public ::testing::Test {
   // The payload of the last command frame with this code.
   Bytes LastPayload(uint8_t code);
 
-  // Destroyed in reverse order: the facade first, then the receiver, then its image side.
+  // Destroyed in reverse order: the facade first, then the receiver, then its image side, then
+  // the clock the facade's connections may measure time-outs on.
+  platform::ManualClock clock;
   std::unique_ptr<ImageSide> image;
   std::unique_ptr<TestReceiver> receiver;
   std::unique_ptr<TestFacade> facade;

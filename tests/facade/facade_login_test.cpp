@@ -225,7 +225,6 @@ TEST_F(FacadeTest, LogoutFromAnotherThreadIsNotDroppedButPumpReentryIs) {
   StartReceiver();
   MakeFacade();
   // Requests wait in virtual time: an unanswered one ends only when the test says so.
-  platform::ManualClock clock;
   facade->GetCmdClient().SetClock(&clock);
   ASSERT_EQ(Login(), 0);
   receiver->SetSilent(wire::kGetDeviceStatus);

@@ -26,8 +26,11 @@ class FacadeTarget final : public ActivityTarget {
 }  // namespace
 
 ActivityMonitor::ActivityMonitor(velmora::platform::Clock& clock, ProbeFactory probes,
-                                 TargetFactory targets)
-    : clock_(clock), probes_(std::move(probes)), targets_(std::move(targets)) {
+                                 TargetFactory targets, std::chrono::milliseconds poll_interval)
+    : clock_(clock),
+      probes_(std::move(probes)),
+      targets_(std::move(targets)),
+      poll_interval_(poll_interval) {
   if (!probes_)
     probes_ = [] { return velmora::platform::OpenX11InputProbe(); };
   if (!targets_)
@@ -104,7 +107,7 @@ void ActivityMonitor::ThreadBody(std::shared_ptr<bool> running) {
   std::unique_ptr<velmora::platform::LocalInputProbe> probe = probes_();
   std::unique_lock lock(mutex_);
   while (*running) {
-    changed_.wait_for(lock, std::chrono::milliseconds(kPollMs), [&] { return !*running; });
+    changed_.wait_for(lock, poll_interval_, [&] { return !*running; });
     if (!*running)
       break;
     lock.unlock();

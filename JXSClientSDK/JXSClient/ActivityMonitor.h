@@ -4,6 +4,7 @@
 // widens the acknowledgement window. One thread serves every registered facade.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -42,9 +43,11 @@ class ActivityMonitor {
   using ProbeFactory = std::function<std::unique_ptr<velmora::platform::LocalInputProbe>()>;
   using TargetFactory = std::function<std::shared_ptr<ActivityTarget>(JXSClient*)>;
 
-  // Defaults: real time, the X display, and the facade's own connections.
+  // Defaults: real time, the X display, the facade's own connections and a poll every 100 ms
+  // (tests that drive the poll step themselves give a long interval).
   ActivityMonitor(velmora::platform::Clock& clock = velmora::platform::RealClock::Instance(),
-                  ProbeFactory probes = nullptr, TargetFactory targets = nullptr);
+                  ProbeFactory probes = nullptr, TargetFactory targets = nullptr,
+                  std::chrono::milliseconds poll_interval = std::chrono::milliseconds(kPollMs));
   ~ActivityMonitor();
   ActivityMonitor(const ActivityMonitor&) = delete;
   ActivityMonitor& operator=(const ActivityMonitor&) = delete;
@@ -78,6 +81,7 @@ class ActivityMonitor {
   velmora::platform::Clock& clock_;
   ProbeFactory probes_;
   TargetFactory targets_;
+  std::chrono::milliseconds poll_interval_;
 
   // One lock and one condition for all of the state below; no request is sent while it is held.
   std::mutex mutex_;

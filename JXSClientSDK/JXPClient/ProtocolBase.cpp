@@ -38,6 +38,8 @@ ProtocolBase::~ProtocolBase() {
 }
 
 void ProtocolBase::ShutdownThreads() {
+  if (shut_down_.exchange(true))
+    return;
   ProtocolBase::CloseConnect();
   std::unique_ptr<boost::thread> dispatcher;
   std::unique_ptr<boost::thread> notifier;
@@ -364,12 +366,16 @@ int ProtocolBase::GetSocket() {
 // ---- the connection's own end ----------------------------------------------------------------
 
 bool ProtocolBase::ClaimConnectionLoss(int code) {
+  if (!connected_)
+    return false;
+  // The reason is in place before the flag clears, so a waiting request reports it.
+  int expected = 0;
+  if (code < 0)
+    loss_code_.compare_exchange_strong(expected, code);
   if (!connected_.exchange(false))
     return false;
-  if (code < 0) {
-    loss_code_ = code;
+  if (code < 0)
     SetError(code);
-  }
   StartCloseNotifier();
   return true;
 }

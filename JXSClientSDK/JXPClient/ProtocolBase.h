@@ -73,7 +73,8 @@ class ProtocolBase : public QZErrorHandler {
   virtual bool IsConnected();
   virtual int GetSocket();
 
-  // The clock that measures every time-out of the connection (slices stay real time).
+  // The clock that measures every time-out of the connection (slices stay real time). Set it
+  // before connecting.
   void SetClock(velmora::platform::Clock* clock);
   velmora::platform::Clock& GetClock() { return *clock_; }
 
@@ -103,8 +104,8 @@ class ProtocolBase : public QZErrorHandler {
   bool ClaimConnectionLoss(int code);
   // Starts a thread in the connection's thread group; false when the connection is gone.
   bool StartInThreadGroup(std::function<void()> body);
-  // Closes the connection and joins every thread; derived destructors call it first so no
-  // thread runs one of their overrides while they are being destroyed.
+  // Closes the connection and joins every thread, once; derived destructors call it first so
+  // no thread runs one of their overrides while they are being destroyed.
   void ShutdownThreads();
 
   bool ConnectedFlag() const { return connected_.load(std::memory_order_acquire); }
@@ -154,6 +155,7 @@ class ProtocolBase : public QZErrorHandler {
   std::atomic<bool> connected_{false};
   std::atomic<bool> stop_connect_{false};
   std::atomic<bool> in_wait_{false};
+  std::atomic<bool> shut_down_{false};
   // Why the connection ended, stored by the thread that noticed; kept apart from the record so a
   // stale code of an earlier operation is never taken for it. 0 while connected.
   std::atomic<int> loss_code_{0};

@@ -51,9 +51,13 @@ class DiscoveryTest : public ::testing::Test {
 TEST_F(DiscoveryTest, AcceptsEachSourceOnceAndDropsForeignDatagrams) {
   const uint16_t port = FreeUdpPort();
   std::vector<DeviceRecord> found;
+  // Stands at the directed broadcast address of the one network to see the sender's probe, so
+  // the answers go out only once the sender is listening.
+  platform::Socket watcher(platform::OpenUdpSocket());
+  ASSERT_EQ(platform::SetIntOption(watcher.fd(), SOL_SOCKET, SO_REUSEADDR, 1), 0);
+  ASSERT_EQ(platform::BindIpv4(watcher.fd(), MakeIpv4(127, 0, 0, 255), port), 0);
   std::thread answers([&] {
-    // Wait for the sender's own probe to be bound and sent.
-    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(platform::WaitReadable(watcher.fd(), 5000), 1);
     SendFrom(MakeIpv4(127, 0, 0, 2), port, Record("first"));
     SendFrom(MakeIpv4(127, 0, 0, 2), port, Record("again"));
     SendFrom(MakeIpv4(127, 0, 1, 5), port, Record("other subnet"));

@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -53,6 +54,8 @@ class TestProtocol : public ProtocolBase {
     SetReader(kAnswer, [this](Bytes& payload) { return ReadAppend(payload, 12); });
     SetReader(kEvent, [this](Bytes& payload) { return ReadAppend(payload, 2); });
     SetHandler(kEvent, [this](const Bytes& payload) {
+      while (hold_events)
+        std::this_thread::sleep_for(5ms);
       std::lock_guard lock(mutex);
       events.push_back(payload);
       event_threads.push_back(boost::this_thread::get_id());
@@ -68,6 +71,8 @@ class TestProtocol : public ProtocolBase {
 
   bool IsPeerAlive() override { return peer_alive; }
   std::atomic<bool> peer_alive{true};
+  // While set, the event handler holds the dispatcher.
+  std::atomic<bool> hold_events{false};
 
   void OnConnectClose() override {
     {
@@ -200,6 +205,38 @@ TEST_F(ProtocolBaseTest, ALostConnectionIsNotReportedWithAStaleCodeOfTheRecord) 
   script.join();
   EXPECT_EQ(client.GetErrorDetail(), "Cancel");
   EXPECT_EQ(client.GetErrorExtra(), "?");
+}
+
+TEST_F(ProtocolBaseTest, AnAnswerCutShortFailsTheConnectionInsteadOfReturningPart) {
+  client.SetClock(&clock);
+  Connect();
+  Bytes answer;
+  int result = 0;
+  {
+    velmora::testing::ClockPusher push(clock, 1000ms, [&] {
+      ByteString request;
+      EXPECT_TRUE(peer.Receive(12, &request));
+      peer.Send(Frame(kAnswer, ToBytes("abcde")));  // 5 of 12 payload bytes, then silence
+    });
+    result = client.Request(30, &answer);
+  }
+  EXPECT_EQ(result, -ETIMEDOUT);
+  EXPECT_TRUE(answer.empty());
+  EXPECT_TRUE(WaitUntil([&] { return client.CloseCount() == 1; }));
+}
+
+TEST_F(ProtocolBaseTest, AFloodOfEventsBeyondTheQueueBoundDropsTheConnection) {
+  Connect();
+  client.hold_events = true;
+  ByteString flood;
+  for (size_t i = 0; i < ProtocolBase::kMaxQueuedEvents + 10; ++i) {
+    const ByteString frame = Frame(kEvent, {1, 2});
+    flood.insert(flood.end(), frame.begin(), frame.end());
+  }
+  peer.Send(flood);
+  EXPECT_TRUE(WaitUntil([&] { return client.CloseCount() == 1; }, 10000ms));
+  EXPECT_EQ(client.log.Count("NetworkThread event queue full"), 1);
+  client.hold_events = false;
 }
 
 TEST_F(ProtocolBaseTest, TimeOutZeroSendsWithoutWaitingAndTheLateAnswerIsSkipped) {

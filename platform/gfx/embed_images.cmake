@@ -1,0 +1,15 @@
+# Writes OUTPUT: a C++ file holding each PNG of ENTRIES (id=path) as bytes, registered at start.
+set(body "#include \"platform/gfx/image_resources.h\"\n\nnamespace {\n")
+set(registrations "")
+foreach(entry ${ENTRIES})
+  string(REPLACE "=" ";" parts ${entry})
+  list(GET parts 0 id)
+  list(GET parts 1 file)
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const unsigned char kImage${id}[] = {${bytes}};\n")
+  string(APPEND registrations
+         "    velmora::platform::RegisterImageResource(${id}, {kImage${id}, sizeof kImage${id}});\n")
+endforeach()
+string(APPEND body "\nstruct Registrar {\n  Registrar() {\n${registrations}  }\n} registrar;\n\n}  // namespace\n")
+file(WRITE ${OUTPUT} "${body}")

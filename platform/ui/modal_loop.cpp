@@ -1,0 +1,138 @@
+#include "platform/ui/modal_loop.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/ui/messages.h"
+#include "platform/ui/window_system.h"
+
+namespace velmora::platform {
+namespace {
+
+struct ModalState {
+  Hwnd hwnd;
+  bool ended = false;
+  int result = 0;
+};
+
+// Running modal loops of every thread, innermost last.
+struct ModalRegistry {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<ModalState>> loops;
+};
+
+ModalRegistry& Registry() {
+  static ModalRegistry registry;
+  return registry;
+}
+
+// Bounds one pump so that a handler that keeps invalidating or a 1 ms timer cannot hold it.
+constexpr int kMaxMessagesPerPump = 1000;
+
+void DispatchOne(WindowSystem& ws, Message& m) {
+  if (!ws.PreTranslate(m))
+    ws.DispatchMessage(m);
+}
+
+}  // namespace
+
+int RunMessageLoop() {
+  WindowSystem* ws = WindowSystem::Current();
+  if (!ws)
+    return 0;
+  Message m;
+  while (ws->GetMessage(&m, {}, 0, 0))
+    DispatchOne(*ws, m);
+  return static_cast<int>(m.wparam);
+}
+
+int RunModalLoop(Hwnd hwnd, bool disable_owner) {
+  WindowSystem* ws = WindowSystem::Current();
+  if (!ws || !ws->IsWindow(hwnd))
+    return -1;
+  const Hwnd owner = ws->GetOwner(hwnd);
+  disable_owner = disable_owner && owner && ws->IsWindowEnabled(owner);
+  if (disable_owner)
+    ws->EnableWindow(owner, false);
+  auto state = std::make_shared<ModalState>();
+  state->hwnd = hwnd;
+  {
+    std::lock_guard lock(Registry().mutex);
+    Registry().loops.push_back(state);
+  }
+  auto ended = [&] {
+    std::lock_guard lock(Registry().mutex);
+    return state->ended;
+  };
+  Message m;
+  while (!ended() && ws->IsWindow(hwnd)) {
+    if (!ws->GetMessage(&m, {}, 0, 0)) {
+      ws->PostQuitMessage(static_cast<int>(m.wparam));
+      std::lock_guard lock(Registry().mutex);
+      state->result = -1;
+      break;
+    }
+    DispatchOne(*ws, m);
+  }
+  int result;
+  {
+    std::lock_guard lock(Registry().mutex);
+    std::erase(Registry().loops, state);
+    result = state->result;
+  }
+  if (disable_owner)
+    ws->EnableWindow(owner, true);
+  return result;
+}
+
+bool EndModalLoop(Hwnd hwnd, int result) {
+  {
+    std::lock_guard lock(Registry().mutex);
+    auto& loops = Registry().loops;
+    auto it = std::find_if(loops.rbegin(), loops.rend(),
+                           [&](const auto& s) { return s->hwnd == hwnd && !s->ended; });
+    if (it == loops.rend())
+      return false;
+    (*it)->ended = true;
+    (*it)->result = result;
+  }
+  // Wakes the loop when it waits on another thread.
+  if (WindowSystem* ws = WindowSystem::Current())
+    ws->PostMessage(hwnd, WM_NULL, 0, 0);
+  return true;
+}
+
+bool IsInModalLoop(Hwnd hwnd) {
+  std::lock_guard lock(Registry().mutex);
+  for (const auto& s : Registry().loops) {
+    if (s->hwnd == hwnd && !s->ended)
+      return true;
+  }
+  return false;
+}
+
+void PumpWaitingMessages(PumpFilter filter) {
+  WindowSystem* ws = WindowSystem::Current();
+  if (!ws)
+    return;
+  Message m;
+  int budget = kMaxMessagesPerPump;
+  if (filter == PumpFilter::kAll) {
+    while (budget-- > 0 && ws->PeekMessage(&m, {}, 0, 0, true)) {
+      if (m.message == WM_QUIT) {
+        ws->PostQuitMessage(static_cast<int>(m.wparam));
+        return;
+      }
+      DispatchOne(*ws, m);
+    }
+    return;
+  }
+  while (budget-- > 0 && ws->PeekMessage(&m, {}, WM_TIMER, WM_TIMER, true))
+    DispatchOne(*ws, m);
+  while (budget-- > 0 && ws->PeekMessage(&m, {}, WM_PAINT, WM_PAINT, true))
+    DispatchOne(*ws, m);
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,839 @@
+#include "platform/ui/x11_backend.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/headless_backend.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_system.h"
+
+namespace velmora::platform {
+namespace {
+
+// Values of the show-state property every process keeps on its own top-level windows, so that
+// another process can ask whether a window is hidden or minimised.
+enum ShowState : long { kHidden = 0, kNormal = 1, kMinimized = 2 };
+
+// Kinds of our client message.
+enum RemoteKind : long { kPost = 0, kShow = 1, kPostRegistered = 2 };
+
+// Messages another process may post here: commands, close requests and registered messages.
+// Anything else (input, painting, private numbers) stays local.
+bool AcceptedFromOtherProcess(uint32_t message) {
+  return message == WM_NULL || message == WM_COMMAND || message == WM_CLOSE;
+}
+
+uint32_t KeysymToVk(KeySym k) {
+  if (k >= XK_a && k <= XK_z)
+    return static_cast<uint32_t>('A' + (k - XK_a));
+  if (k >= XK_A && k <= XK_Z)
+    return static_cast<uint32_t>('A' + (k - XK_A));
+  if (k >= XK_0 && k <= XK_9)
+    return static_cast<uint32_t>('0' + (k - XK_0));
+  if (k >= XK_F1 && k <= XK_F12)
+    return VK_F1 + static_cast<uint32_t>(k - XK_F1);
+  switch (k) {
+    case XK_BackSpace:
+      return VK_BACK;
+    case XK_Tab:
+      return VK_TAB;
+    case XK_Return:
+    case XK_KP_Enter:
+      return VK_RETURN;
+    case XK_Escape:
+      return VK_ESCAPE;
+    case XK_space:
+      return VK_SPACE;
+    case XK_Left:
+      return VK_LEFT;
+    case XK_Up:
+      return VK_UP;
+    case XK_Right:
+      return VK_RIGHT;
+    case XK_Down:
+      return VK_DOWN;
+    case XK_Prior:
+      return VK_PRIOR;
+    case XK_Next:
+      return VK_NEXT;
+    case XK_Home:
+      return VK_HOME;
+    case XK_End:
+      return VK_END;
+    case XK_Delete:
+      return VK_DELETE;
+    case XK_Pause:
+      return VK_PAUSE;
+    case XK_Shift_L:
+    case XK_Shift_R:
+      return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R:
+      return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R:
+      return VK_MENU;
+    default:
+      return 0;
+  }
+}
+
+// One event read from the display, delivered after the display lock is released.
+struct PendingEvent {
+  enum Kind {
+    kMove,
+    kButton,
+    kWheel,
+    kKey,
+    kChar,
+    kExpose,
+    kClose,
+    kFocusLost,
+    kDisplay,
+    kRemote,
+    kConfigure
+  };
+  Kind kind;
+  Hwnd hwnd;
+  Point screen;
+  MouseButton button = MouseButton::kLeft;
+  bool down = false;
+  int value = 0;
+  Modifiers modifiers;
+  Rect rect;
+  long data[5] = {};
+  std::string name;  // of a registered message
+};
+
+}  // namespace
+
+struct X11Backend::Impl {
+  Display* display = nullptr;
+  int screen = 0;
+  ::Window root = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  int randr_event_base = -1;
+  int wake_pipe[2] = {-1, -1};
+  std::mutex mutex;
+  WindowSystem* system = nullptr;
+  Size screen_size;
+  std::map<Hwnd, ::Window> windows;
+  std::map<::Window, Hwnd> by_xid;
+  std::map<::Window, GC> gcs;
+  Cursor cursor = None;  // the shape set for our windows; None: the default arrow
+  // Positions this process asked for, latest last: a configure event reporting one of them is
+  // the echo of our own move (possibly an old one), not a placement by the window manager.
+  std::map<::Window, std::deque<Point>> requested;
+
+  void RememberRequest(::Window w, Point p) {
+    std::lock_guard lock(mutex);
+    auto& list = requested[w];
+    list.push_back(p);
+    if (list.size() > 16)
+      list.pop_front();
+  }
+  bool WasRequested(::Window w, Point p) {
+    std::lock_guard lock(mutex);
+    auto it = requested.find(w);
+    return it != requested.end() &&
+           std::find(it->second.begin(), it->second.end(), p) != it->second.end();
+  }
+  Atom wm_protocols, wm_delete, net_wm_name, utf8, net_wm_state, net_state_above,
+      net_state_skip_taskbar, net_opacity, velmora_class, velmora_pid, velmora_state,
+      velmora_message;
+
+  Atom Intern(const char* name) { return XInternAtom(display, name, False); }
+
+  ::Window Find(Hwnd hwnd) {
+    std::lock_guard lock(mutex);
+    auto it = windows.find(hwnd);
+    return it == windows.end() ? 0 : it->second;
+  }
+
+  Hwnd FromXid(::Window w) {
+    std::lock_guard lock(mutex);
+    auto it = by_xid.find(w);
+    return it == by_xid.end() ? Hwnd{} : it->second;
+  }
+
+  void SetUtf8(::Window w, Atom property, const std::string& text) {
+    XChangeProperty(display, w, property, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+  }
+
+  std::string GetUtf8(::Window w, Atom property) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(display, w, property, 0, 4096, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+      if (format == 8)
+        out.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
+    }
+    return out;
+  }
+
+  std::optional<long> GetCardinal(::Window w, Atom property) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::optional<long> out;
+    if (XGetWindowProperty(display, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+      if (format == 32 && count == 1)
+        out = *reinterpret_cast<long*>(data);
+      XFree(data);
+    }
+    return out;
+  }
+
+  void SetCardinal(::Window w, Atom property, long value) {
+    XChangeProperty(display, w, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+  }
+
+  // The EWMH state list of a window that is not mapped yet (a window manager reads it at map).
+  void SetNetState(::Window w, uint32_t ex_style) {
+    std::vector<Atom> states;
+    if (ex_style & WS_EX_TOPMOST)
+      states.push_back(net_state_above);
+    if (ex_style & WS_EX_TOOLWINDOW)
+      states.push_back(net_state_skip_taskbar);
+    XChangeProperty(display, w, net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
+  }
+
+  void Wake() {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = write(wake_pipe[1], &c, 1);
+  }
+};
+
+std::unique_ptr<X11Backend> X11Backend::Open(const std::string& display_name) {
+  XInitThreads();
+  Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+  if (!display)
+    return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->display = display;
+  impl->screen = DefaultScreen(display);
+  impl->root = RootWindow(display, impl->screen);
+  impl->visual = DefaultVisual(display, impl->screen);
+  impl->depth = DefaultDepth(display, impl->screen);
+  impl->screen_size = {DisplayWidth(display, impl->screen), DisplayHeight(display, impl->screen)};
+  impl->wm_protocols = impl->Intern("WM_PROTOCOLS");
+  impl->wm_delete = impl->Intern("WM_DELETE_WINDOW");
+  impl->net_wm_name = impl->Intern("_NET_WM_NAME");
+  impl->utf8 = impl->Intern("UTF8_STRING");
+  impl->net_wm_state = impl->Intern("_NET_WM_STATE");
+  impl->net_state_above = impl->Intern("_NET_WM_STATE_ABOVE");
+  impl->net_state_skip_taskbar = impl->Intern("_NET_WM_STATE_SKIP_TASKBAR");
+  impl->net_opacity = impl->Intern("_NET_WM_WINDOW_OPACITY");
+  impl->velmora_class = impl->Intern("_VELMORA_WINDOW_CLASS");
+  impl->velmora_pid = impl->Intern("_VELMORA_PID");
+  impl->velmora_state = impl->Intern("_VELMORA_SHOW_STATE");
+  impl->velmora_message = impl->Intern("_VELMORA_MESSAGE");
+  int error_base;
+  if (XRRQueryExtension(display, &impl->randr_event_base, &error_base)) {
+    XRRSelectInput(display, impl->root, RRScreenChangeNotifyMask);
+  }
+  if (pipe2(impl->wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    XCloseDisplay(display);
+    return nullptr;
+  }
+  return std::unique_ptr<X11Backend>(new X11Backend(std::move(impl)));
+}
+
+X11Backend::X11Backend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+X11Backend::~X11Backend() {
+  Detach();
+  for (auto& [w, gc] : impl_->gcs)
+    XFreeGC(impl_->display, gc);
+  for (auto& [h, w] : impl_->windows)
+    XDestroyWindow(impl_->display, w);
+  if (impl_->cursor != None)
+    XFreeCursor(impl_->display, impl_->cursor);
+  XCloseDisplay(impl_->display);
+  close(impl_->wake_pipe[0]);
+  close(impl_->wake_pipe[1]);
+}
+
+void X11Backend::Attach(WindowSystem* system) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->system = system;
+  }
+  stop_ = false;
+  events_ = std::thread([this] { EventLoop(); });
+}
+
+void X11Backend::Detach() {
+  stop_ = true;
+  impl_->Wake();
+  if (events_.joinable())
+    events_.join();
+  std::lock_guard lock(impl_->mutex);
+  impl_->system = nullptr;
+}
+
+Rect X11Backend::ScreenRect() {
+  std::lock_guard lock(impl_->mutex);
+  return {0, 0, impl_->screen_size.width, impl_->screen_size.height};
+}
+
+void X11Backend::CreateTopLevel(Hwnd hwnd, const TopLevelInfo& info) {
+  Display* d = impl_->display;
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = (info.ex_style & WS_EX_UNMANAGED_POPUP) ? True : False;
+  attrs.background_pixmap = None;
+  attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                     KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+  const ::Window w = XCreateWindow(d, impl_->root, info.rect.left, info.rect.top,
+                                   static_cast<unsigned>(std::max(1, info.rect.Width())),
+                                   static_cast<unsigned>(std::max(1, info.rect.Height())), 0,
+                                   impl_->depth, InputOutput, impl_->visual,
+                                   CWOverrideRedirect | CWBackPixmap | CWEventMask, &attrs);
+  XSetWMProtocols(d, w, &impl_->wm_delete, 1);
+  XStoreName(d, w, info.title.c_str());
+  impl_->SetUtf8(w, impl_->net_wm_name, info.title);
+  impl_->SetUtf8(w, impl_->velmora_class, info.class_name);
+  impl_->SetCardinal(w, impl_->velmora_pid, static_cast<long>(getpid()));
+  impl_->SetCardinal(w, impl_->velmora_state, kHidden);
+  XClassHint hint{const_cast<char*>(info.class_name.c_str()),
+                  const_cast<char*>(info.class_name.c_str())};
+  XSetClassHint(d, w, &hint);
+  XSizeHints size{};
+  size.flags = PPosition | PSize;
+  size.x = info.rect.left;
+  size.y = info.rect.top;
+  size.width = info.rect.Width();
+  size.height = info.rect.Height();
+  XSetWMNormalHints(d, w, &size);
+  impl_->SetNetState(w, info.ex_style);
+  if (info.owner) {
+    if (::Window owner = impl_->Find(info.owner))
+      XSetTransientForHint(d, w, owner);
+  }
+  const GC gc = XCreateGC(d, w, 0, nullptr);
+  // No Xlib call under the backend's lock: the event thread takes the two the other way round.
+  Cursor cursor;
+  {
+    std::lock_guard lock(impl_->mutex);
+    cursor = impl_->cursor;
+  }
+  if (cursor != None)
+    XDefineCursor(d, w, cursor);
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->windows[hwnd] = w;
+    impl_->by_xid[w] = hwnd;
+    impl_->requested[w].push_back({info.rect.left, info.rect.top});
+    impl_->gcs[w] = gc;
+  }
+  // Synchronous, so another process that hears of the window can find it at once.
+  XSync(d, False);
+}
+
+void X11Backend::DestroyTopLevel(Hwnd hwnd) {
+  ::Window w;
+  GC gc = nullptr;
+  {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->windows.find(hwnd);
+    if (it == impl_->windows.end())
+      return;
+    w = it->second;
+    impl_->windows.erase(it);
+    impl_->by_xid.erase(w);
+    impl_->requested.erase(w);
+    gc = impl_->gcs[w];
+    impl_->gcs.erase(w);
+  }
+  XFreeGC(impl_->display, gc);
+  XDestroyWindow(impl_->display, w);
+  XFlush(impl_->display);
+}
+
+void X11Backend::SetVisible(Hwnd hwnd, bool visible, bool activate) {
+  const ::Window w = impl_->Find(hwnd);
+  if (!w)
+    return;
+  Display* d = impl_->display;
+  if (visible) {
+    XMapRaised(d, w);
+    if (activate)
+      XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  } else {
+    XUnmapWindow(d, w);
+  }
+  const auto state = impl_->GetCardinal(w, impl_->velmora_state);
+  if (!visible || state != kMinimized)
+    impl_->SetCardinal(w, impl_->velmora_state, visible ? kNormal : kHidden);
+  XFlush(d);
+}
+
+void X11Backend::SetMinimized(Hwnd hwnd, bool minimized) {
+  const ::Window w = impl_->Find(hwnd);
+  if (!w)
+    return;
+  if (minimized) {
+    XIconifyWindow(impl_->display, w, impl_->screen);
+    impl_->SetCardinal(w, impl_->velmora_state, kMinimized);
+  } else if (impl_->GetCardinal(w, impl_->velmora_state) == kMinimized) {
+    impl_->SetCardinal(w, impl_->velmora_state, kNormal);
+  }
+  XFlush(impl_->display);
+}
+
+void X11Backend::SetBounds(Hwnd hwnd, const Rect& r) {
+  const ::Window w = impl_->Find(hwnd);
+  if (!w)
+    return;
+  impl_->RememberRequest(w, {r.left, r.top});
+  XMoveResizeWindow(impl_->display, w, r.left, r.top, static_cast<unsigned>(std::max(1, r.Width())),
+                    static_cast<unsigned>(std::max(1, r.Height())));
+  XFlush(impl_->display);
+}
+
+void X11Backend::SetTitle(Hwnd hwnd, const std::string& title) {
+  const ::Window w = impl_->Find(hwnd);
+  if (!w)
+    return;
+  XStoreName(impl_->display, w, title.c_str());
+  impl_->SetUtf8(w, impl_->net_wm_name, title);
+  XFlush(impl_->display);
+}
+
+void X11Backend::Raise(Hwnd hwnd) {
+  if (const ::Window w = impl_->Find(hwnd)) {
+    XRaiseWindow(impl_->display, w);
+    XFlush(impl_->display);
+  }
+}
+
+void X11Backend::SetShape(Hwnd hwnd, const std::optional<Region>& region) {
+  const ::Window w = impl_->Find(hwnd);
+  if (!w)
+    return;
+  if (!region) {
+    XShapeCombineMask(impl_->display, w, ShapeBounding, 0, 0, None, ShapeSet);
+  } else {
+    std::vector<XRectangle> rects;
+    for (const Region::Span& s : region->spans()) {
+      rects.push_back({static_cast<short>(s.left), static_cast<short>(s.y),
+                       static_cast<unsigned short>(s.right - s.left), 1});
+    }
+    XShapeCombineRectangles(impl_->display, w, ShapeBounding, 0, 0, rects.data(),
+                            static_cast<int>(rects.size()), ShapeSet, Unsorted);
+  }
+  XFlush(impl_->display);
+}
+
+void X11Backend::SetOpacity(Hwnd hwnd, uint8_t alpha) {
+  const ::Window w = impl_->Find(hwnd);
+  if (!w)
+    return;
+  impl_->SetCardinal(w, impl_->net_opacity, static_cast<long>(alpha) * 0x01010101L);
+  XFlush(impl_->display);
+}
+
+void X11Backend::SetKeepAbove(Hwnd hwnd, bool above) {
+  const ::Window w = impl_->Find(hwnd);
+  if (!w)
+    return;
+  // For a mapped window the window manager takes the change as a request on the root window.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = impl_->net_wm_state;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = above ? 1 : 0;
+  e.xclient.data.l[1] = static_cast<long>(impl_->net_state_above);
+  e.xclient.data.l[3] = 1;
+  XSendEvent(impl_->display, impl_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &e);
+  impl_->SetNetState(w, above ? WS_EX_TOPMOST : 0);
+  XFlush(impl_->display);
+}
+
+void X11Backend::Present(Hwnd hwnd, const Surface& surface, const Rect& dirty) {
+  const ::Window w = impl_->Find(hwnd);
+  if (!w || surface.empty() || dirty.IsEmpty())
+    return;
+  GC gc;
+  {
+    std::lock_guard lock(impl_->mutex);
+    gc = impl_->gcs[w];
+  }
+  // ARGB32 words in memory are the 32-bit ZPixmap of a 24-bit TrueColor visual.
+  XImage* image =
+      XCreateImage(impl_->display, impl_->visual, static_cast<unsigned>(impl_->depth), ZPixmap, 0,
+                   reinterpret_cast<char*>(const_cast<uint32_t*>(surface.Row(0))),
+                   static_cast<unsigned>(surface.width()), static_cast<unsigned>(surface.height()),
+                   32, surface.width() * 4);
+  if (!image)
+    return;
+  XPutImage(impl_->display, w, gc, image, dirty.left, dirty.top, dirty.left, dirty.top,
+            static_cast<unsigned>(dirty.Width()), static_cast<unsigned>(dirty.Height()));
+  image->data = nullptr;  // the surface owns the pixels
+  XDestroyImage(image);
+  XFlush(impl_->display);
+}
+
+void X11Backend::SetPointerGrab(Hwnd hwnd, bool grab) {
+  Display* d = impl_->display;
+  if (grab) {
+    const ::Window w = impl_->Find(hwnd);
+    if (!w)
+      return;
+    XGrabPointer(d, w, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+  } else {
+    XUngrabPointer(d, CurrentTime);
+  }
+  XFlush(d);
+}
+
+void X11Backend::SetCursor(PointerShape shape) {
+  Display* d = impl_->display;
+  const Cursor cursor = shape == PointerShape::kWait ? XCreateFontCursor(d, XC_watch) : None;
+  Cursor old;
+  std::vector<::Window> windows;
+  {
+    std::lock_guard lock(impl_->mutex);
+    old = std::exchange(impl_->cursor, cursor);
+    for (auto& [h, w] : impl_->windows)
+      windows.push_back(w);
+  }
+  for (::Window w : windows) {
+    if (cursor != None) {
+      XDefineCursor(d, w, cursor);
+    } else {
+      XUndefineCursor(d, w);
+    }
+  }
+  if (old != None)
+    XFreeCursor(d, old);
+  XFlush(d);
+}
+
+unsigned long X11Backend::XWindowOf(Hwnd hwnd) {
+  return impl_->Find(hwnd);
+}
+
+std::vector<RemoteWindow> X11Backend::ListRemoteWindows() {
+  Display* d = impl_->display;
+  std::vector<RemoteWindow> out;
+  const long self = static_cast<long>(getpid());
+  // Our windows are children of the root, or of a window manager's frame one level down.
+  std::vector<::Window> candidates;
+  ::Window root_return, parent_return, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, impl_->root, &root_return, &parent_return, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      candidates.push_back(children[i]);
+      ::Window* inner = nullptr;
+      unsigned inner_count = 0;
+      if (XQueryTree(d, children[i], &root_return, &parent_return, &inner, &inner_count)) {
+        candidates.insert(candidates.end(), inner, inner + inner_count);
+        if (inner)
+          XFree(inner);
+      }
+    }
+    if (children)
+      XFree(children);
+  }
+  // Topmost first, as a search of this process's windows goes.
+  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+    const std::string cls = impl_->GetUtf8(*it, impl_->velmora_class);
+    if (cls.empty() || impl_->GetCardinal(*it, impl_->velmora_pid) == self)
+      continue;
+    out.push_back({Hwnd{Hwnd::kRemoteBit | *it}, cls, impl_->GetUtf8(*it, impl_->net_wm_name)});
+  }
+  return out;
+}
+
+namespace {
+::Window RemoteXid(Hwnd remote) {
+  return static_cast<::Window>(remote.value & ~Hwnd::kRemoteBit);
+}
+}  // namespace
+
+bool X11Backend::PostRemote(Hwnd remote, uint32_t message, const std::string& name, WParam w,
+                            LParam l) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = RemoteXid(remote);
+  e.xclient.message_type = impl_->velmora_message;
+  e.xclient.format = 32;
+  if (message >= kFirstRegisteredMessage) {
+    if (name.empty())
+      return false;
+    e.xclient.data.l[0] = kPostRegistered;
+    e.xclient.data.l[1] = static_cast<long>(impl_->Intern(name.c_str()));
+  } else {
+    e.xclient.data.l[0] = kPost;
+    e.xclient.data.l[1] = static_cast<long>(message);
+  }
+  e.xclient.data.l[2] = static_cast<long>(w);
+  e.xclient.data.l[3] = static_cast<long>(l);
+  const Status ok = XSendEvent(impl_->display, e.xclient.window, False, NoEventMask, &e);
+  XFlush(impl_->display);
+  return ok != 0;
+}
+
+bool X11Backend::ShowRemote(Hwnd remote, int show_command) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = RemoteXid(remote);
+  e.xclient.message_type = impl_->velmora_message;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = kShow;
+  e.xclient.data.l[1] = show_command;
+  const Status ok = XSendEvent(impl_->display, e.xclient.window, False, NoEventMask, &e);
+  XFlush(impl_->display);
+  return ok != 0;
+}
+
+bool X11Backend::IsRemoteMinimized(Hwnd remote) {
+  return impl_->GetCardinal(RemoteXid(remote), impl_->velmora_state) == kMinimized;
+}
+
+bool X11Backend::IsRemoteVisible(Hwnd remote) {
+  const auto state = impl_->GetCardinal(RemoteXid(remote), impl_->velmora_state);
+  return state && *state != kHidden;
+}
+
+void X11Backend::EventLoop() {
+  Display* d = impl_->display;
+  std::vector<PendingEvent> pending;
+  while (!stop_) {
+    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {impl_->wake_pipe[0], POLLIN, 0}};
+    // Other threads' requests may read events into Xlib's queue without waking this poll, so it
+    // also looks again after a short time.
+    poll(fds, 2, 10);
+    char drain[16];
+    while (read(impl_->wake_pipe[0], drain, sizeof drain) > 0) {
+    }
+    pending.clear();
+    XLockDisplay(d);
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      PendingEvent p{};
+      switch (e.type) {
+        case MotionNotify:
+          p.kind = PendingEvent::kMove;
+          p.hwnd = impl_->FromXid(e.xmotion.window);
+          p.screen = {e.xmotion.x_root, e.xmotion.y_root};
+          break;
+        case ButtonPress:
+        case ButtonRelease:
+          p.hwnd = impl_->FromXid(e.xbutton.window);
+          p.screen = {e.xbutton.x_root, e.xbutton.y_root};
+          p.down = e.type == ButtonPress;
+          if (e.xbutton.button == 4 || e.xbutton.button == 5) {
+            if (!p.down)
+              continue;
+            p.kind = PendingEvent::kWheel;
+            p.value = e.xbutton.button == 4 ? 120 : -120;
+          } else {
+            p.kind = PendingEvent::kButton;
+            p.button = e.xbutton.button == 3   ? MouseButton::kRight
+                       : e.xbutton.button == 2 ? MouseButton::kMiddle
+                                               : MouseButton::kLeft;
+          }
+          break;
+        case KeyPress:
+        case KeyRelease: {
+          char text[8] = {};
+          KeySym sym = 0;
+          const int n = XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
+          p.kind = PendingEvent::kKey;
+          p.down = e.type == KeyPress;
+          p.value = static_cast<int>(KeysymToVk(sym));
+          p.modifiers = {(e.xkey.state & ShiftMask) != 0, (e.xkey.state & ControlMask) != 0,
+                         (e.xkey.state & Mod1Mask) != 0};
+          if (p.value)
+            pending.push_back(p);
+          if (p.down && n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
+            PendingEvent c{};
+            c.kind = PendingEvent::kChar;
+            c.value = static_cast<unsigned char>(text[0]);  // Latin-1 is the first Unicode block
+            pending.push_back(c);
+          } else if (p.down && n == 0 && sym >= 0x01000100 && sym <= 0x0110FFFF) {
+            // Keysyms of the Unicode range carry the code point.
+            PendingEvent c{};
+            c.kind = PendingEvent::kChar;
+            c.value = static_cast<int>(sym & 0x00FFFFFF);
+            pending.push_back(c);
+          }
+          continue;
+        }
+        case ConfigureNotify: {
+          // Where the window really is on the screen (a window manager may have placed it).
+          p.hwnd = impl_->FromXid(e.xconfigure.window);
+          if (!p.hwnd)
+            continue;
+          int x = 0, y = 0;
+          ::Window child;
+          XTranslateCoordinates(d, e.xconfigure.window, impl_->root, 0, 0, &x, &y, &child);
+          if (impl_->WasRequested(e.xconfigure.window, {x, y}))
+            continue;
+          p.kind = PendingEvent::kConfigure;
+          p.screen = {x, y};
+          break;
+        }
+        case Expose:
+          p.kind = PendingEvent::kExpose;
+          p.hwnd = impl_->FromXid(e.xexpose.window);
+          p.rect = Rect::FromXywh(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
+          break;
+        case FocusOut: {
+          if (e.xfocus.mode != NotifyNormal)
+            continue;
+          ::Window focus;
+          int revert;
+          XGetInputFocus(d, &focus, &revert);
+          if (impl_->FromXid(focus))
+            continue;  // moved to another of our windows
+          p.kind = PendingEvent::kFocusLost;
+          break;
+        }
+        case ClientMessage:
+          p.hwnd = impl_->FromXid(e.xclient.window);
+          if (e.xclient.message_type == impl_->wm_protocols &&
+              static_cast<Atom>(e.xclient.data.l[0]) == impl_->wm_delete) {
+            p.kind = PendingEvent::kClose;
+          } else if (e.xclient.message_type == impl_->velmora_message) {
+            p.kind = PendingEvent::kRemote;
+            std::memcpy(p.data, e.xclient.data.l, sizeof p.data);
+            if (p.data[0] == kPostRegistered) {
+              // The name travels as an atom; the local number comes from the name.
+              char* name = XGetAtomName(d, static_cast<Atom>(p.data[1]));
+              if (!name)
+                continue;
+              p.name = name;
+              XFree(name);
+            }
+          } else {
+            continue;
+          }
+          break;
+        default:
+          if (impl_->randr_event_base >= 0 &&
+              e.type == impl_->randr_event_base + RRScreenChangeNotify) {
+            XRRUpdateConfiguration(&e);
+            p.kind = PendingEvent::kDisplay;
+            {
+              std::lock_guard lock(impl_->mutex);
+              impl_->screen_size = {DisplayWidth(d, impl_->screen),
+                                    DisplayHeight(d, impl_->screen)};
+              p.rect = {0, 0, impl_->screen_size.width, impl_->screen_size.height};
+            }
+            break;
+          }
+          continue;
+      }
+      pending.push_back(p);
+    }
+    XUnlockDisplay(d);
+
+    WindowSystem* system;
+    {
+      std::lock_guard lock(impl_->mutex);
+      system = impl_->system;
+    }
+    if (!system)
+      continue;
+    for (const PendingEvent& p : pending) {
+      switch (p.kind) {
+        case PendingEvent::kMove:
+          system->InjectMouseMove(p.screen, p.hwnd);
+          break;
+        case PendingEvent::kButton:
+          system->InjectMouseButton(p.button, p.down, p.screen, p.hwnd);
+          break;
+        case PendingEvent::kWheel:
+          system->InjectMouseWheel(p.value, p.screen, p.hwnd);
+          break;
+        case PendingEvent::kKey:
+          system->InjectKey(static_cast<uint32_t>(p.value), p.down, p.modifiers);
+          break;
+        case PendingEvent::kChar:
+          system->InjectChar(static_cast<char32_t>(p.value));
+          break;
+        case PendingEvent::kConfigure:
+          system->InjectPositionChanged(p.hwnd, p.screen);
+          break;
+        case PendingEvent::kExpose:
+          if (p.hwnd)
+            system->InjectExpose(p.hwnd, p.rect);
+          break;
+        case PendingEvent::kClose:
+          if (p.hwnd)
+            system->InjectCloseRequest(p.hwnd);
+          break;
+        case PendingEvent::kFocusLost:
+          system->InjectActivation({});
+          break;
+        case PendingEvent::kDisplay:
+          system->InjectDisplayChange({p.rect.Width(), p.rect.Height()});
+          break;
+        case PendingEvent::kRemote:
+          if (!p.hwnd)
+            break;
+          if (p.data[0] == kShow) {
+            system->InjectRemoteShow(p.hwnd, static_cast<int>(p.data[1]));
+          } else if (p.data[0] == kPostRegistered) {
+            if (const uint32_t id = system->RegisterWindowMessage(p.name)) {
+              system->InjectRemotePost(p.hwnd, id, static_cast<WParam>(p.data[2]),
+                                       static_cast<LParam>(p.data[3]));
+            }
+          } else if (p.data[0] == kPost &&
+                     AcceptedFromOtherProcess(static_cast<uint32_t>(p.data[1]))) {
+            system->InjectRemotePost(p.hwnd, static_cast<uint32_t>(p.data[1]),
+                                     static_cast<WParam>(p.data[2]),
+                                     static_cast<LParam>(p.data[3]));
+          }
+          break;
+      }
+    }
+  }
+}
+
+std::unique_ptr<Backend> CreateDefaultBackend() {
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display) {
+    if (auto x11 = X11Backend::Open(display))
+      return x11;
+  }
+  return std::make_unique<HeadlessBackend>();
+}
+
+}  // namespace velmora::platform

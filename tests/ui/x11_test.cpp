@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/ui/modal_loop.h"
+#include "platform/ui/x11_backend.h"
+#include "tests/support/xvfb.h"
+#include "tests/ui/ui_test_support.h"
+
+// Xlib last: its macros (None, Bool, Status...) would otherwise rename things in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace velmora::platform::testing {
+namespace {
+
+// Waits in real time (bounded) while pumping this thread's messages, until `done`.
+bool PumpUntil(const std::function<bool()>& done, int limit_ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    WaitForEventOrMessage(nullptr, -1, std::chrono::milliseconds(10));
+    PumpWaitingMessages(PumpFilter::kAll);
+  }
+  return true;
+}
+
+class X11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_name_ = velmora::testing::SharedXvfbDisplay();
+    if (display_name_.empty())
+      GTEST_SKIP() << "Xvfb could not start";
+    auto backend = X11Backend::Open(display_name_);
+    ASSERT_TRUE(backend);
+    x11_ = backend.get();
+    system_ = std::make_unique<WindowSystem>(std::move(backend), RealClock::Instance());
+    probe_ = XOpenDisplay(display_name_.c_str());
+    ASSERT_TRUE(probe_);
+  }
+  void TearDown() override {
+    if (probe_)
+      XCloseDisplay(probe_);
+  }
+
+  bool Mapped(Hwnd h) {
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(probe_, x11_->XWindowOf(h), &attrs) &&
+           attrs.map_state == IsViewable;
+  }
+  unsigned long ScreenPixel(int x, int y) {
+    XImage* image = XGetImage(probe_, DefaultRootWindow(probe_), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+      return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+  }
+
+  std::string display_name_;
+  X11Backend* x11_ = nullptr;
+  std::unique_ptr<WindowSystem> system_;
+  Display* probe_ = nullptr;
+};
+
+class RedWindow : public RecordingWindow {
+ public:
+  RedWindow() {
+    handler = [this](uint32_t m, WParam, LParam) -> std::optional<LResult> {
+      if (m != WM_PAINT)
+        return std::nullopt;
+      PaintScope paint(hwnd());
+      if (Canvas* c = paint.canvas())
+        c->FillRect({0, 0, 1000, 1000}, 0xFFFF0000);
+      ++paints;
+      return 0;
+    };
+  }
+  int paints = 0;
+};
+
+TEST_F(X11Test, AWindowAppearsShowsItsPixelsAndReceivesAClickAndKeys) {
+  RedWindow w;
+  ASSERT_TRUE(w.Create(TopLevel({200, 150, 360, 250}, "Vel_mora3", "Velmora3")));
+  ASSERT_TRUE(PumpUntil([&] { return Mapped(w.hwnd()) && w.paints > 0; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    InvalidateRect(w.hwnd());
+    return ScreenPixel(250, 200) == 0xFF0000;
+  }));
+
+  XTestFakeMotionEvent(probe_, -1, 230, 180, CurrentTime);
+  XTestFakeButtonEvent(probe_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(probe_, 1, False, CurrentTime);
+  XFlush(probe_);
+  ASSERT_TRUE(PumpUntil([&] { return !w.Of({WM_LBUTTONUP}).empty(); }));
+  ASSERT_EQ(w.Of({WM_LBUTTONDOWN}).size(), 1u);
+  EXPECT_EQ(PointFromLParam(w.Of({WM_LBUTTONDOWN})[0].l), (Point{30, 30}));
+
+  // Keys typed on the display reach the focus window as key and character messages.
+  const KeyCode a = XKeysymToKeycode(probe_, XK_a);
+  XTestFakeKeyEvent(probe_, a, True, CurrentTime);
+  XTestFakeKeyEvent(probe_, a, False, CurrentTime);
+  XFlush(probe_);
+  ASSERT_TRUE(PumpUntil([&] { return !w.Of({WM_KEYUP}).empty(); }));
+  EXPECT_EQ(w.Of({WM_KEYDOWN})[0].w, static_cast<WParam>('A'));
+  ASSERT_EQ(w.Of({WM_CHAR}).size(), 1u);
+  EXPECT_EQ(w.Of({WM_CHAR})[0].w, static_cast<WParam>('a'));
+
+  ShowWindow(w.hwnd(), SW_HIDE);
+  ASSERT_TRUE(PumpUntil([&] { return !Mapped(w.hwnd()); }));
+}
+
+TEST_F(X11Test, AnotherProcessFindsTheWindowByClassAndTitleAndPostsACommand) {
+  RecordingWindow target;
+  auto params = TopLevel({10, 10, 60, 60}, "Kestrane", "Kestrane_common");
+  params.style = WS_POPUP;  // hidden windows are found too
+  ASSERT_TRUE(target.Create(params));
+  // The example program looks for nothing; this process plays the finder instead, from a
+  // program of its own: the example's window is found here and told to exit by command.
+  const std::string program = VELMORA_UI_EXAMPLE;
+  std::vector<std::string> args = {program,           "--class",  "Kestrane",          "--title",
+                                   "Kestrane",        "--hidden", "--exit-on-command", "10221",
+                                   "--quit-after-ms", "10000"};
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  char ready[6] = {};
+  ASSERT_EQ(read(out[0], ready, 5), 5);
+  close(out[0]);
+
+  const std::string cls = "Kestrane", title = "Kestrane";
+  const Hwnd found = FindWindow(&cls, &title);
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found.IsRemote());
+  EXPECT_FALSE(IsWindowVisible(found));
+  const std::string common = "Kestrane_common";
+  EXPECT_EQ(FindWindow(&cls, &common), target.hwnd());  // our own window, found locally
+
+  ShowWindow(found, SW_SHOWNORMAL);
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(found); }));
+  EXPECT_TRUE(PostMessage(found, WM_COMMAND, 10221, 0));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(X11Test, PopupsShapesAndHintsAreAppliedToTheXWindow) {
+  RecordingWindow menu;
+  auto params = TopLevel({300, 300, 400, 360});
+  params.ex_style = WS_EX_UNMANAGED_POPUP | WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+  ASSERT_TRUE(menu.Create(params));
+  SetWindowRgn(menu.hwnd(), Region::RoundRect({0, 0, 100, 60}, 10, 10));
+  SetLayeredOpacity(menu.hwnd(), 150);
+  ASSERT_TRUE(PumpUntil([&] { return Mapped(menu.hwnd()); }));
+  XWindowAttributes attrs;
+  ASSERT_TRUE(XGetWindowAttributes(probe_, x11_->XWindowOf(menu.hwnd()), &attrs));
+  EXPECT_TRUE(attrs.override_redirect);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(probe_, x11_->XWindowOf(menu.hwnd()),
+                               XInternAtom(probe_, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFF, 150ul * 0x01010101ul);
+  XFree(data);
+}
+
+}  // namespace
+}  // namespace velmora::platform::testing

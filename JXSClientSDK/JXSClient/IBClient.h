@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/thread/recursive_mutex.hpp>
@@ -123,7 +124,9 @@ class IBClient : public ProtocolBase {
   static unsigned long BlockCallback(IMAGE_BLOCK* block, void* client);
 
   int QueueBlocks(IMAGE_BLOCK block);
-  void WaitQueueDrained();
+  // Waits until every queued block is sent and rewinds the ring; false when the caller is the
+  // encode thread itself with blocks queued (nothing could drain them).
+  bool WaitQueueDrained();
   void RefinementPass(const IMAGE_BLOCK& block);
   void WriteImageBlock();
   bool WaitForBlock(QueuedBlock& out);
@@ -202,5 +205,6 @@ class IBClient : public ProtocolBase {
   std::atomic<bool> busy_{false};
   std::atomic<bool> stopping_{true};
   std::atomic<bool> refresh_wanted_{false};
+  std::atomic<std::thread::id> encode_thread_id_{};
   std::unique_ptr<boost::thread> m_pEncodeThread;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "JXSClientSDK/JXSClient/IBClient.h"
 #include "JXSClientSDK/JXSClientWire/IbWire.h"
@@ -159,11 +160,12 @@ int IBClient::QueueBlocks(IMAGE_BLOCK block) {
   }
   if (coding_ == IB_CODING_JPEG && r.Height() % 16 != 0 && r.Width() != frame_buffer_width_ &&
       out_h < geometry_.available_height) {
-    WaitQueueDrained();
+    if (!WaitQueueDrained())
+      return 0;
     ring_cursor_ = ring_cap_ - bytes;
   }
-  if (ring_cursor_ + bytes > ring_cap_)
-    WaitQueueDrained();
+  if (ring_cursor_ + bytes > ring_cap_ && !WaitQueueDrained())
+    return 0;
   if (Stopping())
     return 0;
   const int copied = IBMask(frame_buffer_.data() + ring_cursor_, &block);
@@ -180,17 +182,23 @@ int IBClient::QueueBlocks(IMAGE_BLOCK block) {
   return 0;
 }
 
-void IBClient::WaitQueueDrained() {
+bool IBClient::WaitQueueDrained() {
   {
     Lock lock(queue_lock_);
+    // A source that delivers on the calling thread (a refresh this thread asked for) cannot
+    // wait for this thread to drain the queue.
+    if (!queue_.empty() && std::this_thread::get_id() == encode_thread_id_.load())
+      return false;
     queue_empty_.wait(lock, [this] { return queue_.empty() || Stopping(); });
   }
   ring_cursor_ = 0;
+  return true;
 }
 
 // ---- encode and send thread -------------------------------------------------------------------
 
 void IBClient::WriteImageBlock() {
+  encode_thread_id_ = std::this_thread::get_id();
   QueuedBlock queued;
   while (WaitForBlock(queued)) {
     if (pool_->GetState(this) != STATUS_PAUSED || queued.block.refresh) {
@@ -199,6 +207,7 @@ void IBClient::WriteImageBlock() {
     }
     FinishBlock();
   }
+  encode_thread_id_ = std::thread::id();
 }
 
 bool IBClient::WaitForBlock(QueuedBlock& out) {

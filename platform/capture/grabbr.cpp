@@ -288,9 +288,12 @@ void CGrabbr::CaptureLoop() {
     if (wait == 0) {
       if (refresh || (running && !damage.empty())) {
         refresh_requested_ = false;
+        // The frame interval runs from the grab, not from the end of a delivery that the
+        // consumer may hold up: otherwise its work lowers the frame rate below the cap.
+        const long grabbed = NowMs();
         DeliverFrame(damage, refresh, refresh, pointer_moved, cursor_changed);
         damage.clear();
-        last_frame = last_cursor = NowMs();
+        last_frame = last_cursor = grabbed;
         pointer_moved = cursor_changed = false;
       } else if (cursor_due) {
         DeliverFrame(damage, false, false, pointer_moved, cursor_changed);

@@ -222,8 +222,9 @@ TEST_P(Delivery, ScreenReachesTheCanvasInsideItsPlacement) {
   EXPECT_EQ(client_->Geometry().y, p.y);
   Settle(peer);
   // A change after the first (refreshed) frame: sent at the stream's own quality.
+  const size_t before = peer.BlockCount();
   Source()->Paint({{p.width / 2, p.height / 2, p.width / 2 + 40, p.height / 2 + 20}}, 0x00336699);
-  Settle(peer, 2);
+  Settle(peer, before + 1);
 
   for (const auto& b : peer.Blocks())
     ASSERT_EQ(b.outcome, receiver::BlockOutcome::kPasted) << b.error;
@@ -350,6 +351,69 @@ TEST_F(StreamTest, BlackWindowFrameIsSkipped) {
   EXPECT_EQ(client_->IBCallback(grey.Block(0, 0, 63, 63)), 0);
   Settle(peer, 2);
   EXPECT_EQ(peer.BlockCount(), 2u);
+}
+
+TEST_F(StreamTest, BlocksStopAtTheOutputEdgeWhenFrameRowsAreWider) {
+  for (const int coding : {IB_CODING_H264, IB_CODING_JPEG}) {
+    SCOPED_TRACE(coding);
+    factory_ = std::make_shared<SyntheticFactory>(72, 32, 16);
+    IBClient::UseFrameSourceFactory(factory_);
+    client_ = std::make_unique<IBClient>();
+    if (coding == IB_CODING_JPEG)
+      client_->SetFullscreenJPEG(true);
+    ImagePeer peer(256, 128);
+    Connect(peer);
+    ASSERT_EQ(Start(256, 128, 1, coding), 0) << client_->GetErrorText();
+    EXPECT_EQ(client_->FrameBufferWidth(), 88);
+    Settle(peer);
+    Source()->Paint({{60, 0, 71, 31}}, 0x00FFFFFF);
+    Settle(peer, 2);
+    const StreamGeometry& g = client_->Geometry();
+    for (const auto& b : peer.Blocks()) {
+      EXPECT_EQ(b.outcome, receiver::BlockOutcome::kPasted) << b.error;
+      EXPECT_EQ(b.header.x2, g.x + 71);
+    }
+    const auto canvas = peer.CanvasCopy();
+    EXPECT_EQ(PixelsDrawnOutside(canvas, g.x, g.y, 72, 32), 0);
+    EXPECT_GE(PsnrOnCanvas(canvas, g.x, g.y, 72, 32, SourceImage(*Source(), 72, 32)), 30.0);
+    client_.reset();
+  }
+}
+
+TEST_F(StreamTest, BottomUpBlockIsSentWithItsRowsMirrored) {
+  MakeClient(64, 768);
+  ImagePeer peer(64, 768);
+  Connect(peer);
+  ASSERT_EQ(Start(64, 768, kFull, IB_CODING_LZO), 0) << client_->GetErrorText();
+  Settle(peer);
+  InjectedFrame frame(64, 768);
+  IMAGE_BLOCK block = frame.Block(0, 0, 15, 15);
+  block.bottomUp = 1;
+  client_->IBCallback(block);
+  Settle(peer, 2);
+  const auto blocks = peer.Blocks();
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(RectOf(blocks[1]), "0,752,15,767");
+  EXPECT_EQ(blocks[1].header.check, 0u + 752 + 15 + 767 + 1024);
+}
+
+TEST_F(StreamTest, TinyJpegPictureWithItsTablesFitsTheOutputBuffer) {
+  // 16 x 16 pixels are 1024 raw bytes; their JPEG stream at quality 100 is larger.
+  MakeClient(16, 16);
+  ImagePeer peer(16, 16);
+  Connect(peer);
+  ASSERT_EQ(Start(16, 16, kFull, IB_CODING_JPEG), 0) << client_->GetErrorText();
+  Settle(peer);
+  InjectedFrame noise(16, 16);
+  std::mt19937 random(3);
+  for (auto& byte : noise.pixels)
+    byte = uint8_t(random());
+  client_->IBCallback(noise.Block(0, 0, 15, 15));
+  Settle(peer, 2);
+  const auto blocks = peer.Blocks();
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_GT(blocks[1].enclen, 1024u);
+  EXPECT_EQ(blocks[1].outcome, receiver::BlockOutcome::kPasted) << blocks[1].error;
 }
 
 // ---- refinement -------------------------------------------------------------------------------

@@ -4,8 +4,25 @@
 
 namespace velmora::testing {
 
+namespace {
+
+class WideRowsSource : public SyntheticFrameSource {
+ public:
+  WideRowsSource(int width, int height, int extra)
+      : SyntheticFrameSource(width, height), extra_(extra) {}
+  void GetFrameBufSize(int& row_pixels, int& rows) override {
+    SyntheticFrameSource::GetFrameBufSize(row_pixels, rows);
+    row_pixels += extra_;
+  }
+
+ private:
+  int extra_;
+};
+
+}  // namespace
+
 std::shared_ptr<CFrameBufferBase> SyntheticFactory::CreateCapture() {
-  auto source = std::make_shared<SyntheticFrameSource>(width_, height_);
+  auto source = std::make_shared<WideRowsSource>(width_, height_, extra_row_pixels_);
   PaintTestPicture(*source, width_, height_);
   std::lock_guard lock(mutex_);
   last_ = source;

@@ -18,7 +18,10 @@ using platform::SyntheticFrameSource;
 // Makes scripted synthetic sources of one size, painted with the test picture.
 class SyntheticFactory : public FrameSourceFactory {
  public:
-  SyntheticFactory(int width, int height) : width_(width), height_(height) {}
+  // extra_row_pixels: the sources report frame-buffer rows that much wider than the output, as
+  // a capture with padded rows does.
+  SyntheticFactory(int width, int height, int extra_row_pixels = 0)
+      : width_(width), height_(height), extra_row_pixels_(extra_row_pixels) {}
   std::shared_ptr<CFrameBufferBase> CreateCapture() override;
   std::shared_ptr<CFrameBufferBase> CreateStillImage(const std::string&) override {
     return nullptr;
@@ -29,6 +32,7 @@ class SyntheticFactory : public FrameSourceFactory {
  private:
   int width_;
   int height_;
+  int extra_row_pixels_;
   std::mutex mutex_;
   std::shared_ptr<SyntheticFrameSource> last_;
 };

@@ -8,12 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "tools/test-receiver/image_stream_server.h"
 #include "tools/test-receiver/test_receiver.h"
 
 namespace {
 
 using velmora::test_receiver::Bytes;
 using velmora::test_receiver::Frame;
+using velmora::test_receiver::ImageStreamServer;
 using velmora::test_receiver::ReceiverConfig;
 using velmora::test_receiver::TestReceiver;
 
@@ -26,7 +28,7 @@ void OnSignal(int) {
 void PrintHelp() {
   std::puts(
       "Usage: velmora-test-receiver [options]\n"
-      "A test receiver for the Velmora3 sender (control protocol and discovery).\n"
+      "A test receiver for the Velmora3 sender (control protocol, discovery, image stream).\n"
       "\n"
       "  --bind ADDRESS          IPv4 address to bind (default 127.0.0.1)\n"
       "  --control-port PORT     control connection port (default 0: any free port)\n"
@@ -41,6 +43,8 @@ void PrintHelp() {
       "  --name NAME             receiver name (default \"Velmora Test Receiver\")\n"
       "  --answer CODE=HEX       answer request CODE (hex) with these payload bytes (hex)\n"
       "  --silent CODE           never answer request CODE (hex)\n"
+      "  --ack MODE              image blocks: each (default), never, or late:MS\n"
+      "  --png FILE              save the received screen as a PNG file when stopping\n"
       "  --seconds N             stop after N seconds (default: run until interrupted)\n"
       "  --quiet                 do not print received frames\n"
       "  --help                  show this text");
@@ -92,6 +96,9 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> silent;
   long seconds = 0;
   bool quiet = false;
+  ImageStreamServer::AckMode ack_mode = ImageStreamServer::AckMode::kEachBlock;
+  long ack_late_ms = 0;
+  std::string png_path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
@@ -153,6 +160,22 @@ int main(int argc, char** argv) {
       const char* text = value();
       if (!ParseNumber(text, 0, 86400, &seconds))
         return Fail("seconds", text);
+    } else if (arg == "--ack") {
+      const std::string text = value();
+      if (text == "each") {
+        ack_mode = ImageStreamServer::AckMode::kEachBlock;
+      } else if (text == "never") {
+        ack_mode = ImageStreamServer::AckMode::kNever;
+      } else if (text.rfind("late:", 0) == 0 &&
+                 ParseNumber(text.c_str() + 5, 0, 600000, &ack_late_ms)) {
+        ack_mode = ImageStreamServer::AckMode::kLate;
+      } else {
+        return Fail("acknowledgement mode", text.c_str());
+      }
+    } else if (arg == "--png") {
+      png_path = value();
+      if (png_path.empty())
+        return Fail("PNG file", "");
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
@@ -161,6 +184,17 @@ int main(int argc, char** argv) {
   }
 
   TestReceiver receiver(config);
+  ImageStreamServer image(config.width, config.height);
+  image.SetAckMode(ack_mode, std::chrono::milliseconds(ack_late_ms));
+  if (!quiet) {
+    image.SetBlockObserver([](const velmora::receiver::BlockResult& block) {
+      std::printf("receiver: image block %u (%u,%u)-(%u,%u) coding %u %s\n", block.trailer.sequence,
+                  block.header.x1, block.header.y1, block.header.x2, block.header.y2,
+                  block.header.coding, block.error.c_str());
+      std::fflush(stdout);
+    });
+  }
+  receiver.SetImageConnectionHandler(image.Handler());
   for (const auto& [code, bytes] : answers)
     receiver.SetAnswer(code, bytes);
   for (uint8_t code : silent)
@@ -182,8 +216,18 @@ int main(int argc, char** argv) {
   while (!g_stop &&
          (seconds == 0 || std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  image.Stop();
   receiver.Stop();
-  std::printf("receiver: stopped (%zu discovery probes, %zu logins)\n", receiver.DiscoveryProbes(),
-              receiver.Logins().size());
+  std::printf("receiver: stopped (%zu discovery probes, %zu logins, %zu image blocks)\n",
+              receiver.DiscoveryProbes(), receiver.Logins().size(), image.BlockCount());
+  if (!png_path.empty()) {
+    std::string error;
+    if (!image.SavePng(png_path, error)) {
+      std::fprintf(stderr, "velmora-test-receiver: cannot save %s: %s\n", png_path.c_str(),
+                   error.c_str());
+      return 1;
+    }
+    std::printf("receiver: screen saved to %s\n", png_path.c_str());
+  }
   return 0;
 }

@@ -7,9 +7,9 @@
 namespace velmora::testing {
 
 void FacadeTest::StartReceiver(ReceiverConfig config) {
-  image = std::make_unique<ImageSide>(config.width, config.height);
+  image = std::make_unique<test_receiver::ImageStreamServer>(config.width, config.height);
   receiver = std::make_unique<TestReceiver>(config);
-  image->Attach(*receiver);
+  receiver->SetImageConnectionHandler(image->Handler());
   ASSERT_EQ(receiver->Start(), 0);
 }
 

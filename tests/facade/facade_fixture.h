@@ -13,7 +13,7 @@
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
 #include "platform/core/clock.h"
-#include "tests/facade/image_side.h"
+#include "tools/test-receiver/image_stream_server.h"
 #include "tools/test-receiver/test_receiver.h"
 
 namespace velmora::testing {
@@ -57,7 +57,7 @@ class FacadeTest : public ::testing::Test {
   // Destroyed in reverse order: the facade first, then the receiver, then its image side, then
   // the clock the facade's connections may measure time-outs on.
   platform::ManualClock clock;
-  std::unique_ptr<ImageSide> image;
+  std::unique_ptr<test_receiver::ImageStreamServer> image;
   std::unique_ptr<TestReceiver> receiver;
   std::unique_ptr<TestFacade> facade;
 };

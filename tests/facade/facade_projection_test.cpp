@@ -83,11 +83,8 @@ TEST_F(ProjectionTest, FreshFullScreenStartSendsItsCommandsInOrderThenStops) {
   EXPECT_EQ(facade->GetImageCodingInUse(), IMAGE_CODING_LZO);
   EXPECT_EQ(facade->Scale(), 1.0f);
   // The image connection names its sender with the receiver's key.
-  ASSERT_TRUE(image->WaitFor([&] { return image->LastSenderId().has_value(); }));
-  const auto sender_id = *image->LastSenderId();
-  EXPECT_EQ(std::string(sender_id.begin(), sender_id.begin() + 8), "SenderId");
-  EXPECT_EQ((std::vector<uint8_t>(sender_id.begin() + 8, sender_id.begin() + 12)),
-            (std::vector<uint8_t>{9, 8, 7, 6}));
+  ASSERT_TRUE(image->WaitFor([&] { return image->SenderKey().has_value(); }, 10s));
+  EXPECT_EQ(*image->SenderKey(), (std::array<uint8_t, 4>{9, 8, 7, 6}));
   EXPECT_TRUE(ActivityMonitor::Process().IsRegistered(facade.get()));
 
   EXPECT_EQ(facade->StopPlayImage(), 1) << "the receiver's positive answer";
@@ -131,7 +128,7 @@ TEST_F(ProjectionTest, ConferenceRefusalStopsBeforeAnythingElse) {
   EXPECT_EQ(facade->StartPlayImage(PLAY_POSITION_FULL), SDK_E_CONFERENCE_MODE);
   EXPECT_EQ(PlayCommands(), std::vector<int>{wire::kCheckNcc});
   EXPECT_EQ(facade->GetState(), SDK_STATE_IDLE);
-  EXPECT_EQ(image->Connections(), 0u);
+  EXPECT_FALSE(image->SenderKey()) << "no image connection";
 }
 
 TEST_F(ProjectionTest, StartTimeOutTellsTheReceiverToStopAndKeepsTheCause) {
@@ -189,7 +186,7 @@ TEST_F(ProjectionTest, RefusedFrameBufferTellsTheReceiverToStop) {
   EXPECT_EQ(PlayCommands(),
             (std::vector<int>{wire::kCheckNcc, wire::kStartPlayAckImage, wire::kSetPreBufTime,
                               wire::kSetFrameBuffer, wire::kStopPlayImage}));
-  EXPECT_EQ(image->Connections(), 0u);
+  EXPECT_FALSE(image->SenderKey()) << "no image connection";
 }
 
 struct CodingCase {

@@ -48,6 +48,9 @@ int JXSClient::DeviceDiscover(std::vector<DeviceRecord>* found, const std::atomi
 
 int JXSClient::ConnectToDeviceThruIP(Ipv4Net address, DeviceRecord* record, int timeout_s) {
   if (m_pCmdClient->IsConnected() && address == m_ulDeviceAddr) {
+    // The API lock before the client's own lock, as every other operation takes them: a click
+    // handled while this request pumps must not take them the other way round.
+    ApiLock lock(*this);
     if (m_pCmdClient->ConnectToDeviceThruIP(record) < 0)
       return PassError(*m_pCmdClient);
     return SetError(0);

@@ -7,6 +7,9 @@
 namespace velmora::testing {
 
 void FacadeTest::StartReceiver(ReceiverConfig config) {
+  // A receiver being replaced goes before its image side: its threads may still serve it.
+  receiver.reset();
+  image.reset();
   image = std::make_unique<test_receiver::ImageStreamServer>(config.width, config.height);
   receiver = std::make_unique<TestReceiver>(config);
   receiver->SetImageConnectionHandler(image->Handler());

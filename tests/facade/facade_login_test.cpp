@@ -227,22 +227,31 @@ TEST_F(FacadeTest, LogoutFromAnotherThreadIsNotDroppedButPumpReentryIs) {
   // Requests wait in virtual time: an unanswered one ends only when the test says so.
   facade->GetCmdClient().SetClock(&clock);
   ASSERT_EQ(Login(), 0);
-  receiver->SetSilent(wire::kGetDeviceStatus);
+  // The facade's own request waits for an answer that never comes, pumping meanwhile.
+  receiver->SetSilent(wire::kConnectToDevice);
   std::atomic<int> reentered_state{-1};
+  std::atomic<int> reentered_start{1};
+  const size_t before = FrameCount();
   {
     platform::ScopedPumpHook hook([&](platform::PumpKind) {
       if (reentered_state == -1) {
+        // Busy: a click handled during the wait is dropped, not refused.
+        reentered_start = facade->StartPlayImage(PLAY_POSITION_FULL);
         facade->Logout();
         reentered_state = facade->GetState();
         clock.Advance(std::chrono::seconds(15));
       }
     });
-    uint8_t status[2] = {};
-    EXPECT_EQ(facade->GetCmdClient().GetDeviceStatus(status), SDK_E_COMMAND_TIMEOUT);
+    DeviceRecord record{};
+    EXPECT_EQ(facade->ConnectToDeviceThruIP(receiver->address(), &record, 5),
+              SDK_E_COMMAND_TIMEOUT);
   }
   EXPECT_EQ(reentered_state, SDK_STATE_IDLE) << "the pump's logout was dropped";
+  EXPECT_EQ(reentered_start, 0);
+  EXPECT_TRUE(Commands(before, {wire::kCheckNcc, wire::kStartPlayAckImage}).empty());
   EXPECT_EQ(facade->GetState(), SDK_STATE_IDLE);
 
+  receiver->SetSilent(wire::kGetDeviceStatus);
   // A request that pumps on another thread keeps the facade busy without the API lock: a logout
   // from a third thread still closes the connection once that request ends.
   std::atomic<int> waited{1};

@@ -244,8 +244,6 @@ TEST_F(ProjectionTest, NotConnectedAndZeroReceiverSizeAreClearErrors) {
   MakeProjectingFacade();
   EXPECT_EQ(facade->StartPlayImage(PLAY_POSITION_FULL), SDK_E_DISCONNECTED);
   facade.reset();
-  image.reset();
-  receiver.reset();
   ReceiverConfig config = SmallReceiver();
   config.width = 0;
   config.height = 0;

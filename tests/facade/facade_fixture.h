@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
@@ -60,6 +62,19 @@ class FacadeTest : public ::testing::Test {
   std::unique_ptr<test_receiver::ImageStreamServer> image;
   std::unique_ptr<TestReceiver> receiver;
   std::unique_ptr<TestFacade> facade;
+};
+
+// Moves a manual clock on in big steps until it goes, so waits measured on it run out at once.
+class ClockPusher {
+ public:
+  explicit ClockPusher(platform::ManualClock& clock);
+  ~ClockPusher();
+  ClockPusher(const ClockPusher&) = delete;
+  ClockPusher& operator=(const ClockPusher&) = delete;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
 };
 
 // A loopback TCP port that nothing listens on.

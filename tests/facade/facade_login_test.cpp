@@ -139,6 +139,30 @@ TEST_F(FacadeTest, LoginExCarriesTheOptionsAndTheBuiltInCodeSetting) {
   EXPECT_EQ(frame->payload[62], 10) << "pointer type 30 is sent as 10 to older receivers";
 }
 
+TEST_F(FacadeTest, LoginThatCannotReadTheCapabilitiesClosesItsConnection) {
+  StartReceiver();
+  MakeFacade();
+  facade->GetCmdClient().SetClock(&clock);
+  receiver->SetSilent(wire::kGetDeviceCap);
+  {
+    ClockPusher pusher(clock);
+    EXPECT_EQ(Login(), SDK_E_COMMAND_TIMEOUT);
+  }
+  EXPECT_EQ(facade->GetState(), SDK_STATE_DISCONNECTED);
+  EXPECT_TRUE(receiver->WaitForNoConnection(2000));
+}
+
+TEST_F(FacadeTest, SupervisorOnAnOpenLoginSendsOnlyTheSupervisorRequest) {
+  StartReceiver();
+  ASSERT_EQ(Login(), 0);
+  const size_t logins = receiver->CountFrames(wire::kLoginEx);
+  EXPECT_EQ(facade->SupervisorLogin(receiver->address(), "supervisor"), 0);
+  EXPECT_EQ(receiver->CountFrames(wire::kSupervisorLogin), 1u);
+  EXPECT_EQ(receiver->CountFrames(wire::kLoginEx), logins);
+  EXPECT_EQ(facade->SupervisorLogin(receiver->address(), "Xx5r"), SDK_E_LOGIN_REJECTED);
+  EXPECT_EQ(facade->GetState(), SDK_STATE_IDLE) << "a connection it did not open stays";
+}
+
 TEST_F(FacadeTest, DiscoveredControlPortIsTriedFirst) {
   StartReceiver();
   MakeFacade();

@@ -19,26 +19,6 @@ const std::set<int> kPlayCommands = {
     wire::kStopPlayImage, wire::kSetPreBufTime,     wire::kSetFrameBuffer,
     wire::kGetDeviceCap,  wire::kClearScreen,       wire::kPausePlayImage};
 
-// Moves a manual clock on in big steps until it goes, so waits measured on it run out at once.
-class ClockPusher {
- public:
-  explicit ClockPusher(platform::ManualClock& clock)
-      : thread_([this, &clock] {
-          while (!done_) {
-            clock.Advance(1s);
-            std::this_thread::sleep_for(10ms);
-          }
-        }) {}
-  ~ClockPusher() {
-    done_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;
-};
-
 class ProjectionTest : public FacadeTest {
  protected:
   void SetUp() override {

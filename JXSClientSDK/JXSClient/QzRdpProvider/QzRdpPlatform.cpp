@@ -1,0 +1,16 @@
+#include "JXSClientSDK/JXSClient/QzRdpProvider/QzRdpPlatform.h"
+
+#include "platform/input/x11_input_injector.h"
+#include "platform/input/xkb_lock_keys.h"
+#include "platform/input/xrandr_monitor_layout.h"
+
+namespace vp = velmora::platform;
+
+QzRdpPlatform QzRdpPlatform::X11Desktop() {
+  QzRdpPlatform platform;
+  platform.monitors = vp::XRandRMonitorLayout::Open();
+  if (platform.monitors)
+    platform.injector = vp::X11InputInjector::Open(*platform.monitors);
+  platform.lock_keys = vp::XkbLockKeys::Open();
+  return platform;
+}

@@ -1,0 +1,6 @@
+#include "JXSClientSDK/JXSClient/QzRdpProvider/QzRdpSharedState.h"
+
+QzRdpSharedState& QzRdpSharedState::Instance() {
+  static QzRdpSharedState state;
+  return state;
+}

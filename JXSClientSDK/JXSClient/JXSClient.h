@@ -1,0 +1,275 @@
+// The sender SDK's facade: the one object through which an application drives one receiver. It
+// owns the control connection, the image-block connection, copies of the receiver's record and
+// capabilities, the capture and login options and its own log.
+//
+// Public operations run on the caller's thread. Those that send requests or change the
+// connections hold the API lock for their whole run and drop the call (recording and returning
+// 0) while the facade is busy: a request of either connection waits for its answer, or a
+// discovery runs. Stops and logout requested from another thread wait for the lock instead.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/thread/recursive_mutex.hpp>
+
+#include "JXSClientSDK/JXPClient/CmdClient.h"
+#include "JXSClientSDK/JXPClient/DeviceRecord.h"
+#include "JXSClientSDK/JXPClient/QZErrorHandler.h"
+#include "JXSClientSDK/JXSClient/IBClient.h"
+#include "JXSClientSDK/JXSClient/SdkTypes.h"
+#include "platform/capture/frame_buffer_base.h"
+#include "platform/net/ipv4.h"
+
+class JXSClient : public QZErrorHandler {
+ public:
+  // The SDK version written in the log banner and sent by LoginEx.
+  static constexpr uint32_t kSdkVersion = 130904;
+  // The file whose presence in the current folder switches the SDK log on at construction.
+  static constexpr const char* kAutoLogFile = "SpeculaSender.log";
+  static constexpr const char* kDefaultBuiltInLoginCode = "3172";
+  static constexpr int kLoginTimeoutS = 10;
+  static constexpr int kClearScreenTimeoutS = 5;
+
+  JXSClient();
+  ~JXSClient() override;
+
+  // ---- log ----
+  virtual int SetLog(const char* path, int max_level, bool append);
+  void SetLogger(Logger* logger) override;
+
+  // ---- discovery and login ----
+  virtual int DeviceDiscover(std::vector<DeviceRecord>* found, const std::atomic<bool>* stop,
+                             bool first_only, uint16_t low_port, uint16_t high_port, int timeout_s);
+  virtual int ConnectToDeviceThruIP(velmora::platform::Ipv4Net address, DeviceRecord* record,
+                                    int timeout_s);
+  virtual void SetAppType(int type);
+  virtual void SetOSType(int type);
+  virtual void SetPointInputType(int type);
+  virtual void SetSidebar(uint8_t sidebar);
+  virtual void SetProductID(const uint8_t product_id[8]);
+  virtual int Login(velmora::platform::Ipv4Net address, const std::string& user,
+                    const std::string& login_code);
+  virtual int SupervisorLogin(velmora::platform::Ipv4Net address, const std::string& password);
+  virtual void SetIgnoreNCC(bool ignore);
+  virtual bool IsIgnoreNCC();
+
+  // ---- capture options ----
+  virtual int SetCaptureOptions(CaptureWindow window, int alpha, int cursor_mode,
+                                int enlarge_factor, int aspect_ratio, int window_flag,
+                                int cap_layer, int format_16bit, int image_scaler,
+                                int max_frame_time, int max_fps, int jpeg_quality, int screen,
+                                int image_coding, int overscan_x, int overscan_y, int prebuf_time,
+                                double cursor_scale, int demand_scaler, int rotation);
+  virtual int SetWindowCapture(CaptureWindow window, bool own_content);
+  virtual int Set32BppAlpha(bool on);
+  virtual int SetCursorMode(int mode);
+  virtual int SetEnlargeFactor(int factor);
+  virtual int SetAspectRatio(int mode);
+  virtual int SetCapLayer(bool on);
+  virtual int Set16BitFormat(int format);
+  virtual int SetImageScaler(bool on);
+  virtual int SetMaxFrameTime(int ms);
+  virtual int SetMaxFPS(int fps);
+  virtual int SetJpegQuality(int quality);
+  virtual int SetScreenCapture(int screen);
+  virtual int SetImageCoding(int coding);
+  virtual int SetDeOverscanOffset(int x, int y);
+  virtual int SetPreBufTime(uint16_t ms);
+  virtual int SetCursorScale(double scale);
+  virtual int SetDemandScaler(bool on);
+  virtual int SetRotation(int rotation);
+  virtual bool IsSetFrameBufferAllowed();
+  virtual bool HasFbfBit4();
+  virtual bool HasFbfBit5();
+  virtual bool SupportsH264Coding();
+  virtual bool SupportsJpegCoding();
+  virtual bool HasFbf2Bit3();
+
+  // ---- projection ----
+  virtual int StartPlayImage(PlayPosition position);
+  virtual int PlayImageFile(const std::string& path, PlayPosition position);
+  virtual PlayPosition GetPlayPosition();
+  virtual ImageCoding GetImageCodingInUse();
+  virtual int StopPlayImage();
+  virtual int PausePlayImage();
+  virtual int RefreshScreenImage();
+  virtual int SetCursorPosition(CapturePoint point);
+  virtual int GetDeviceResolution(int* width, int* height);
+  virtual int GetDeviceBpp();
+  virtual int GetMaxVolLevel();
+  virtual std::string GetSupportedMediaTypes();
+  virtual bool GetVideoFileRepeat();
+
+  // ---- other content (media and screen video stop through these slots) ----
+  virtual int StopR5MX();
+  virtual int StopVideoFile();
+  virtual void StopAll();
+
+  // ---- state ----
+  virtual SdkState GetState();
+  virtual uint32_t GetCapturedFrameCount();
+  virtual double GetSentBytes();
+  virtual int GetNetworkQuality();
+  virtual int Logout();
+  virtual bool IsBusy();
+
+  // ---- receiver events (overridden by the application) ----
+  virtual void OnStartPlayImage(const uint8_t* position);
+  virtual void OnStopPlayImage(const uint8_t* position);
+  virtual int OnChangeValue(const uint8_t name[32], const uint8_t value[32]);
+  virtual void OnDeviceNotice(const uint8_t* notice);
+  virtual void OnStopVideo(const uint8_t status[4]);
+  virtual void OnRelayCommand(const uint8_t* payload);
+  virtual void OnKeyboardCommand(const uint8_t* input_event);
+  virtual void OnMouseCommand(const uint8_t* packet);
+  virtual int OnAbsoluteMouse(uint16_t x, uint16_t y);
+  virtual void OnTouchEvent(int id, int x, int y, int state);
+  virtual void OnSidebar(uint8_t state);
+  virtual void OnStringInput(const uint8_t* record);
+  virtual void OnForwardMessage(uint32_t id, uint32_t size, const uint8_t* data, bool reply);
+  virtual void OnConnectClose();
+  virtual void OnSendIBError();
+
+  virtual int LoginImpl(bool supervisor, velmora::platform::Ipv4Net address,
+                        const std::string& user, const std::string& code);
+
+  // ---- non-virtual helpers shared by the facade's operations ----
+  void StopTheOthers(int which);
+  int StartPlayImageImpl(PlayPosition position);
+  int ChangeFrameBuffer(PlayPosition position, bool* changed);
+  void ComputeImageSize(int dx, int dy, int* width, int* height);
+  void GetCaptureSize(int* width, int* height);
+  bool ShouldUseH264();
+  bool SupportsImageCoding(uint8_t coding);
+
+  // ---- configuration of this build ----
+  // The code sent to receivers that need none and after a supervisor login (the application
+  // passes its BuiltInLoginCode setting).
+  void SetBuiltInLoginCode(const std::string& code) { built_in_login_code_ = code; }
+  // Control ports tried at login and for a receiver record, and image ports tried for the
+  // image connection (a receiver's announced port goes first).
+  void SetControlPorts(std::vector<uint16_t> ports) { control_ports_ = std::move(ports); }
+  void SetImagePorts(std::vector<uint16_t> ports) { image_ports_ = std::move(ports); }
+  const std::vector<uint16_t>& ControlPorts() const { return control_ports_; }
+  // Encoder plug-ins loaded from other files (tests load fakes or none).
+  void SetEncoderPlugins(const std::filesystem::path& picpack,
+                         const std::filesystem::path& avcpack);
+  // How the capture size is measured (tests use a fixed size); null restores the screen.
+  using CaptureFactory = std::function<std::unique_ptr<CFrameBufferBase>()>;
+  void SetCaptureFactory(CaptureFactory factory);
+
+  // The connections and the receiver's data, for the idle monitor, the event adaptors and tests.
+  CmdClient& GetCmdClient() { return *m_pCmdClient; }
+  IBClient& GetIBClient() { return *m_pIBClient; }
+  const DeviceRecord& ReceiverRecord() const { return m_DeviceRecord; }
+  const DeviceCap& ReceiverCaps() const { return m_DeviceCap; }
+  velmora::platform::Ipv4Net ReceiverAddress() const { return m_ulDeviceAddr; }
+  velmora::platform::Ipv4Net LocalAddress() const { return m_LocalAddr; }
+  float Scale() const { return m_fScale; }
+  uint8_t FrameBufferBits() const { return m_nFrameBufferBits; }
+
+ protected:
+  // The API lock of one public operation. Remembers whether the calling thread already held it
+  // (a nested call or a re-entry from a pump).
+  class ApiLock {
+   public:
+    explicit ApiLock(JXSClient& facade);
+    ~ApiLock();
+    ApiLock(const ApiLock&) = delete;
+    ApiLock& operator=(const ApiLock&) = delete;
+    bool nested() const { return nested_; }
+
+   private:
+    JXSClient& facade_;
+    bool nested_ = false;
+  };
+
+  // The busy rule for stops and logout: dropped only when the caller re-enters the facade on
+  // the thread whose wait makes it busy; a caller on another thread proceeds once it holds the
+  // lock.
+  bool IsReentryWhileBusy(const ApiLock& lock);
+  // The periodic re-sync (on the keep-alive thread) pauses and restarts the stream while the
+  // facade stays registered with the idle monitor.
+  void SetAutoResync(bool on) { m_bAutoResync = on; }
+  bool IsAutoResync() const { return m_bAutoResync; }
+  void SetReceiverOrdered(bool on) { m_bReceiverOrdered = on; }
+  bool IsReceiverOrdered() const { return m_bReceiverOrdered; }
+  // Absolute pointer assembly state (2 = no half pending).
+  std::atomic<int> m_nAbsState{2};
+
+ private:
+  friend class ApiLock;
+
+  bool JpegEncoderLoaded();
+  bool H264EncoderLoaded();
+  ImageCoding ChooseCoding(PlayPosition position);
+  int NegotiateScaled(uint8_t color_space, int capture_w, int capture_h, bool* changed);
+  int SetFrameBufferOnce(int width, int height, uint8_t color_space, int capture_w, int capture_h);
+  int OpenImageConnection();
+  void ConfigureStream();
+  int MaxMouseFps();
+  void WriteLogBanner();
+
+  // Connections. Created by the constructor; the event adaptors take their place later.
+  std::unique_ptr<CmdClient> m_pCmdClient;
+  std::unique_ptr<IBClient> m_pIBClient;
+  velmora::platform::Ipv4Net m_LocalAddr = 0;
+  DeviceRecord m_DeviceRecord{};
+  bool m_b32BppAlpha = false;
+  CaptureWindow m_hCaptureWnd = 0;
+  int m_nCaptureScreen = 0;
+  int m_nRotation = 0;
+  bool m_bRepeat = false;
+  std::atomic<bool> m_bBusy{false};
+  std::atomic<bool> m_bReceiverOrdered{false};
+  std::map<uint32_t, DeviceRecord> m_Discovered;
+  velmora::platform::Ipv4Net m_ulDeviceAddr = 0;
+  DeviceCap m_DeviceCap{};
+  boost::recursive_mutex m_ApiLock;
+  boost::recursive_mutex m_CloseLock;
+  int m_nEnlargeFactor = 1;
+  float m_fScale = 1.0f;
+  int m_nAspectRatio = SDK_TRISTATE_INDETERMINATE;
+  PlayPosition m_LastPosition = 0;
+  bool m_bCaptureWndFlag = false;
+  std::string m_strImageFile;
+  int m_n16BitFormat = 0;
+  bool m_bImageScaler = true;
+  uint8_t m_nFrameBufferBits = 0;
+  int m_nImageCoding = IMAGE_CODING_AUTO;
+  int m_nDeOverscanX = 0;
+  int m_nDeOverscanY = 0;
+  uint16_t m_nPreBufTime = 0;
+  bool m_bDemandScaler = false;
+  int m_nJpegQuality = 85;
+  ImageCoding m_CodingInUse = IMAGE_CODING_LZO;
+  int m_nAppType = 10;
+  int m_nOSType = 10;
+  int m_nPointInputType = 20;
+  std::atomic<uint64_t> m_LastStartTick{0};
+  std::atomic<bool> m_bAutoResync{false};
+  uint8_t m_Key[4] = {};
+  int m_nCursorMode = SDK_TRISTATE_INDETERMINATE;
+  uint8_t m_nSidebar = 0;
+  uint8_t m_ProductId[8] = {'K', 'R', 'V', 'S', 'D', 'K', 0, 0};
+  std::string built_in_login_code_ = kDefaultBuiltInLoginCode;
+
+  std::vector<uint16_t> control_ports_ = {3268, 389};
+  std::vector<uint16_t> image_ports_ = {515, 8080};
+  std::filesystem::path picpack_path_;
+  std::filesystem::path avcpack_path_;
+  CaptureFactory capture_factory_;
+  // Who holds the API lock, and how deep; the depth is touched only by the holder.
+  std::atomic<std::thread::id> api_owner_{};
+  int api_depth_ = 0;
+  // The thread that runs a discovery (it marks the facade busy without the API lock).
+  std::atomic<std::thread::id> discover_owner_{};
+};

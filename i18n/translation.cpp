@@ -8,9 +8,12 @@
 #include <filesystem>
 
 #include "i18n/string_table.h"
-#include "i18n/utf16.h"
+#include "platform/core/utf.h"
 
 namespace velmora::i18n {
+
+using platform::Utf16ToUtf8;
+using platform::Utf8ToUtf16;
 namespace {
 
 using GettextFn = char* (*)(const char*);

@@ -1,6 +1,6 @@
 #include "dialogs/layout/skin_layout_record.h"
 
-#include "i18n/utf16.h"
+#include "platform/core/utf.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ int32_t GetInt32(std::span<const uint8_t> in, std::size_t offset) {
 // Writes text zero-terminated and zero-padded into a field of `units` UTF-16 code units.
 bool PutText(SkinLayoutRecordBytes& out, std::size_t offset, std::size_t units,
              std::string_view text) {
-  const auto utf16 = velmora::i18n::Utf8ToUtf16(text);
+  const auto utf16 = velmora::platform::Utf8ToUtf16(text);
   if (!utf16 || utf16->size() >= units) {
     return false;
   }
@@ -41,7 +41,7 @@ std::optional<std::string> GetText(std::span<const uint8_t> in, std::size_t offs
   for (std::size_t k = 0; k < units; ++k) {
     const auto unit = static_cast<char16_t>(in[offset + 2 * k] | (in[offset + 2 * k + 1] << 8));
     if (unit == 0) {
-      return velmora::i18n::Utf16ToUtf8(utf16);
+      return velmora::platform::Utf16ToUtf8(utf16);
     }
     utf16 += unit;
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/utf.h"
+
 namespace velmora::platform {
 
 // UTF-16LE bytes (no byte-order mark) to UTF-8. Unpaired surrogates become U+FFFD; an odd last
@@ -12,10 +14,5 @@ namespace velmora::platform {
 std::string Utf16LeToUtf8(std::string_view bytes);
 // UTF-8 to UTF-16LE bytes (no byte-order mark). Malformed sequences become U+FFFD.
 std::string Utf8ToUtf16Le(std::string_view text);
-
-// Number of code points of a UTF-8 text.
-size_t CountCodePoints(std::string_view text);
-// The first `max_code_points` code points of a UTF-8 text, never cutting one in half.
-std::string_view TruncateCodePoints(std::string_view text, size_t max_code_points);
 
 }  // namespace velmora::platform

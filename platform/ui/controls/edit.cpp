@@ -1,6 +1,6 @@
 #include "platform/ui/controls/edit.h"
 
-#include "platform/gfx/utf8.h"
+#include "platform/core/utf.h"
 #include "platform/ui/system_colors.h"
 #include "platform/ui/user.h"
 

@@ -1,21 +1,33 @@
-#include "i18n/utf16.h"
+#include "platform/core/utf.h"
 
 #include <cstdint>
 
-namespace velmora::i18n {
+namespace velmora::platform {
 namespace {
 
-// Decodes one code point starting at text[i]; advances i. Returns false on malformed input.
-bool DecodeUtf8(std::string_view text, std::size_t& i, char32_t& out) {
-  const auto byte = [&](std::size_t k) { return static_cast<uint8_t>(text[k]); };
+bool IsSurrogate(char32_t c) {
+  return c >= 0xD800 && c <= 0xDFFF;
+}
+bool IsHighSurrogate(char32_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+}  // namespace
+
+bool DecodeUtf8(std::string_view text, size_t& i, char32_t& out) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   const uint8_t lead = byte(i);
-  int length = 0;
-  char32_t value = 0;
   if (lead < 0x80) {
     out = lead;
     ++i;
     return true;
-  } else if ((lead & 0xE0) == 0xC0) {
+  }
+  size_t length = 0;
+  char32_t value = 0;
+  if ((lead & 0xE0) == 0xC0) {
     length = 2;
     value = lead & 0x1F;
   } else if ((lead & 0xF0) == 0xE0) {
@@ -27,26 +39,33 @@ bool DecodeUtf8(std::string_view text, std::size_t& i, char32_t& out) {
   } else {
     return false;
   }
-  if (i + length > text.size()) {
+  if (i + length > text.size())
     return false;
-  }
-  for (int k = 1; k < length; ++k) {
+  for (size_t k = 1; k < length; ++k) {
     const uint8_t next = byte(i + k);
-    if ((next & 0xC0) != 0x80) {
+    if ((next & 0xC0) != 0x80)
       return false;
-    }
     value = (value << 6) | (next & 0x3F);
   }
   static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+  if (value < kSmallest[length] || value > 0x10FFFF || IsSurrogate(value))
     return false;
-  }
   out = value;
   i += length;
   return true;
 }
 
+char32_t DecodeUtf8OrReplacement(std::string_view text, size_t& i) {
+  char32_t c = 0;
+  if (DecodeUtf8(text, i, c))
+    return c;
+  ++i;
+  return kReplacementCharacter;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF || IsSurrogate(cp))
+    cp = kReplacementCharacter;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -64,16 +83,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace
-
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
+  for (size_t i = 0; i < utf8.size();) {
     char32_t cp = 0;
-    if (!DecodeUtf8(utf8, i, cp)) {
+    if (!DecodeUtf8(utf8, i, cp))
       return std::nullopt;
-    }
     if (cp < 0x10000) {
       out += static_cast<char16_t>(cp);
     } else {
@@ -88,15 +104,13 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
 std::optional<std::string> Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size());
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
+  for (size_t i = 0; i < utf16.size(); ++i) {
     char32_t cp = utf16[i];
-    if (cp >= 0xDC00 && cp <= 0xDFFF) {
+    if (IsLowSurrogate(cp))
       return std::nullopt;
-    }
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i + 1 >= utf16.size() || utf16[i + 1] < 0xDC00 || utf16[i + 1] > 0xDFFF) {
+    if (IsHighSurrogate(cp)) {
+      if (i + 1 >= utf16.size() || !IsLowSurrogate(utf16[i + 1]))
         return std::nullopt;
-      }
       cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
       ++i;
     }
@@ -105,4 +119,28 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-}  // namespace velmora::i18n
+size_t CountCodePoints(std::string_view text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++count)
+    DecodeUtf8OrReplacement(text, i);
+  return count;
+}
+
+std::string_view TruncateCodePoints(std::string_view text, size_t max_code_points) {
+  size_t i = 0;
+  for (size_t count = 0; i < text.size() && count < max_code_points; ++count)
+    DecodeUtf8OrReplacement(text, i);
+  return text.substr(0, i);
+}
+
+bool PopCodePoint(std::string& text) {
+  if (text.empty())
+    return false;
+  size_t n = 1;
+  while (n < text.size() && (static_cast<unsigned char>(text[text.size() - n]) & 0xC0) == 0x80)
+    ++n;
+  text.erase(text.size() - n);
+  return true;
+}
+
+}  // namespace velmora::platform

@@ -1,8 +1,8 @@
-#include "i18n/utf16.h"
+#include "platform/core/utf.h"
 
 #include <gtest/gtest.h>
 
-namespace velmora::i18n {
+namespace velmora::platform {
 namespace {
 
 TEST(Utf16, RoundTripsEveryEncodingLength) {
@@ -30,5 +30,28 @@ TEST(Utf16, MalformedInputIsRefused) {
   EXPECT_FALSE(Utf16ToUtf8(std::u16string{0xD83D, u'a'}));
 }
 
+TEST(Utf8Walk, CountTruncatePopAndReplacement) {
+  const std::string text = "a\xC3\xA4\xF0\x9F\x98\x80";  // a ä 😀
+  EXPECT_EQ(CountCodePoints(text), 3u);
+  EXPECT_EQ(TruncateCodePoints(text, 2), "a\xC3\xA4");
+  EXPECT_EQ(TruncateCodePoints(text, 9), text);
+  std::string popped = text;
+  ASSERT_TRUE(PopCodePoint(popped));
+  EXPECT_EQ(popped, "a\xC3\xA4");
+  std::string empty;
+  EXPECT_FALSE(PopCodePoint(empty));
+  // Each malformed byte counts once and never swallows the following character.
+  EXPECT_EQ(CountCodePoints("\xC3"
+                            "b"),
+            2u);
+  size_t i = 0;
+  EXPECT_EQ(DecodeUtf8OrReplacement("\xE2\x82", i), kReplacementCharacter);
+  EXPECT_EQ(i, 1u);
+  std::string out;
+  AppendUtf8(out, 0xD800);
+  AppendUtf8(out, 0x110000);
+  EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 }  // namespace
-}  // namespace velmora::i18n
+}  // namespace velmora::platform

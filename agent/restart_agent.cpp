@@ -76,7 +76,7 @@ AgentServices SystemAgentServices() {
   s.report = [](const std::string& text) {
     std::fprintf(stderr, "RestartAgent: %s\n", text.c_str());
   };
-  s.program_folder = platform::ProgramFolder();
+  s.program_folder = platform::ProgramFolder().string();
   return s;
 }
 

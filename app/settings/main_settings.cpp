@@ -56,7 +56,7 @@ SettingsEnvironment SettingsEnvironment::System() {
   env.registry = &platform::FileRegistry::User();
   env.local_app_data = platform::LocalAppDataFolder();
   env.current_directory = [] { return platform::CurrentDirectory(); };
-  env.app_folder = platform::ProgramFolder();
+  env.app_folder = platform::ProgramFolder().string();
   return env;
 }
 

@@ -46,12 +46,6 @@ void SharedLibrary::Unload() {
   }
 }
 
-std::filesystem::path ProgramFolder() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : exe.parent_path();
-}
-
 std::filesystem::path PluginPath(const std::string& name) {
   return ProgramFolder() / ("lib" + name + ".so");
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/program_folder.h"
+
 namespace velmora::platform {
 
 class SharedLibrary {
@@ -35,9 +37,6 @@ class SharedLibrary {
   void* handle_ = nullptr;
   std::string error_;
 };
-
-// The folder of the running program, from /proc/self/exe (never the current folder).
-std::filesystem::path ProgramFolder();
 
 // Where a plug-in of that base name (for example "PicPack") is installed: <program
 // folder>/lib<name>.so.

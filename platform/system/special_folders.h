@@ -1,6 +1,8 @@
 // The folders the program keeps its files in, from the XDG base-directory variables.
 #pragma once
 
+#include "platform/core/program_folder.h"  // ProgramFolder()
+
 #include <string>
 
 namespace velmora::platform {
@@ -18,8 +20,6 @@ std::string ProgramConfigFolder();
 std::string RuntimeFolder();
 // The full path of the running program, from /proc/self/exe; "" when it cannot be read.
 std::string ProgramExecutablePath();
-// The folder of the running program, from /proc/self/exe (never the current directory).
-std::string ProgramFolder();
 // The current directory, "" when it cannot be read.
 std::string CurrentDirectory();
 

@@ -47,19 +47,6 @@ Bytes FacadeTest::LastPayload(uint8_t code) {
   return {};
 }
 
-ClockPusher::ClockPusher(platform::ManualClock& clock)
-    : thread_([this, &clock] {
-        while (!done_) {
-          clock.Advance(std::chrono::seconds(1));
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-      }) {}
-
-ClockPusher::~ClockPusher() {
-  done_ = true;
-  thread_.join();
-}
-
 uint16_t UnusedTcpPort() {
   const int fd = platform::ListenTcp(platform::MakeIpv4(127, 0, 0, 1), 0, 1);
   uint16_t port = 0;

@@ -15,6 +15,7 @@
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
 #include "platform/core/clock.h"
+#include "tests/support/clock_pusher.h"
 #include "tools/test-receiver/image_stream_server.h"
 #include "tools/test-receiver/test_receiver.h"
 
@@ -62,19 +63,6 @@ class FacadeTest : public ::testing::Test {
   std::unique_ptr<test_receiver::ImageStreamServer> image;
   std::unique_ptr<TestReceiver> receiver;
   std::unique_ptr<TestFacade> facade;
-};
-
-// Moves a manual clock on in big steps until it goes, so waits measured on it run out at once.
-class ClockPusher {
- public:
-  explicit ClockPusher(platform::ManualClock& clock);
-  ~ClockPusher();
-  ClockPusher(const ClockPusher&) = delete;
-  ClockPusher& operator=(const ClockPusher&) = delete;
-
- private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;
 };
 
 // A loopback TCP port that nothing listens on.

@@ -145,7 +145,7 @@ TEST_F(FacadeTest, LoginThatCannotReadTheCapabilitiesClosesItsConnection) {
   facade->GetCmdClient().SetClock(&clock);
   receiver->SetSilent(wire::kGetDeviceCap);
   {
-    ClockPusher pusher(clock);
+    ClockPusher pusher(clock, std::chrono::seconds(1));
     EXPECT_EQ(Login(), SDK_E_COMMAND_TIMEOUT);
   }
   EXPECT_EQ(facade->GetState(), SDK_STATE_DISCONNECTED);

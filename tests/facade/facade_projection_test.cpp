@@ -119,7 +119,7 @@ TEST_F(ProjectionTest, StartTimeOutTellsTheReceiverToStopAndKeepsTheCause) {
   from = FrameCount();
   receiver->SetSilent(wire::kStartPlayAckImage);
   {
-    ClockPusher pusher(clock);
+    ClockPusher pusher(clock, std::chrono::seconds(1));
     EXPECT_EQ(facade->StartPlayImage(PLAY_POSITION_FULL), SDK_E_COMMAND_TIMEOUT);
   }
   EXPECT_EQ(facade->GetErrorCode(), SDK_E_COMMAND_TIMEOUT);
@@ -144,7 +144,7 @@ TEST_F(ProjectionTest, RefusedImagePortTellsTheReceiverToStop) {
   from = FrameCount();
   int result = 0;
   {
-    ClockPusher pusher(clock);
+    ClockPusher pusher(clock, std::chrono::seconds(1));
     result = facade->StartPlayImage(PLAY_POSITION_FULL);
   }
   EXPECT_LT(result, 0);

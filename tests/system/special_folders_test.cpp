@@ -42,7 +42,7 @@ TEST(SpecialFoldersTest, ProgramFolderComesFromTheExecutableNotTheCurrentDirecto
   const std::string before = CurrentDirectory();
   testing::TempDir dir;
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-  const std::string folder = ProgramFolder();
+  const std::string folder = ProgramFolder().string();
   ASSERT_EQ(::chdir(before.c_str()), 0);
   EXPECT_NE(folder, dir.path().string());
   EXPECT_TRUE(FileExists(folder + "/system_special_folders_test"));

@@ -281,34 +281,30 @@ int CmdClient::LoginEx(const std::string& user, const std::string& login_code, u
 
 // ---- screen image -----------------------------------------------------------------------------
 
-int CmdClient::StartPlayImage(uint8_t position) {
-  QZ_LOG(Log(), LOG_INFO, "StartPlayImage 0x%02X %d", position, play_state_.load());
+// An image request that moves the play state ahead of the answer and moves it back when the
+// receiver refuses or the request fails.
+int CmdClient::PlayStateRequest(uint8_t request, const char* name, uint8_t position,
+                                int new_state) {
   std::lock_guard lock(client_lock_);
-  const int old_state = play_state_.exchange(PLAY_IMAGE);
+  const int old_state = play_state_.exchange(new_state);
   int answer = 0;
-  const int result = AnswerByteRequest(REQ_START_PLAY_IMAGE, "StartPlayImage", {position},
-                                       kDefaultTimeoutS, &answer);
+  const int result = AnswerByteRequest(request, name, {position}, kDefaultTimeoutS, &answer);
   if (result < 0 || answer == 0)
     play_state_ = old_state;
   if (result < 0)
     return result;
-  QZ_LOG(Log(), LOG_DEBUG, "StartPlayImage RET 0x%02X", answer);
+  QZ_LOG(Log(), LOG_DEBUG, "%s RET 0x%02X", name, answer);
   return SetAnswer(answer);
+}
+
+int CmdClient::StartPlayImage(uint8_t position) {
+  QZ_LOG(Log(), LOG_INFO, "StartPlayImage 0x%02X %d", position, play_state_.load());
+  return PlayStateRequest(REQ_START_PLAY_IMAGE, "StartPlayImage", position, PLAY_IMAGE);
 }
 
 int CmdClient::StartPlayAckImage(uint8_t position) {
   QZ_LOG(Log(), LOG_INFO, "StartPlayAckImage 0x%02X %d", position, play_state_.load());
-  std::lock_guard lock(client_lock_);
-  const int old_state = play_state_.exchange(PLAY_IMAGE);
-  int answer = 0;
-  const int result = AnswerByteRequest(REQ_START_PLAY_ACK_IMAGE, "StartPlayAckImage", {position},
-                                       kDefaultTimeoutS, &answer);
-  if (result < 0 || answer == 0)
-    play_state_ = old_state;
-  if (result < 0)
-    return result;
-  QZ_LOG(Log(), LOG_DEBUG, "StartPlayAckImage RET 0x%02X", answer);
-  return SetAnswer(answer);
+  return PlayStateRequest(REQ_START_PLAY_ACK_IMAGE, "StartPlayAckImage", position, PLAY_IMAGE);
 }
 
 int CmdClient::StopPlayImage(uint8_t position, bool force) {
@@ -331,17 +327,7 @@ int CmdClient::StopPlayImage(uint8_t position, bool force) {
 
 int CmdClient::PausePlayImage(uint8_t position) {
   QZ_LOG(Log(), LOG_INFO, "PausePlayImage 0x%02X %d", position, play_state_.load());
-  std::lock_guard lock(client_lock_);
-  const int old_state = play_state_.exchange(PLAY_IMAGE_PAUSED);
-  int answer = 0;
-  const int result = AnswerByteRequest(REQ_PAUSE_PLAY_IMAGE, "PausePlayImage", {position},
-                                       kDefaultTimeoutS, &answer);
-  if (result < 0 || answer == 0)
-    play_state_ = old_state;
-  if (result < 0)
-    return result;
-  QZ_LOG(Log(), LOG_DEBUG, "PausePlayImage RET 0x%02X", answer);
-  return SetAnswer(answer);
+  return PlayStateRequest(REQ_PAUSE_PLAY_IMAGE, "PausePlayImage", position, PLAY_IMAGE_PAUSED);
 }
 
 int CmdClient::CheckNCC() {

@@ -191,6 +191,7 @@ class CmdClient : public ProtocolBase {
                         int* answer);
   // Records the answer byte as the status and returns it.
   int SetAnswer(int answer);
+  int PlayStateRequest(uint8_t request, const char* name, uint8_t position, int new_state);
   int Request(uint8_t request, const char* name, const Bytes& payload, int timeout_s,
               Bytes* answer);
   int RequestFourByteValue(uint8_t request, const char* name, size_t payload_size,

@@ -159,58 +159,39 @@ void GrabbrPool::SetImageFile(IBClient* client, const std::string& path) {
   Record(client).settings.imagePath = path;
 }
 
-void GrabbrPool::SetCursorMode(IBClient* client, bool on) {
+template <typename Value, typename Arg>
+void GrabbrPool::SetLiveSetting(IBClient* client, Value CaptureSettings::*field, Value value,
+                                void (CFrameBufferBase::*apply)(Arg)) {
   Lock lock(settings_lock_);
   ClientRecord& r = Record(client);
-  r.settings.cursorMode = on;
+  r.settings.*field = value;
   if (r.state == STATUS_RUNNING)
     if (CFrameBufferBase* source = SourceOf(r))
-      source->SetCursorMode(on);
+      (source->*apply)(value);
+}
+
+void GrabbrPool::SetCursorMode(IBClient* client, bool on) {
+  SetLiveSetting(client, &CaptureSettings::cursorMode, on, &CFrameBufferBase::SetCursorMode);
 }
 
 void GrabbrPool::SetRectDist(IBClient* client, int distance) {
-  Lock lock(settings_lock_);
-  ClientRecord& r = Record(client);
-  r.settings.rectDist = distance;
-  if (r.state == STATUS_RUNNING)
-    if (CFrameBufferBase* source = SourceOf(r))
-      source->SetRectDist(distance);
+  SetLiveSetting(client, &CaptureSettings::rectDist, distance, &CFrameBufferBase::SetRectDist);
 }
 
 void GrabbrPool::SetMaxFrameTime(IBClient* client, int ms) {
-  Lock lock(settings_lock_);
-  ClientRecord& r = Record(client);
-  r.settings.maxFrameTime = ms;
-  if (r.state == STATUS_RUNNING)
-    if (CFrameBufferBase* source = SourceOf(r))
-      source->SetMaxFrameTime(ms);
+  SetLiveSetting(client, &CaptureSettings::maxFrameTime, ms, &CFrameBufferBase::SetMaxFrameTime);
 }
 
 void GrabbrPool::SetMaxFPS(IBClient* client, int fps) {
-  Lock lock(settings_lock_);
-  ClientRecord& r = Record(client);
-  r.settings.maxFps = fps;
-  if (r.state == STATUS_RUNNING)
-    if (CFrameBufferBase* source = SourceOf(r))
-      source->SetMaxFPS(fps);
+  SetLiveSetting(client, &CaptureSettings::maxFps, fps, &CFrameBufferBase::SetMaxFPS);
 }
 
 void GrabbrPool::SetMaxMouseFPS(IBClient* client, int fps) {
-  Lock lock(settings_lock_);
-  ClientRecord& r = Record(client);
-  r.settings.maxMouseFps = fps;
-  if (r.state == STATUS_RUNNING)
-    if (CFrameBufferBase* source = SourceOf(r))
-      source->SetMaxMouseFPS(fps);
+  SetLiveSetting(client, &CaptureSettings::maxMouseFps, fps, &CFrameBufferBase::SetMaxMouseFPS);
 }
 
 void GrabbrPool::SetCursorScale(IBClient* client, double scale) {
-  Lock lock(settings_lock_);
-  ClientRecord& r = Record(client);
-  r.settings.cursorScale = scale;
-  if (r.state == STATUS_RUNNING)
-    if (CFrameBufferBase* source = SourceOf(r))
-      source->SetCursorScale(scale);
+  SetLiveSetting(client, &CaptureSettings::cursorScale, scale, &CFrameBufferBase::SetCursorScale);
 }
 
 void GrabbrPool::SetCursorPosition(IBClient* client, CapturePoint* point) {

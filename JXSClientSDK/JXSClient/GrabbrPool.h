@@ -131,6 +131,10 @@ class GrabbrPool : public QZErrorHandler {
   ClientRecord& Record(IBClient* client);      // creates the record
   ClientRecord* FindRecord(IBClient* client);  // never creates
   CFrameBufferBase* SourceOf(ClientRecord& record);
+  // Stores a setting and, while the client runs, hands it to its source at once.
+  template <typename Value, typename Arg>
+  void SetLiveSetting(IBClient* client, Value CaptureSettings::*field, Value value,
+                      void (CFrameBufferBase::*apply)(Arg));
   void StopLocked(IBClient* client, ClientRecord& record, std::vector<Released>& released);
   void Finish(std::vector<Released>& released);
   void WaitForDeliveries(ClientRecord& record);

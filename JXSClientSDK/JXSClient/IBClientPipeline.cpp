@@ -19,6 +19,33 @@ BlockRect RectOf(const IMAGE_BLOCK& block) {
   return {block.x1, block.y1, block.x2, block.y2};
 }
 
+// Room for a block's JPEG stream, as the encode thread's own buffer has for a whole frame: its
+// pixels in whole macroblock rows, and the tables a tiny picture's stream carries.
+size_t JpegStreamRoom(const BlockRect& r) {
+  return size_t(r.Width()) * 4 * ((r.Height() + 15) / 16 * 16) + 65536;
+}
+
+// The smallest spare buffer that holds `room`, else the largest (the caller grows it), else an
+// empty one: small blocks leave the large buffers to whole frames.
+std::vector<uint8_t> TakeSpare(std::vector<std::vector<uint8_t>>& spares, size_t room) {
+  auto best = spares.end();
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    if (best == spares.end()) {
+      best = it;
+      continue;
+    }
+    const bool fits = it->size() >= room;
+    const bool best_fits = best->size() >= room;
+    if (fits != best_fits ? fits : (fits ? it->size() < best->size() : it->size() > best->size()))
+      best = it;
+  }
+  if (best == spares.end())
+    return {};
+  std::vector<uint8_t> taken = std::move(*best);
+  spares.erase(best);
+  return taken;
+}
+
 void SetRect(IMAGE_BLOCK& block, const BlockRect& r) {
   block.x1 = r.x1;
   block.y1 = r.y1;
@@ -287,7 +314,8 @@ void IBClient::FinishBlock() {
     if (!queue_.empty()) {
       std::vector<uint8_t> output = std::move(queue_.front().encoded);
       queue_.pop_front();
-      if (output.capacity() != 0 && spare_outputs_.size() < size_t(kJpegEncodeWorkers))
+      // Kept for the workers: a buffer grown once is not zeroed and faulted in again.
+      if (!output.empty() && spare_outputs_.size() < size_t(kJpegRingFrames + kJpegEncodeWorkers))
         spare_outputs_.push_back(std::move(output));
     }
     busy_ = false;
@@ -339,8 +367,9 @@ int IBClient::EncodeJpeg(velmora::platform::PicPackEncoder& encoder, const Queue
                          std::vector<uint8_t>& output, int& length) {
   const IMAGE_BLOCK& block = queued.block;
   const BlockRect rect = RectOf(block);
-  if (output.size() < encoder_output_.size())
-    output.resize(encoder_output_.size());
+  const size_t room = JpegStreamRoom(rect);
+  if (output.size() < room)
+    output.resize(room);
   const std::span<const uint8_t> pixels(frame_buffer_.data() + queued.offset, queued.bytes);
   const int quality = ChooseJpegQuality(rect, block.refresh, block.fullQuality, jpeg_quality_);
   return encoder.Encode(pixels, rect.Width(), rect.Height(), quality, output, length);
@@ -362,11 +391,7 @@ void IBClient::EncodeAhead(velmora::platform::PicPackEncoder& encoder) {
     if (Stopping())
       return;
     next->stage = EncodeStage::kEncoding;
-    std::vector<uint8_t> output;
-    if (!spare_outputs_.empty()) {
-      output = std::move(spare_outputs_.back());
-      spare_outputs_.pop_back();
-    }
+    std::vector<uint8_t> output = TakeSpare(spare_outputs_, JpegStreamRoom(RectOf(next->block)));
     lock.unlock();
     // The block stays queued, its pixels untouched in the ring, until the encode thread has
     // sent it, and the encode thread does not take it before it is encoded.

@@ -35,7 +35,8 @@ class SharedFactory : public FrameSourceFactory {
 }  // namespace
 
 IBClient::IBClient()
-    : picpack_(std::make_unique<velmora::platform::PicPackEncoder>()),
+    : picpack_path_(velmora::platform::PluginPath("PicPack")),
+      picpack_(std::make_unique<velmora::platform::PicPackEncoder>(picpack_path_)),
       avcpack_(std::make_unique<velmora::platform::AvcPackEncoder>()) {
   {
     std::lock_guard lock(g_pool_mutex);
@@ -78,6 +79,7 @@ GrabbrPool* IBClient::SharedPool() {
 void IBClient::SetEncoderPlugins(const std::filesystem::path& picpack,
                                  const std::filesystem::path& avcpack) {
   Lock lock(control_lock_);
+  picpack_path_ = picpack;
   picpack_ = std::make_unique<velmora::platform::PicPackEncoder>(picpack);
   avcpack_ = std::make_unique<velmora::platform::AvcPackEncoder>(avcpack);
   picpack_->SetLogger(Log());

@@ -1,13 +1,17 @@
 // The image connection to a receiver: the captured screen goes out as a sequence of image blocks
 // and the receiver's acknowledgements come back. Start opens the capture through the shared
 // capture pool; the capture threads cut and copy blocks into a ring (IBCallback, QueueBlocks) and
-// one encode thread encodes (LZO1X-1, JPEG or H.264), frames and sends them, holding back while
-// too many blocks are unacknowledged (WriteImageBlock).
+// one encode thread encodes (LZO1X-1, JPEG or H.264), frames and sends them in queue order,
+// holding back while too many blocks are unacknowledged (WriteImageBlock). JPEG blocks are
+// independent pictures: a few workers encode the blocks queued behind the one being sent, so
+// consecutive frames are encoded side by side; they still go out one by one, in order.
 //
-// Threads: the capture threads run IBCallback, the encode thread WriteImageBlock, the
-// connection's dispatcher thread OnRecvIbAck; Start, Stop, Pause and the setters run on the
-// owner's thread. The queue lock guards only the block queue; the ring is written by the capture
-// side behind the queued blocks and rewound only once the queue has drained.
+// Threads: the capture threads run IBCallback, the encode thread WriteImageBlock, the JPEG
+// workers EncodeAhead, the connection's dispatcher thread OnRecvIbAck; Start, Stop, Pause and
+// the setters run on the owner's thread. The queue lock guards the block queue and each queued
+// block's encoding state; the ring is written by the capture side into room no queued block
+// holds (for JPEG several frames fit, so capture runs ahead of encoding; otherwise a new frame
+// waits until the queue has drained).
 #pragma once
 
 #include <atomic>
@@ -46,6 +50,10 @@ class IBClient : public ProtocolBase {
   static constexpr uint32_t kRefineAfterMs = 1100;
   static constexpr int kAckWaitSlices = 250;
   static constexpr int kAckWaitSliceMs = 5;
+  // JPEG: workers encoding ahead of the encode thread, and whole frames the ring holds (the one
+  // going out, those being encoded and the one being captured).
+  static constexpr int kJpegEncodeWorkers = 3;
+  static constexpr int kJpegRingFrames = kJpegEncodeWorkers + 1;
 
   IBClient();
   ~IBClient() override;
@@ -114,10 +122,18 @@ class IBClient : public ProtocolBase {
   int OnRecvIbAck(const Bytes& payload);
 
  private:
-  // A queued block: the capture's record with its pixels at `offset` in the ring.
+  // Where a queued JPEG block's encoding stands.
+  enum class EncodeStage { kWaiting, kEncoding, kEncoded, kFailed };
+  // A queued block: the capture's record with its pixels at `offset` in the ring (`bytes` long)
+  // and, once a worker has encoded it, its JPEG stream.
   struct QueuedBlock {
     IMAGE_BLOCK block;
     size_t offset = 0;
+    size_t bytes = 0;
+    EncodeStage stage = EncodeStage::kWaiting;
+    std::vector<uint8_t> encoded;
+    int encoded_length = 0;
+    int encode_result = 0;
   };
   using Lock = boost::unique_lock<boost::recursive_mutex>;
 
@@ -127,9 +143,24 @@ class IBClient : public ProtocolBase {
   // Waits until every queued block is sent and rewinds the ring; false when the caller is the
   // encode thread itself with blocks queued (nothing could drain them).
   bool WaitQueueDrained();
+  // Finds room for `bytes` in the ring, waiting while queued blocks hold it; false when stopping
+  // or when the caller is the encode thread and the room is held (nothing could free it).
+  bool ReserveRingRoom(size_t bytes, size_t& offset);
+  // Where `bytes` fit beside the queued blocks, or false (queue lock held).
+  bool RingRoomLocked(size_t bytes, size_t& offset) const;
+  // A JPEG worker: encodes waiting blocks, oldest first, until the stream stops.
+  void EncodeAhead(velmora::platform::PicPackEncoder& encoder);
+  // The oldest block no one encodes yet, or null (queue lock held).
+  QueuedBlock* NextBlockToEncode();
+  // Encodes a queued JPEG block into `output`; the encoder's result.
+  int EncodeJpeg(velmora::platform::PicPackEncoder& encoder, const QueuedBlock& queued,
+                 std::vector<uint8_t>& output, int& length);
+  bool FrontReadyLocked();
+  int StartEncodeWorkers();
   void RefinementPass(const IMAGE_BLOCK& block);
   void WriteImageBlock();
-  bool WaitForBlock(QueuedBlock& out);
+  // The queue's front once no worker is encoding it, or null when stopping.
+  QueuedBlock* WaitForBlock();
   void ProcessBlock(QueuedBlock& queued);
   // Encodes the block's pixels; false drops the block.
   bool Encode(const QueuedBlock& queued, const BlockRect& rect, std::span<const uint8_t>& data);
@@ -179,7 +210,6 @@ class IBClient : public ProtocolBase {
   int max_block_bytes_ = 0;
   std::vector<uint8_t> frame_buffer_;  // the block ring
   size_t ring_cap_ = 0;
-  size_t ring_cursor_ = 0;  // capture side only
   std::vector<uint8_t> encoder_output_;
   std::vector<uint8_t> black_reference_;
   std::atomic<uint32_t> last_large_send_{0};
@@ -189,6 +219,7 @@ class IBClient : public ProtocolBase {
   uint32_t window_start_ = 0;
 
   // Encoders.
+  std::filesystem::path picpack_path_;
   std::unique_ptr<velmora::platform::PicPackEncoder> picpack_;
   std::unique_ptr<velmora::platform::AvcPackEncoder> avcpack_;
   velmora::platform::Lzo1xCompressor lzo_;
@@ -207,4 +238,9 @@ class IBClient : public ProtocolBase {
   std::atomic<bool> refresh_wanted_{false};
   std::atomic<std::thread::id> encode_thread_id_{};
   std::unique_ptr<boost::thread> m_pEncodeThread;
+
+  // JPEG workers, each with an encoder of its own, and spare output buffers for their streams.
+  std::vector<std::unique_ptr<velmora::platform::PicPackEncoder>> worker_encoders_;
+  std::vector<std::unique_ptr<boost::thread>> encode_workers_;
+  std::vector<std::vector<uint8_t>> spare_outputs_;  // guarded by the queue lock
 };

@@ -19,6 +19,33 @@ BlockRect RectOf(const IMAGE_BLOCK& block) {
   return {block.x1, block.y1, block.x2, block.y2};
 }
 
+// Room for a block's JPEG stream, as the encode thread's own buffer has for a whole frame: its
+// pixels in whole macroblock rows, and the tables a tiny picture's stream carries.
+size_t JpegStreamRoom(const BlockRect& r) {
+  return size_t(r.Width()) * 4 * ((r.Height() + 15) / 16 * 16) + 65536;
+}
+
+// The smallest spare buffer that holds `room`, else the largest (the caller grows it), else an
+// empty one: small blocks leave the large buffers to whole frames.
+std::vector<uint8_t> TakeSpare(std::vector<std::vector<uint8_t>>& spares, size_t room) {
+  auto best = spares.end();
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    if (best == spares.end()) {
+      best = it;
+      continue;
+    }
+    const bool fits = it->size() >= room;
+    const bool best_fits = best->size() >= room;
+    if (fits != best_fits ? fits : (fits ? it->size() < best->size() : it->size() > best->size()))
+      best = it;
+  }
+  if (best == spares.end())
+    return {};
+  std::vector<uint8_t> taken = std::move(*best);
+  spares.erase(best);
+  return taken;
+}
+
 void SetRect(IMAGE_BLOCK& block, const BlockRect& r) {
   block.x1 = r.x1;
   block.y1 = r.y1;
@@ -36,7 +63,9 @@ unsigned long IBClient::BlockCallback(IMAGE_BLOCK* block, void* client) {
 
 int IBClient::IBCallback(const IMAGE_BLOCK& block) {
   const bool marker = block.y1 < 0;
-  if (marker || block.fsn == 1)
+  // JPEG frames queue behind one another as far as the ring holds them; other codings send a
+  // frame before the next one is cut.
+  if (marker || (block.fsn == 1 && coding_ != IB_CODING_JPEG))
     WaitQueueDrained();
   IMAGE_BLOCK copy = block;
   int result = 0;
@@ -158,68 +187,117 @@ int IBClient::QueueBlocks(IMAGE_BLOCK block) {
     QZ_LOG(Log(), LOG_ERROR, "QueueBlocks block of %d bytes exceeds the ring", int(bytes));
     return 0;
   }
+  size_t offset = 0;
   if (coding_ == IB_CODING_JPEG && r.Height() % 16 != 0 && r.Width() != frame_buffer_width_ &&
       out_h < geometry_.available_height) {
     if (!WaitQueueDrained())
       return 0;
-    ring_cursor_ = ring_cap_ - bytes;
-  }
-  if (ring_cursor_ + bytes > ring_cap_ && !WaitQueueDrained())
+    offset = ring_cap_ - bytes;
+  } else if (!ReserveRingRoom(bytes, offset)) {
     return 0;
+  }
   if (Stopping())
     return 0;
-  const int copied = IBMask(frame_buffer_.data() + ring_cursor_, &block);
+  const int copied = IBMask(frame_buffer_.data() + offset, &block);
   if (copied != static_cast<int>(bytes)) {
     QZ_LOG(Log(), LOG_ERROR, "QueueBlocks copied %d of %d bytes", copied, int(bytes));
     return 0;
   }
   {
     Lock lock(queue_lock_);
-    queue_.push_back({block, ring_cursor_});
+    QueuedBlock queued;
+    queued.block = block;
+    queued.offset = offset;
+    queued.bytes = bytes;
+    queue_.push_back(std::move(queued));
   }
-  ring_cursor_ += bytes;
   data_ready_.notify_all();
   return 0;
 }
 
 bool IBClient::WaitQueueDrained() {
-  {
-    Lock lock(queue_lock_);
-    // A source that delivers on the calling thread (a refresh this thread asked for) cannot
-    // wait for this thread to drain the queue.
-    if (!queue_.empty() && std::this_thread::get_id() == encode_thread_id_.load())
-      return false;
-    queue_empty_.wait(lock, [this] { return queue_.empty() || Stopping(); });
-  }
-  ring_cursor_ = 0;
+  Lock lock(queue_lock_);
+  // A source that delivers on the calling thread (a refresh this thread asked for) cannot
+  // wait for this thread to drain the queue.
+  if (!queue_.empty() && std::this_thread::get_id() == encode_thread_id_.load())
+    return false;
+  queue_empty_.wait(lock, [this] { return queue_.empty() || Stopping(); });
   return true;
+}
+
+bool IBClient::ReserveRingRoom(size_t bytes, size_t& offset) {
+  Lock lock(queue_lock_);
+  if (RingRoomLocked(bytes, offset))
+    return true;
+  if (std::this_thread::get_id() == encode_thread_id_.load())
+    return false;
+  queue_empty_.wait(lock, [&] { return Stopping() || RingRoomLocked(bytes, offset); });
+  return !Stopping();
+}
+
+bool IBClient::RingRoomLocked(size_t bytes, size_t& offset) const {
+  if (bytes > ring_cap_)
+    return false;
+  if (queue_.empty()) {
+    offset = 0;
+    return true;
+  }
+  // The queued blocks lie in ring order from the oldest (head) to the newest (ending at tail),
+  // possibly wrapped round the ring's end.
+  const size_t head = queue_.front().offset;
+  const QueuedBlock& newest = queue_.back();
+  const size_t tail = newest.offset + newest.bytes;
+  if (newest.offset >= head) {
+    if (tail + bytes <= ring_cap_) {
+      offset = tail;
+      return true;
+    }
+    if (bytes <= head) {
+      offset = 0;
+      return true;
+    }
+    return false;
+  }
+  if (tail + bytes <= head) {
+    offset = tail;
+    return true;
+  }
+  return false;
 }
 
 // ---- encode and send thread -------------------------------------------------------------------
 
 void IBClient::WriteImageBlock() {
   encode_thread_id_ = std::this_thread::get_id();
-  QueuedBlock queued;
-  while (WaitForBlock(queued)) {
-    if (pool_->GetState(this) != STATUS_PAUSED || queued.block.refresh) {
+  while (QueuedBlock* queued = WaitForBlock()) {
+    if (pool_->GetState(this) != STATUS_PAUSED || queued->block.refresh) {
       busy_ = true;
-      ProcessBlock(queued);
+      ProcessBlock(*queued);
     }
     FinishBlock();
   }
   encode_thread_id_ = std::thread::id();
 }
 
-bool IBClient::WaitForBlock(QueuedBlock& out) {
+bool IBClient::FrontReadyLocked() {
+  return !queue_.empty() && queue_.front().stage != EncodeStage::kEncoding;
+}
+
+IBClient::QueuedBlock* IBClient::WaitForBlock() {
   Lock lock(queue_lock_);
   for (;;) {
-    data_ready_.wait(lock,
-                     [this] { return Stopping() || !queue_.empty() || refresh_wanted_.load(); });
+    data_ready_.wait(lock, [this] {
+      return Stopping() || FrontReadyLocked() || (queue_.empty() && refresh_wanted_.load());
+    });
     if (Stopping())
-      return false;
+      return nullptr;
     if (!queue_.empty()) {
-      out = queue_.front();
-      return true;
+      // Only this thread pops the queue, so the front stays put; no worker starts on it once
+      // it is claimed here.
+      QueuedBlock& front = queue_.front();
+      if (front.stage == EncodeStage::kWaiting)
+        front.stage = EncodeStage::kEncoding;
+      return &front;
     }
     // A refresh asked for by this thread goes out once nothing is queued: a source may deliver
     // it on the calling thread, and its blocks then need room in the ring.
@@ -233,8 +311,13 @@ bool IBClient::WaitForBlock(QueuedBlock& out) {
 void IBClient::FinishBlock() {
   {
     Lock lock(queue_lock_);
-    if (!queue_.empty())
+    if (!queue_.empty()) {
+      std::vector<uint8_t> output = std::move(queue_.front().encoded);
       queue_.pop_front();
+      // Kept for the workers: a buffer grown once is not zeroed and faulted in again.
+      if (!output.empty() && spare_outputs_.size() < size_t(kJpegRingFrames + kJpegEncodeWorkers))
+        spare_outputs_.push_back(std::move(output));
+    }
     busy_ = false;
   }
   queue_empty_.notify_all();
@@ -242,18 +325,23 @@ void IBClient::FinishBlock() {
 
 bool IBClient::Encode(const QueuedBlock& queued, const BlockRect& rect,
                       std::span<const uint8_t>& data) {
-  const IMAGE_BLOCK& block = queued.block;
   const size_t rawlen = size_t(bpp_) * rect.Width() * rect.Height() / 8;
   const std::span<const uint8_t> pixels(frame_buffer_.data() + queued.offset, rawlen);
   int length = 0;
   if (coding_ == IB_CODING_JPEG) {
-    const int quality = ChooseJpegQuality(rect, block.refresh, block.fullQuality, jpeg_quality_);
+    // A worker's stream, or this thread encodes the block it claimed.
+    const bool by_worker =
+        queued.stage == EncodeStage::kEncoded || queued.stage == EncodeStage::kFailed;
     const int result =
-        picpack_->Encode(pixels, rect.Width(), rect.Height(), quality, encoder_output_, length);
+        by_worker ? queued.encode_result : EncodeJpeg(*picpack_, queued, encoder_output_, length);
     if (result != 0) {
       QZ_LOG(Log(), LOG_ERROR, "WriteImageBlock JpegEncode error %d", result);
       refresh_wanted_ = true;
       return false;
+    }
+    if (by_worker) {
+      data = std::span<const uint8_t>(queued.encoded.data(), size_t(queued.encoded_length));
+      return true;
     }
   } else if (coding_ == IB_CODING_H264) {
     const int result = avcpack_->Encode(pixels, encoder_output_, length);
@@ -273,6 +361,49 @@ bool IBClient::Encode(const QueuedBlock& queued, const BlockRect& rect,
   }
   data = std::span<const uint8_t>(encoder_output_.data(), size_t(length));
   return true;
+}
+
+int IBClient::EncodeJpeg(velmora::platform::PicPackEncoder& encoder, const QueuedBlock& queued,
+                         std::vector<uint8_t>& output, int& length) {
+  const IMAGE_BLOCK& block = queued.block;
+  const BlockRect rect = RectOf(block);
+  const size_t room = JpegStreamRoom(rect);
+  if (output.size() < room)
+    output.resize(room);
+  const std::span<const uint8_t> pixels(frame_buffer_.data() + queued.offset, queued.bytes);
+  const int quality = ChooseJpegQuality(rect, block.refresh, block.fullQuality, jpeg_quality_);
+  return encoder.Encode(pixels, rect.Width(), rect.Height(), quality, output, length);
+}
+
+IBClient::QueuedBlock* IBClient::NextBlockToEncode() {
+  for (QueuedBlock& queued : queue_) {
+    if (queued.stage == EncodeStage::kWaiting)
+      return &queued;
+  }
+  return nullptr;
+}
+
+void IBClient::EncodeAhead(velmora::platform::PicPackEncoder& encoder) {
+  Lock lock(queue_lock_);
+  for (;;) {
+    QueuedBlock* next = nullptr;
+    data_ready_.wait(lock, [&] { return Stopping() || (next = NextBlockToEncode()) != nullptr; });
+    if (Stopping())
+      return;
+    next->stage = EncodeStage::kEncoding;
+    std::vector<uint8_t> output = TakeSpare(spare_outputs_, JpegStreamRoom(RectOf(next->block)));
+    lock.unlock();
+    // The block stays queued, its pixels untouched in the ring, until the encode thread has
+    // sent it, and the encode thread does not take it before it is encoded.
+    int length = 0;
+    const int result = EncodeJpeg(encoder, *next, output, length);
+    lock.lock();
+    next->encoded = std::move(output);
+    next->encoded_length = length;
+    next->encode_result = result;
+    next->stage = result == 0 ? EncodeStage::kEncoded : EncodeStage::kFailed;
+    data_ready_.notify_all();
+  }
 }
 
 void IBClient::ProcessBlock(QueuedBlock& queued) {

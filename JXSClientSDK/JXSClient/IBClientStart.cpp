@@ -197,7 +197,6 @@ int IBClient::Start(int receiver_width, int receiver_height, int bpp, int positi
     Lock lock(queue_lock_);
     queue_.clear();
   }
-  ring_cursor_ = 0;
   busy_ = false;
   refresh_wanted_ = false;
   stopping_ = false;
@@ -209,6 +208,10 @@ int IBClient::Start(int receiver_width, int receiver_height, int bpp, int positi
     m_pEncodeThread = std::make_unique<boost::thread>([this] { WriteImageBlock(); });
   } catch (const std::exception&) {
     return FailStart(SDK_E_CREATE_OBJECT, "m_pEncodeThread");
+  }
+  if (coding_ == IB_CODING_JPEG) {
+    if (const int status = StartEncodeWorkers(); status != 0)
+      return status;
   }
   if (!pool_->Start(this))
     return FailStart(SDK_E_CAPTURE_START);
@@ -229,11 +232,15 @@ int IBClient::AllocateBuffers() {
         ring_cap_ = cap;
       } else {
         const size_t bytes = size_t(bpp_) * frame_buffer_width_ * ((rows + 15) / 16 * 16) / 8;
-        frame_buffer_.assign(bytes, 0);
+        const size_t frame = size_t(bpp_) * frame_buffer_width_ * rows / 8;
+        // JPEG: room for the frames encoded side by side; the rows that round the last one up
+        // to whole macroblocks stay behind the ring.
+        const size_t frames = coding_ == IB_CODING_JPEG ? kJpegRingFrames : 1;
+        frame_buffer_.assign(bytes + (frames - 1) * frame, 0);
         // A tiny picture's JPEG or H.264 stream carries tables and parameter sets that can
         // outweigh its pixels.
         encoder_output_.assign(bytes + 65536, 0);
-        ring_cap_ = std::min(bytes, size_t(bpp_) * frame_buffer_width_ * rows / 8);
+        ring_cap_ = std::min(bytes, frame) + (frames - 1) * frame;
       }
       send_buffer_.clear();
       send_buffer_.reserve(encoder_output_.size() + 128);
@@ -246,6 +253,24 @@ int IBClient::AllocateBuffers() {
       max_block_bytes_ /= 2;
     }
   }
+}
+
+int IBClient::StartEncodeWorkers() {
+  try {
+    for (int i = 0; i < kJpegEncodeWorkers; ++i) {
+      auto encoder = std::make_unique<velmora::platform::PicPackEncoder>(picpack_path_);
+      encoder->SetLogger(Log());
+      if (encoder->Open() != 0)
+        return FailStart(SDK_E_JPEG_LIBRARY, encoder->GetErrorDetail());
+      velmora::platform::PicPackEncoder& own = *encoder;
+      worker_encoders_.push_back(std::move(encoder));
+      encode_workers_.push_back(
+          std::make_unique<boost::thread>([this, &own] { EncodeAhead(own); }));
+    }
+  } catch (const std::exception&) {
+    return FailStart(SDK_E_CREATE_OBJECT, "encode worker");
+  }
+  return 0;
 }
 
 int IBClient::FailStart(int code, const std::string& detail) {
@@ -294,6 +319,17 @@ void IBClient::StopEncodeThread() {
   std::unique_ptr<boost::thread> thread = std::move(m_pEncodeThread);
   if (thread && thread->joinable())
     thread->join();
+  std::vector<std::unique_ptr<boost::thread>> workers = std::move(encode_workers_);
+  encode_workers_.clear();
+  for (auto& worker : workers) {
+    if (worker->joinable())
+      worker->join();
+  }
+  worker_encoders_.clear();
+  {
+    Lock lock(queue_lock_);
+    spare_outputs_.clear();
+  }
   picpack_->Close();
   avcpack_->Close();
 }

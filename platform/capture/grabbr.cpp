@@ -293,7 +293,11 @@ void CGrabbr::CaptureLoop() {
         const long grabbed = NowMs();
         DeliverFrame(damage, refresh, refresh, pointer_moved, cursor_changed);
         damage.clear();
-        last_frame = last_cursor = grabbed;
+        // Frames keep to a grid of the interval, so a late wake-up or a slow grab does not push
+        // every later frame back; a frame more than an interval late starts a new grid.
+        const long interval = IntervalMs(max_fps_);
+        last_frame = grabbed - last_frame < 2 * interval ? last_frame + interval : grabbed;
+        last_cursor = grabbed;
         pointer_moved = cursor_changed = false;
       } else if (cursor_due) {
         DeliverFrame(damage, false, false, pointer_moved, cursor_changed);

@@ -12,6 +12,9 @@ namespace {
 
 // The largest side a baseline JPEG can describe.
 constexpr int kLargestSide = 65500;
+// The fast integer DCT saves about a tenth of the encode time of a screen; below quality 90 its
+// error is lost in the quantisation.
+constexpr int kFlags = TJFLAG_NOREALLOC | TJFLAG_FASTDCT;
 
 struct Encoder {
   tjhandle compressor = nullptr;
@@ -82,7 +85,7 @@ PICPACK_API int PicPack_Encode(void* handle, unsigned char* output, int* output_
   }
   unsigned long length = worst_case;
   if (tjCompress2(encoder->compressor, pixels, width, pitch, height, TJPF_BGRX, &destination,
-                  &length, sampling, clamped_quality, TJFLAG_NOREALLOC) != 0) {
+                  &length, sampling, clamped_quality, kFlags) != 0) {
     return PICPACK_E_ENCODER;
   }
   if (destination != output) {

@@ -303,6 +303,46 @@ TEST_F(StreamTest, JpegFirstFramesWholeThenAlignedBlocks) {
   EXPECT_EQ(RectOf(blocks[5]), "0,704,47,719");
 }
 
+TEST_F(StreamTest, JpegBlocksEncodedSideBySideGoOutInTheirQueuedOrder) {
+  // Whole frames between small blocks: the small ones encode faster, and the ring of frames
+  // wraps round several times.
+  MakeClient(1280, 720);
+  client_->SetClock(&clock_);  // time stands still: no refinement joins in
+  ImagePeer peer(1280, 720);
+  Connect(peer);
+  ASSERT_EQ(Start(1280, 720, kFull, IB_CODING_JPEG), 0) << client_->GetErrorText();
+  Settle(peer);  // frame 1, from Start
+  InjectedFrame frame(1280, 720);
+  for (int i = 2; i <= 5; ++i)
+    client_->IBCallback(frame.Block(0, 0, 1279, 719));
+  Settle(peer, 5);
+  const size_t before = peer.BlockCount();
+  std::vector<std::string> queued;
+  uint8_t last_whole_grey = 0;
+  for (int i = 0; i < 24; ++i) {
+    const uint8_t grey = uint8_t(0x10 + 8 * i);
+    std::fill(frame.pixels.begin(), frame.pixels.end(), grey);
+    if (i % 3 == 0)
+      last_whole_grey = grey;
+    IMAGE_BLOCK block = i % 3 == 0 ? frame.Block(0, 0, 1279, 719)
+                                   : frame.Block(32 * i, 16 * i, 32 * i + 31, 16 * i + 15);
+    queued.push_back(std::to_string(block.x1) + "," + std::to_string(block.y1) + "," +
+                     std::to_string(block.x2) + "," + std::to_string(block.y2));
+    client_->IBCallback(block);
+  }
+  Settle(peer, before + queued.size());
+  const auto blocks = peer.Blocks();
+  ASSERT_EQ(blocks.size(), before + queued.size());
+  for (size_t i = 0; i < queued.size(); ++i) {
+    const BlockResult& b = blocks[before + i];
+    EXPECT_EQ(RectOf(b), queued[i]) << "block " << i;
+    EXPECT_EQ(b.trailer.sequence, blocks[before + i - 1].trailer.sequence + 1) << "block " << i;
+    EXPECT_EQ(b.outcome, receiver::BlockOutcome::kPasted) << b.error;
+  }
+  // No small block reaches the bottom-left corner: the last whole frame painted it.
+  EXPECT_NEAR(peer.CanvasCopy().Pixel(0, 719).g, last_whole_grey, 2);
+}
+
 TEST_F(StreamTest, H264SendsOnlyTheFirstBlockOfAFrameAsTheWholeImage) {
   MakeClient(64, 64);
   ImagePeer peer(64, 64);

@@ -9,7 +9,6 @@
 namespace velmora::test_receiver {
 namespace {
 
-constexpr int kSliceMs = 50;
 constexpr char kSenderIdText[] = "SenderId";
 constexpr size_t kSenderIdSize = 32;
 constexpr size_t kSenderIdTextSize = 8;
@@ -20,7 +19,8 @@ constexpr size_t kSenderIdTextSize = 8;
 // from a block) are given back first.
 class ImageStreamServer::ConnectionSource : public receiver::ByteSource {
  public:
-  ConnectionSource(int fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
+  ConnectionSource(int fd, const std::atomic<bool>& stopping, const StopSignal& stop)
+      : fd_(fd), stopping_(stopping), stop_(stop) {}
 
   void GiveBack(std::vector<uint8_t> bytes) { ahead_ = std::move(bytes); }
 
@@ -33,7 +33,7 @@ class ImageStreamServer::ConnectionSource : public receiver::ByteSource {
     while (placed < destination.size()) {
       if (stopping_)
         return false;
-      const int ready = platform::WaitReadable(fd_, kSliceMs);
+      const int ready = stop_.WaitReadable(fd_);
       if (ready < 0)
         return false;
       if (ready == 0)
@@ -50,6 +50,7 @@ class ImageStreamServer::ConnectionSource : public receiver::ByteSource {
  private:
   int fd_;
   const std::atomic<bool>& stopping_;
+  const StopSignal& stop_;
   std::vector<uint8_t> ahead_;
 };
 
@@ -66,6 +67,7 @@ ImageConnectionHandler ImageStreamServer::Handler() {
 
 void ImageStreamServer::Stop() {
   stopping_ = true;
+  stop_signal_.Raise();
   { std::lock_guard lock(lock_); }
   changed_.notify_all();
   // Connections end within one read slice; their threads belong to the TestReceiver.
@@ -161,7 +163,7 @@ void ImageStreamServer::Serve(platform::Socket connection) {
   std::atomic<bool> done{false};
   std::thread acker([&] { AckLoop(fd, done); });
 
-  ConnectionSource source(fd, stopping_);
+  ConnectionSource source(fd, stopping_, stop_signal_);
   if (ReadSenderId(source)) {
     for (;;) {
       const receiver::BlockResult result = receiver_.ReadBlock(source);

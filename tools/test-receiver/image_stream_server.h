@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tools/receiver-image/image_block_receiver.h"
+#include "tools/test-receiver/stop_signal.h"
 #include "tools/test-receiver/test_receiver.h"
 
 namespace velmora::test_receiver {
@@ -68,6 +69,7 @@ class ImageStreamServer {
   void AckLoop(int fd, const std::atomic<bool>& done);
 
   std::atomic<bool> stopping_{false};
+  StopSignal stop_signal_;
   std::atomic<AckMode> ack_mode_{AckMode::kEachBlock};
   std::atomic<long> late_ms_{0};
   std::atomic<int> active_{0};

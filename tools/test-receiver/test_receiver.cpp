@@ -13,7 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kSliceMs = 50;
 // No frame a sender sends is larger than a forwarded message of this size.
 constexpr uint32_t kMaxCountedBytes = 1u << 20;
 
@@ -127,6 +126,7 @@ int TestReceiver::Start() {
     discovery_socket_ = std::move(udp);
   }
 
+  stop_signal_.Clear();
   running_ = true;
   threads_.emplace_back([this] { AcceptLoop(); });
   threads_.emplace_back([this] { ImageAcceptLoop(); });
@@ -138,6 +138,7 @@ int TestReceiver::Start() {
 void TestReceiver::Stop() {
   if (!running_.exchange(false))
     return;
+  stop_signal_.Raise();
   {
     std::lock_guard lock(lock_);
     for (auto& session : sessions_)
@@ -332,12 +333,13 @@ Bytes TestReceiver::DeviceCapBytes() const {
 namespace {
 
 // Reads exactly n bytes while the receiver runs; false on close, error or stop.
-bool ReadExact(int fd, uint8_t* out, size_t n, const std::atomic<bool>& running) {
+bool ReadExact(int fd, uint8_t* out, size_t n, const std::atomic<bool>& running,
+               const StopSignal& stop) {
   size_t got = 0;
   while (got < n) {
     if (!running)
       return false;
-    const int ready = platform::WaitReadable(fd, kSliceMs);
+    const int ready = stop.WaitReadable(fd);
     if (ready < 0)
       return false;
     if (ready == 0)
@@ -354,7 +356,9 @@ bool ReadExact(int fd, uint8_t* out, size_t n, const std::atomic<bool>& running)
 
 void TestReceiver::AcceptLoop() {
   while (running_) {
-    const int fd = platform::AcceptConnection(control_listener_.fd(), kSliceMs, nullptr, nullptr);
+    if (stop_signal_.WaitReadable(control_listener_.fd()) <= 0)
+      continue;
+    const int fd = platform::AcceptConnection(control_listener_.fd(), 0, nullptr, nullptr);
     if (fd <= 0)
       continue;
     auto session = std::make_shared<Session>(fd);
@@ -370,7 +374,9 @@ void TestReceiver::AcceptLoop() {
 
 void TestReceiver::ImageAcceptLoop() {
   while (running_) {
-    const int fd = platform::AcceptConnection(image_listener_.fd(), kSliceMs, nullptr, nullptr);
+    if (stop_signal_.WaitReadable(image_listener_.fd()) <= 0)
+      continue;
+    const int fd = platform::AcceptConnection(image_listener_.fd(), 0, nullptr, nullptr);
     if (fd <= 0)
       continue;
     ImageConnectionHandler handler;
@@ -388,7 +394,7 @@ void TestReceiver::ImageAcceptLoop() {
       // Without a handler the stream is read and dropped until the sender closes it.
       uint8_t sink[4096];
       while (running_) {
-        const int ready = platform::WaitReadable(connection.fd(), kSliceMs);
+        const int ready = stop_signal_.WaitReadable(connection.fd());
         if (ready < 0 ||
             (ready > 0 && platform::RecvBytes(connection.fd(), sink, sizeof sink, 0) <= 0))
           break;
@@ -399,7 +405,7 @@ void TestReceiver::ImageAcceptLoop() {
 
 void TestReceiver::DiscoveryLoop() {
   while (running_) {
-    if (platform::WaitReadable(discovery_socket_.fd(), kSliceMs) <= 0)
+    if (stop_signal_.WaitReadable(discovery_socket_.fd()) <= 0)
       continue;
     uint8_t datagram[wire::kRecordSize + 1];
     platform::Ipv4Net source = 0;
@@ -427,7 +433,7 @@ void TestReceiver::Serve(std::shared_ptr<Session> session) {
 
 bool TestReceiver::Handshake(Session& session) {
   uint8_t rock[12];
-  if (!ReadExact(session.socket.fd(), rock, sizeof rock, running_))
+  if (!ReadExact(session.socket.fd(), rock, sizeof rock, running_, stop_signal_))
     return false;
   if (std::memcmp(rock, "jxpaliveROCK", 12) != 0) {
     AddError("handshake: expected jxpaliveROCK");
@@ -449,11 +455,11 @@ bool TestReceiver::Handshake(Session& session) {
 bool TestReceiver::ReadFrame(Session& session) {
   const int fd = session.socket.fd();
   uint8_t prefix[wire::kPrefixSize];
-  if (!ReadExact(fd, prefix, sizeof prefix, running_))
+  if (!ReadExact(fd, prefix, sizeof prefix, running_, stop_signal_))
     return false;
   if (std::equal(prefix, prefix + 8, wire::kAlivePrefix.begin())) {
     uint8_t word[4];
-    if (!ReadExact(fd, word, 4, running_))
+    if (!ReadExact(fd, word, 4, running_, stop_signal_))
       return false;
     if (std::memcmp(word, wire::kRock, 4) != 0) {
       AddError("keep-alive: expected ROCK");
@@ -472,7 +478,7 @@ bool TestReceiver::ReadFrame(Session& session) {
     return false;
   }
   uint8_t code = 0;
-  if (!ReadExact(fd, &code, 1, running_))
+  if (!ReadExact(fd, &code, 1, running_, stop_signal_))
     return false;
   const auto shape = wire::SenderFrameShape(code);
   if (!shape) {
@@ -480,7 +486,7 @@ bool TestReceiver::ReadFrame(Session& session) {
     return false;
   }
   Bytes payload(shape->head);
-  if (!ReadExact(fd, payload.data(), payload.size(), running_))
+  if (!ReadExact(fd, payload.data(), payload.size(), running_, stop_signal_))
     return false;
   size_t counted = 0;
   if (shape->length_at) {
@@ -496,7 +502,7 @@ bool TestReceiver::ReadFrame(Session& session) {
   }
   const size_t rest = counted + shape->tail;
   payload.resize(shape->head + rest);
-  if (rest && !ReadExact(fd, payload.data() + shape->head, rest, running_))
+  if (rest && !ReadExact(fd, payload.data() + shape->head, rest, running_, stop_signal_))
     return false;
   Record({Frame::Kind::kCommand, code, payload});
   ReportMediaRequest(code, payload);

@@ -22,6 +22,7 @@
 
 #include "platform/net/ipv4.h"
 #include "platform/net/socket.h"
+#include "tools/test-receiver/stop_signal.h"
 #include "tools/test-receiver/wire_format.h"
 
 namespace velmora::test_receiver {
@@ -156,6 +157,7 @@ class TestReceiver {
   platform::Socket image_listener_;
   platform::Socket discovery_socket_;
   std::atomic<bool> running_{false};
+  StopSignal stop_signal_;
   std::atomic<bool> answer_keepalive_{true};
   std::atomic<size_t> probes_{0};
 

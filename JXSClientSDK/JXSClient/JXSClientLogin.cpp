@@ -180,6 +180,8 @@ int JXSClient::Logout() {
   if (IsReentryWhileBusy(lock))
     return SetError(0);
   StopTheOthers(3);
+  m_strMediaPath.clear();
+  m_pVideoFileStream->Shutdown();
   m_pCmdClient->CloseConnect();
   m_ulDeviceAddr = 0;
   return SetError(0);

@@ -221,6 +221,8 @@ class JXSClient : public QZErrorHandler {
   velmora::platform::Ipv4Net ReceiverAddress() const { return m_ulDeviceAddr; }
   velmora::platform::Ipv4Net LocalAddress() const { return m_LocalAddr; }
   float Scale() const { return m_fScale; }
+  // Which screen is captured: 0 the primary screen, n display device n - 1.
+  int CaptureScreen() const { return m_nCaptureScreen; }
   uint8_t FrameBufferBits() const { return m_nFrameBufferBits; }
 
  protected:

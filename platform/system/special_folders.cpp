@@ -65,11 +65,6 @@ std::string ProgramExecutablePath() {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
 }
 
-std::string ProgramFolder() {
-  const std::string path = ProgramExecutablePath();
-  return path.empty() ? "" : ParentFolder(path);
-}
-
 std::string CurrentDirectory() {
   char buffer[PATH_MAX];
   return ::getcwd(buffer, sizeof buffer) ? buffer : "";

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/core/shared_library.h"
+
 namespace velmora::platform {
 
 // The user's home folder ($HOME, else the password database).
@@ -18,8 +20,8 @@ std::string ProgramConfigFolder();
 std::string RuntimeFolder();
 // The full path of the running program, from /proc/self/exe; "" when it cannot be read.
 std::string ProgramExecutablePath();
-// The folder of the running program, from /proc/self/exe (never the current directory).
-std::string ProgramFolder();
+// The folder of the running program: ProgramFolder() of platform/core/shared_library.h (one
+// definition for the whole program).
 // The current directory, "" when it cannot be read.
 std::string CurrentDirectory();
 

@@ -36,6 +36,9 @@ class RecordingFacade : public TestFacade {
     SdkState state_at_close = -1;
   };
 
+  // The connections' threads end before this object's overrides go away.
+  ~RecordingFacade() override { Logout(); }
+
   Calls Get() {
     std::lock_guard lock(lock_);
     return calls_;
@@ -121,11 +124,17 @@ class FacadeEventsTest : public FacadeTest {
     facade.reset();
     IBClient::UseFrameSourceFactory(nullptr);
   }
-  void Connect(ReceiverConfig config = SmallReceiver()) {
-    StartReceiver(config);
+  // With `manual_clock` the connections measure time on the fixture's clock (set before their
+  // threads start).
+  void Connect(bool manual_clock = false) {
+    StartReceiver(SmallReceiver());
     receiver->SetAnswer(wire::kGetKey, {9, 8, 7, 6});
     facade = std::make_unique<RecordingFacade>();
     facade->SetControlPorts({receiver->control_port()});
+    if (manual_clock) {
+      facade->GetCmdClient().SetClock(&clock);
+      facade->GetIBClient().SetClock(&clock);
+    }
     facade->SetCaptureFactory(
         [] { return std::make_unique<platform::SyntheticFrameSource>(640, 480); });
     ASSERT_EQ(Login(), 0) << facade->GetErrorText();
@@ -227,8 +236,7 @@ TEST_F(FacadeEventsTest, RemoteInputWhileProjectingDropsThePreBuffer) {
 }
 
 TEST_F(FacadeEventsTest, ControlLossLogsOutOnceAndKeepsTheFirstCause) {
-  Connect();
-  facade->GetCmdClient().SetClock(&clock);
+  Connect(true);
   receiver->SetAnswerKeepAlive(false);
   clock.Advance(30s);
   ASSERT_TRUE(WaitUntil([&] { return Recorder().Get().connect_close == 1; }));
@@ -252,9 +260,8 @@ TEST_F(FacadeEventsTest, LogoutBeforeALossCallsNothing) {
 }
 
 TEST_F(FacadeEventsTest, FirstImageLossReconnectsAndASecondWithin30sStopsThePlay) {
-  Connect();
   // The clock stands near its start: the first reconnection is still allowed.
-  facade->GetIBClient().SetClock(&clock);
+  Connect(true);
   ASSERT_EQ(facade->StartPlayImage(PLAY_POSITION_FULL), 0) << facade->GetErrorText();
   ASSERT_TRUE(image->WaitFor([&] { return image->BlockCount() > 0; }, 10s));
   ASSERT_EQ(image->ConnectionCount(), 1);
@@ -279,11 +286,10 @@ TEST_F(FacadeEventsTest, FirstImageLossReconnectsAndASecondWithin30sStopsThePlay
 }
 
 TEST_F(FacadeEventsTest, ALongImageStreamIsPausedAndRestartedOnce) {
-  Connect();
+  Connect(true);
   TempDir dir;
   const std::string log = (dir.path() / "sdk.log").string();
   ASSERT_EQ(facade->SetLog(log.c_str(), LOG_DEBUG, false), 0);
-  facade->GetCmdClient().SetClock(&clock);
   facade->GetCmdClient().SetAliveTimeout(24 * 3600);
   ASSERT_EQ(facade->SetPreBufTime(200), 0);
   ASSERT_EQ(facade->StartPlayImage(PLAY_POSITION_FULL), 0) << facade->GetErrorText();

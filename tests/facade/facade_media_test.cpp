@@ -205,5 +205,33 @@ TEST_F(FacadeMediaTest, TestPortOnABoundPortAsksNothingAndAFoundPortIsKept) {
   JXSClient::ResetInboundPortFound();
 }
 
+TEST_F(FacadeMediaTest, ReceiverQueriesPassTheAnswerOrNameTheRefusal) {
+  Connect();
+  EXPECT_EQ(facade->GetSenderCount(), 1);
+  uint8_t name[32] = {'m', 'o', 'd', 'e'};
+  uint8_t value[32] = {'o', 'n'};
+  receiver->SetAnswer(wire::kChangeValue, {0});
+  EXPECT_EQ(facade->ChangeValue(name, value, 5), SDK_E_CHANGE_VALUE);
+  EXPECT_NE(facade->GetErrorText().find("mode"), std::string::npos);
+  receiver->SetAnswer(wire::kChangeValue, {1});
+  EXPECT_EQ(facade->ChangeValue(name, value, 5), 1);
+  receiver->SetAnswer(wire::kHideScreen, {0});
+  EXPECT_EQ(facade->HideScreen(), SDK_E_HIDE_SCREEN);
+  receiver->SetAnswer(wire::kHideScreen, {1});
+  EXPECT_EQ(facade->HideScreen(), 0);
+  // Out of media play, progress and duration ask nothing.
+  const size_t frames = FrameCount();
+  EXPECT_EQ(facade->GetMediaProgress(), 0);
+  EXPECT_EQ(facade->GetMediaDuration(), 0);
+  EXPECT_EQ(FrameCount(), frames);
+
+  facade.reset();
+  ReceiverConfig old = SmallReceiver();
+  old.protocol_version = 280;
+  Connect(old);
+  EXPECT_EQ(facade->GetSenderCount(), SDK_E_RECEIVER_TOO_OLD);
+  EXPECT_EQ(facade->ForwardMessageStr(7, "hello", nullptr), SDK_E_RECEIVER_TOO_OLD);
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -2,8 +2,6 @@
 
 #include <httplib.h>
 
-#include <regex>
-
 namespace velmora::test_receiver {
 
 namespace {
@@ -14,35 +12,44 @@ struct ParsedUrl {
   std::string path;
 };
 
-// Zero-padded address bytes are read as decimal, never as octal.
-bool ParseHttpUrl(const std::string& url, ParsedUrl& out, std::string& error) {
-  static const std::regex pattern(
-      R"(^http://(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3}):(\d{1,5})(/.*)$)");
-  std::smatch match;
-  if (!std::regex_match(url, match, pattern)) {
-    error = "not an http URL with an IPv4 address and a port";
-    return false;
+// Reads up to `max_digits` decimal digits at `at`; false when there are none or too many.
+bool ReadNumber(const std::string& text, size_t& at, size_t max_digits, int& value) {
+  size_t digits = 0;
+  value = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    if (++digits > max_digits)
+      return false;
+    value = value * 10 + (text[at++] - '0');
   }
+  return digits > 0;
+}
+
+// "http://a.b.c.d:port/path". Zero-padded address bytes are read as decimal, never as octal.
+// (No std::regex: its locale cache races with the server's own in ThreadSanitizer builds.)
+bool ParseHttpUrl(const std::string& url, ParsedUrl& out, std::string& error) {
+  static const std::string kScheme = "http://";
+  error = "not an http URL with an IPv4 address and a port";
+  if (url.compare(0, kScheme.size(), kScheme) != 0)
+    return false;
+  size_t at = kScheme.size();
   int bytes[4];
   for (int i = 0; i < 4; ++i) {
-    bytes[i] = std::stoi(match[i + 1].str());
-    if (bytes[i] > 255) {
-      error = "address byte out of range";
+    if (!ReadNumber(url, at, 3, bytes[i]) || bytes[i] > 255)
       return false;
-    }
+    if (i < 3 && (at >= url.size() || url[at++] != '.'))
+      return false;
   }
+  if (at >= url.size() || url[at++] != ':' || !ReadNumber(url, at, 5, out.port) || out.port < 1 ||
+      out.port > 65535 || at >= url.size() || url[at] != '/')
+    return false;
   if (bytes[0] != 127) {
     error = "not a loopback address";
     return false;
   }
+  error.clear();
   out.host = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
              std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
-  out.port = std::stoi(match[5].str());
-  out.path = match[6].str();
-  if (out.port < 1 || out.port > 65535) {
-    error = "port out of range";
-    return false;
-  }
+  out.path = url.substr(at);
   return true;
 }
 

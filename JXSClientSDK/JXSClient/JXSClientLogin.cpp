@@ -180,7 +180,13 @@ int JXSClient::Logout() {
   if (IsReentryWhileBusy(lock))
     return SetError(0);
   StopTheOthers(3);
-  m_strMediaPath.clear();
+  // The stops above are dropped while a request waits (the receiver's pre-buffer, say): the
+  // session ends anyway, so nothing stays served and no encoder keeps running.
+  if (!m_strMediaPath.empty()) {
+    m_pVideoFileStream->Stop(m_strMediaPath);
+    m_strMediaPath.clear();
+  }
+  m_pVideoScreenStream->Stop();
   m_pVideoFileStream->Shutdown();
   m_pCmdClient->CloseConnect();
   m_ulDeviceAddr = 0;

@@ -117,6 +117,7 @@ TEST_F(FacadeMediaTest, MediaEndWithRepeatIsAcknowledgedOnceAndPlaysAgain) {
   facade->SetVideoFileRepeat(true);
   ASSERT_EQ(PlayAndSettle(), 0) << facade->GetErrorText();
   const std::string url = facade->MediaUrl();
+  const Bytes play = LastPayload(wire::kPlayVideo);
 
   Bytes stop(263, 0);
   stop[1] = static_cast<uint8_t>(url.size() & 0xFF);
@@ -126,14 +127,20 @@ TEST_F(FacadeMediaTest, MediaEndWithRepeatIsAcknowledgedOnceAndPlaysAgain) {
   const auto ack = receiver->WaitForAck(wire::kEvtStopVideo, 5000);
   ASSERT_TRUE(ack);
   EXPECT_EQ(ack->payload, Bytes{2});
-  ASSERT_TRUE(receiver->WaitForFrame(wire::kPlayVideo, 5000, 1));
-  ASSERT_TRUE(WaitUntil([&] { return receiver->MediaFetches().size() == 2; }));
+  // The same media plays again, still served.
+  const auto replay = receiver->WaitForFrame(wire::kPlayVideo, 5000, 1);
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(replay->payload, play);
   FinishPreBuffer();
   EXPECT_EQ(receiver->CountFrames(wire::kEvtStopVideo + 1), 1u);
-  const auto fetches = receiver->MediaFetches();
-  ASSERT_EQ(fetches.size(), 2u);
-  EXPECT_EQ(fetches[1].url, url);
-  EXPECT_TRUE(fetches[1].body == content_);
+  EXPECT_EQ(receiver->CountFrames(wire::kPlayVideo), 2u);
+  const test_receiver::MediaFetch again = FetchMedia(url, {});
+  EXPECT_EQ(again.status, 200);
+  EXPECT_TRUE(again.body == content_);
+  // Logging out ends the serving, also while the receiver pre-buffers the replay.
+  ASSERT_EQ(facade->Logout(), 0);
+  EXPECT_EQ(VideoFileStream::RefCount(), 0);
+  EXPECT_NE(FetchMedia(url, {}).status, 200);
 }
 
 TEST_F(FacadeMediaTest, VolumeIsClampedAndSentOnlyWhenMediaPlaysAndItChanges) {

@@ -1,5 +1,7 @@
 #include "tools/test-receiver/image_stream_server.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -92,6 +94,14 @@ void ImageStreamServer::SendAck(int fd, uint32_t sequence) {
   platform::SendBytes(fd, bytes.data(), bytes.size(), 0);
 }
 
+bool ImageStreamServer::DropLatestConnection() {
+  std::lock_guard lock(send_lock_);
+  if (latest_fd_ < 0)
+    return false;
+  ::shutdown(latest_fd_, SHUT_RDWR);
+  return true;
+}
+
 bool ImageStreamServer::Acknowledge(uint32_t sequence) {
   int fd;
   {
@@ -152,6 +162,7 @@ void ImageStreamServer::AckLoop(int fd, const std::atomic<bool>& done) {
 
 void ImageStreamServer::Serve(platform::Socket connection) {
   ++active_;
+  ++connections_;
   std::lock_guard serving(serve_lock_);
   const int fd = connection.fd();
   const auto handshake = receiver::HandshakeBytes();

@@ -4,6 +4,7 @@
 #include "platform/core/program_folder.h"  // ProgramFolder()
 
 #include <string>
+
 namespace velmora::platform {
 
 // The user's home folder ($HOME, else the password database).

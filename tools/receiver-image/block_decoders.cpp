@@ -8,11 +8,17 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "platform/lzo/lzo1x.h"
 
 namespace velmora::receiver {
 namespace {
+
+// Chroma rows are repeated, not blended with their neighbours: what the encoder's box
+// averaging undoes best on screen content, quicker, and the same whether the rows are decoded
+// in one piece or band by band (a blend would reach across the bands' edges).
+constexpr int kJpegFlags = TJFLAG_FASTUPSAMPLE;
 
 std::uint8_t Clip(int value) {
   return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
@@ -84,13 +90,14 @@ bool LzoBlockDecoder::Decode(std::span<const std::uint8_t> data, int bpp, int wi
   return true;
 }
 
-JpegBlockDecoder::JpegBlockDecoder() : decompressor_(tjInitDecompress()) {}
-
-JpegBlockDecoder::~JpegBlockDecoder() {
-  if (decompressor_) {
-    tjDestroy(decompressor_);
-  }
+void JpegBlockDecoder::LibraryHandle::operator()(void* handle) const {
+  tjDestroy(handle);
 }
+
+JpegBlockDecoder::JpegBlockDecoder(int threads)
+    : decompressor_(tjInitDecompress()), threads_(std::max(threads, 1)) {}
+
+JpegBlockDecoder::~JpegBlockDecoder() = default;
 
 bool JpegBlockDecoder::Decode(std::span<const std::uint8_t> data, int width, int height,
                               std::vector<std::uint8_t>& bgrx, std::string& error) {
@@ -99,9 +106,9 @@ bool JpegBlockDecoder::Decode(std::span<const std::uint8_t> data, int width, int
     return false;
   }
   int jpeg_width = 0, jpeg_height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(decompressor_, data.data(), data.size(), &jpeg_width, &jpeg_height,
+  if (tjDecompressHeader3(decompressor_.get(), data.data(), data.size(), &jpeg_width, &jpeg_height,
                           &subsampling, &colourspace) != 0) {
-    error = std::string("JPEG header unreadable: ") + tjGetErrorStr2(decompressor_);
+    error = std::string("JPEG header unreadable: ") + tjGetErrorStr2(decompressor_.get());
     return false;
   }
   if (jpeg_width != width || jpeg_height != height) {
@@ -110,11 +117,70 @@ bool JpegBlockDecoder::Decode(std::span<const std::uint8_t> data, int width, int
     return false;
   }
   bgrx.resize(static_cast<std::size_t>(width) * height * 4);
-  if (tjDecompress2(decompressor_, data.data(), data.size(), bgrx.data(), width, width * 4, height,
-                    TJPF_BGRX, 0) != 0) {
-    error = std::string("JPEG data corrupt: ") + tjGetErrorStr2(decompressor_);
+  if (threads_ > 1) {
+    if (const auto segments = FindRestartSegments(data);
+        segments && segments->data.size() > 1 && StartWorkers()) {
+      return DecodeSegments(data, *segments, width, bgrx, error);
+    }
+  }
+  return DecodeWhole(data, width, height, bgrx, error);
+}
+
+bool JpegBlockDecoder::DecodeWhole(std::span<const std::uint8_t> data, int width, int height,
+                                   std::vector<std::uint8_t>& bgrx, std::string& error) {
+  if (tjDecompress2(decompressor_.get(), data.data(), data.size(), bgrx.data(), width, width * 4,
+                    height, TJPF_BGRX, kJpegFlags) != 0) {
+    error = std::string("JPEG data corrupt: ") + tjGetErrorStr2(decompressor_.get());
     return false;
   }
+  return true;
+}
+
+bool JpegBlockDecoder::DecodeSegments(std::span<const std::uint8_t> data,
+                                      const RestartSegments& segments, int width,
+                                      std::vector<std::uint8_t>& bgrx, std::string& error) {
+  const std::size_t pitch = static_cast<std::size_t>(width) * 4;
+  std::vector<std::string> errors(segments.data.size());
+  workers_->Run(static_cast<int>(segments.data.size()), [&](int part, int worker) {
+    const auto index = static_cast<std::size_t>(part);
+    void* decompressor = worker_decompressors_[static_cast<std::size_t>(worker)].get();
+    auto& jpeg = band_jpegs_[static_cast<std::size_t>(worker)];
+    BuildSegmentJpeg(data, segments, index, jpeg);
+    if (tjDecompress2(decompressor, jpeg.data(), jpeg.size(),
+                      bgrx.data() + static_cast<std::size_t>(segments.TopRow(index)) * pitch, width,
+                      static_cast<int>(pitch), segments.Rows(index), TJPF_BGRX, kJpegFlags) != 0) {
+      errors[index] = tjGetErrorStr2(decompressor);
+    }
+  });
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    if (!errors[i].empty()) {
+      error = "JPEG data corrupt in restart interval " + std::to_string(i) + ": " + errors[i];
+      return false;
+    }
+  }
+  return true;
+}
+
+bool JpegBlockDecoder::StartWorkers() {
+  if (workers_ || !workers_usable_) {
+    return workers_ != nullptr;
+  }
+  std::vector<Decompressor> decompressors;
+  for (int i = 0; i < threads_; ++i) {
+    decompressors.emplace_back(tjInitDecompress());
+    if (!decompressors.back()) {
+      workers_usable_ = false;
+      return false;
+    }
+  }
+  try {
+    workers_ = std::make_unique<platform::WorkerGroup>(threads_ - 1);
+  } catch (const std::system_error&) {
+    workers_usable_ = false;
+    return false;
+  }
+  worker_decompressors_ = std::move(decompressors);
+  band_jpegs_.resize(static_cast<std::size_t>(threads_));
   return true;
 }
 

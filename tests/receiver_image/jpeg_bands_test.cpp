@@ -1,6 +1,6 @@
 // JPEG streams with restart markers, decoded band by band on the decoder's threads: the same
-// pixels as decoding in one piece, and any stream whose markers do not add up is decoded in one
-// piece or refused, never read past its end.
+// pixels and the same verdict on damaged data as decoding in one piece, and a stream whose markers
+// do not add up is decoded in one piece.
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
@@ -148,11 +148,12 @@ TEST(JpegBandsTest, RestartMarkersThatDoNotAddUpAreNotCutAlong) {
   EXPECT_TRUE(outcome.pixels == Decode(serial, mid_row, width, height).pixels);
 }
 
-TEST(JpegBandsTest, DamagedStreamsNeverCrashTheDecoder) {
+TEST(JpegBandsTest, DamagedStreamsFareAsInOnePiece) {
   const int width = 48, height = 64;
   const auto jpeg = RestartJpeg(width, height, TJSAMP_420, "1");
   JpegBlockDecoder parallel, serial(1);
-  // Every prefix, and every byte flipped: a corrupt band is an error like any corrupt stream.
+  // Every prefix is refused; with any one byte flipped, the verdict and the pixels are those of
+  // the one-thread decoder (a corrupt band is an error, warnings included).
   for (std::size_t length = 0; length < jpeg.size(); ++length) {
     const auto cut = std::span(jpeg).first(length);
     ASSERT_FALSE(Decode(parallel, cut, width, height).ok) << length;
@@ -162,9 +163,8 @@ TEST(JpegBandsTest, DamagedStreamsNeverCrashTheDecoder) {
     damaged[at] ^= 0x5A;
     const Outcome outcome = Decode(parallel, damaged, width, height);
     const Outcome expected = Decode(serial, damaged, width, height);
-    if (outcome.ok && expected.ok) {
-      EXPECT_TRUE(outcome.pixels == expected.pixels) << "byte " << at;
-    }
+    EXPECT_EQ(outcome.ok, expected.ok) << "byte " << at << ": " << outcome.error;
+    EXPECT_TRUE(outcome.pixels == expected.pixels) << "byte " << at;
   }
 }
 

@@ -15,11 +15,6 @@ extern "C" {
 namespace velmora::receiver {
 namespace {
 
-// Chroma rows are repeated, not blended with their neighbours: what the encoder's box
-// averaging undoes best on screen content, quicker, and the same whether the rows are decoded
-// in one piece or band by band (a blend would reach across the bands' edges).
-constexpr int kJpegFlags = TJFLAG_FASTUPSAMPLE;
-
 std::uint8_t Clip(int value) {
   return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
@@ -129,7 +124,7 @@ bool JpegBlockDecoder::Decode(std::span<const std::uint8_t> data, int width, int
 bool JpegBlockDecoder::DecodeWhole(std::span<const std::uint8_t> data, int width, int height,
                                    std::vector<std::uint8_t>& bgrx, std::string& error) {
   if (tjDecompress2(decompressor_.get(), data.data(), data.size(), bgrx.data(), width, width * 4,
-                    height, TJPF_BGRX, kJpegFlags) != 0) {
+                    height, TJPF_BGRX, 0) != 0) {
     error = std::string("JPEG data corrupt: ") + tjGetErrorStr2(decompressor_.get());
     return false;
   }
@@ -143,14 +138,19 @@ bool JpegBlockDecoder::DecodeSegments(std::span<const std::uint8_t> data,
   std::vector<std::string> errors(segments.data.size());
   workers_->Run(static_cast<int>(segments.data.size()), [&](int part, int worker) {
     const auto index = static_cast<std::size_t>(part);
-    void* decompressor = worker_decompressors_[static_cast<std::size_t>(worker)].get();
+    const bool first = index == 0, last = index + 1 == segments.data.size();
     auto& jpeg = band_jpegs_[static_cast<std::size_t>(worker)];
     BuildSegmentJpeg(data, segments, index, jpeg);
-    if (tjDecompress2(decompressor, jpeg.data(), jpeg.size(),
-                      bgrx.data() + static_cast<std::size_t>(segments.TopRow(index)) * pitch, width,
-                      static_cast<int>(pitch), segments.Rows(index), TJPF_BGRX, kJpegFlags) != 0) {
-      errors[index] = tjGetErrorStr2(decompressor);
-    }
+    // Each band writes its rows but the first, which the band above gives with the right chroma,
+    // and the next band's first row.
+    JpegRows rows;
+    rows.skip = first ? 0 : 1;
+    rows.keep = segments.Rows(index) - rows.skip + (last ? 0 : 1);
+    rows.destination =
+        bgrx.data() + static_cast<std::size_t>(segments.TopRow(index) + rows.skip) * pitch;
+    rows.pitch = pitch;
+    rows.to_the_end = last;
+    band_decoders_[static_cast<std::size_t>(worker)].Decode(jpeg, width, rows, errors[index]);
   });
   for (std::size_t i = 0; i < errors.size(); ++i) {
     if (!errors[i].empty()) {
@@ -162,26 +162,16 @@ bool JpegBlockDecoder::DecodeSegments(std::span<const std::uint8_t> data,
 }
 
 bool JpegBlockDecoder::StartWorkers() {
-  if (workers_ || !workers_usable_) {
-    return workers_ != nullptr;
-  }
-  std::vector<Decompressor> decompressors;
-  for (int i = 0; i < threads_; ++i) {
-    decompressors.emplace_back(tjInitDecompress());
-    if (!decompressors.back()) {
+  if (!workers_ && workers_usable_) {
+    try {
+      workers_ = std::make_unique<platform::WorkerGroup>(threads_ - 1);
+      band_decoders_.resize(static_cast<std::size_t>(threads_));
+      band_jpegs_.resize(static_cast<std::size_t>(threads_));
+    } catch (const std::system_error&) {
       workers_usable_ = false;
-      return false;
     }
   }
-  try {
-    workers_ = std::make_unique<platform::WorkerGroup>(threads_ - 1);
-  } catch (const std::system_error&) {
-    workers_usable_ = false;
-    return false;
-  }
-  worker_decompressors_ = std::move(decompressors);
-  band_jpegs_.resize(static_cast<std::size_t>(threads_));
-  return true;
+  return workers_ != nullptr;
 }
 
 H264BlockDecoder::H264BlockDecoder() {

@@ -9,6 +9,7 @@
 
 #include "platform/core/worker_group.h"
 #include "tools/receiver-image/jpeg_restart_segments.h"
+#include "tools/receiver-image/jpeg_rows_decoder.h"
 
 struct AVCodecContext;
 struct AVFrame;
@@ -28,7 +29,7 @@ class LzoBlockDecoder {
 };
 
 // Baseline JPEG. A stream whose restart interval covers whole MCU rows is decoded band by band
-// on a few threads of the decoder's own; any other in one piece.
+// on a few threads of the decoder's own, to the same pixels; any other in one piece.
 class JpegBlockDecoder {
  public:
   static constexpr int kDefaultThreads = 4;
@@ -58,8 +59,9 @@ class JpegBlockDecoder {
   Decompressor decompressor_;
   int threads_;
   bool workers_usable_ = true;
-  std::vector<Decompressor> worker_decompressors_;     // one per worker
-  std::vector<std::vector<std::uint8_t>> band_jpegs_;  // one per worker
+  // One of each per worker.
+  std::vector<JpegRowsDecoder> band_decoders_;
+  std::vector<std::vector<std::uint8_t>> band_jpegs_;
   // Declared last, so its threads stop before the tools they use go.
   std::unique_ptr<platform::WorkerGroup> workers_;
 };

@@ -13,7 +13,6 @@ constexpr std::uint8_t kSos = 0xDA;
 constexpr std::uint8_t kDri = 0xDD;
 constexpr std::uint8_t kRst0 = 0xD0;
 constexpr std::uint8_t kRst7 = 0xD7;
-constexpr std::size_t kIntervalSegment = 6;  // marker, length, interval
 constexpr int kBlockSide = 8;
 
 // Baseline and extended sequential Huffman coding: the frames a restart band decodes alone.
@@ -76,7 +75,6 @@ struct Headers {
   Frame frame;
   int interval = 0;
   std::size_t height_field = 0;
-  std::size_t interval_at = 0;
   std::size_t scan_header = 0;
   std::size_t entropy = 0;
 };
@@ -112,7 +110,6 @@ std::optional<Headers> ReadHeaders(std::span<const std::uint8_t> jpeg) {
       }
       interval_seen = true;
       headers.interval = Get16(payload, 0);
-      headers.interval_at = at;
     } else if (marker == kSos) {
       // Every component in the one scan: a sequential, interleaved image.
       if (!frame || payload.empty() || payload[0] != frame->components) {
@@ -150,10 +147,10 @@ std::optional<RestartSegments> FindRestartSegments(std::span<const std::uint8_t>
 
   RestartSegments segments;
   segments.height_field = headers->height_field;
-  segments.interval_at = headers->interval_at;
   segments.scan_header = headers->scan_header;
   segments.entropy = headers->entropy;
   segments.height = frame.height;
+  segments.mcu_height = frame.mcu_height;
   segments.rows_per_segment = mcu_rows_per_segment * frame.mcu_height;
 
   // The data runs to EOI; every 0xFF in it is a stuffed 0xFF 0x00 or a restart marker, numbered
@@ -195,23 +192,27 @@ std::optional<RestartSegments> FindRestartSegments(std::span<const std::uint8_t>
   return segments;
 }
 
-void BuildSegmentJpeg(std::span<const std::uint8_t> jpeg, const RestartSegments& segments,
-                      std::size_t index, std::vector<std::uint8_t>& out) {
+int BuildSegmentJpeg(std::span<const std::uint8_t> jpeg, const RestartSegments& segments,
+                     std::size_t index, std::vector<std::uint8_t>& out) {
+  const bool last = index + 1 == segments.data.size();
+  const int top = segments.TopRow(index);
+  const int rows =
+      last ? segments.Rows(index)
+           : std::min(segments.Rows(index) + segments.mcu_height, segments.height - top);
+  out.assign(jpeg.begin(), jpeg.begin() + static_cast<long>(segments.entropy));
+  out[segments.height_field] = static_cast<std::uint8_t>(rows >> 8);
+  out[segments.height_field + 1] = static_cast<std::uint8_t>(rows);
   const auto data = segments.data[index];
-  out.clear();
-  out.reserve(segments.entropy + data.size() + 2);
-  const auto headers = jpeg.first(segments.scan_header);
-  out.insert(out.end(), headers.begin(), headers.begin() + segments.interval_at);
-  out.insert(out.end(), headers.begin() + segments.interval_at + kIntervalSegment, headers.end());
-  const std::size_t height_at =
-      segments.height_field - (segments.interval_at < segments.height_field ? kIntervalSegment : 0);
-  const int rows = segments.Rows(index);
-  out[height_at] = static_cast<std::uint8_t>(rows >> 8);
-  out[height_at + 1] = static_cast<std::uint8_t>(rows);
-  out.insert(out.end(), jpeg.begin() + segments.scan_header, jpeg.begin() + segments.entropy);
   out.insert(out.end(), data.begin(), data.end());
+  if (!last) {
+    const auto next = segments.data[index + 1];
+    out.push_back(kMarker);
+    out.push_back(kRst0);
+    out.insert(out.end(), next.begin(), next.end());
+  }
   out.push_back(kMarker);
   out.push_back(kEoi);
+  return rows;
 }
 
 }  // namespace velmora::receiver

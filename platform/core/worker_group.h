@@ -14,7 +14,8 @@ namespace velmora::platform {
 class WorkerGroup {
  public:
   // A part's number and the number of the thread running it: 0 for the calling thread, 1 to
-  // helpers() for the group's own threads, so each thread can keep its own tools.
+  // helpers() for the group's own threads, so each thread can keep its own tools. A task must
+  // not throw.
   using Task = std::function<void(int part, int worker)>;
 
   // Starts `helpers` threads; throws std::system_error when one cannot be started (those already

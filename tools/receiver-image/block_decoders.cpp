@@ -8,6 +8,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "platform/lzo/lzo1x.h"
@@ -135,12 +136,11 @@ bool JpegBlockDecoder::DecodeSegments(std::span<const std::uint8_t> data,
                                       const RestartSegments& segments, int width,
                                       std::vector<std::uint8_t>& bgrx, std::string& error) {
   const std::size_t pitch = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> failed(segments.data.size());
   std::vector<std::string> errors(segments.data.size());
   workers_->Run(static_cast<int>(segments.data.size()), [&](int part, int worker) {
     const auto index = static_cast<std::size_t>(part);
     const bool first = index == 0, last = index + 1 == segments.data.size();
-    auto& jpeg = band_jpegs_[static_cast<std::size_t>(worker)];
-    BuildSegmentJpeg(data, segments, index, jpeg);
     // Each band writes its rows but the first, which the band above gives with the right chroma,
     // and the next band's first row.
     JpegRows rows;
@@ -150,10 +150,18 @@ bool JpegBlockDecoder::DecodeSegments(std::span<const std::uint8_t> data,
         bgrx.data() + static_cast<std::size_t>(segments.TopRow(index) + rows.skip) * pitch;
     rows.pitch = pitch;
     rows.to_the_end = last;
-    band_decoders_[static_cast<std::size_t>(worker)].Decode(jpeg, width, rows, errors[index]);
+    try {
+      auto& jpeg = band_jpegs_[static_cast<std::size_t>(worker)];
+      BuildSegmentJpeg(data, segments, index, jpeg);
+      failed[index] = !band_decoders_[static_cast<std::size_t>(worker)].Decode(jpeg, width, rows,
+                                                                               errors[index]);
+    } catch (const std::bad_alloc&) {
+      failed[index] = true;
+      errors[index] = "out of memory";
+    }
   });
-  for (std::size_t i = 0; i < errors.size(); ++i) {
-    if (!errors[i].empty()) {
+  for (std::size_t i = 0; i < failed.size(); ++i) {
+    if (failed[i]) {
       error = "JPEG data corrupt in restart interval " + std::to_string(i) + ": " + errors[i];
       return false;
     }

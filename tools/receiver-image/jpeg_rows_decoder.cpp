@@ -85,7 +85,7 @@ bool JpegRowsDecoder::Decode(std::span<const std::uint8_t> jpeg, int width, cons
     case Result::kDone:
       return true;
     case Result::kFailed:
-      error = trap.message;
+      error = trap.message[0] != '\0' ? trap.message : "JPEG data corrupt";
       return false;
     case Result::kWrongSize:
       error = "JPEG rows do not match the block";

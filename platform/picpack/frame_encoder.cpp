@@ -127,9 +127,12 @@ std::optional<int> FrameEncoder::EncodeStrips(const FrameImage& image, const Str
   if (!strip_worst_case || plan.strips > kMaxStrips) {
     return std::nullopt;
   }
-  strip_buffers_.resize(static_cast<std::size_t>(plan.strips));
-  for (auto& buffer : strip_buffers_) {
-    GrowTo(buffer, *strip_worst_case);
+  const auto strips = static_cast<std::size_t>(plan.strips);
+  if (strip_buffers_.size() < strips) {
+    strip_buffers_.resize(strips);
+  }
+  for (std::size_t i = 0; i < strips; ++i) {
+    GrowTo(strip_buffers_[i], *strip_worst_case);
   }
 
   const std::size_t pitch = static_cast<std::size_t>(image.width) * kBytesPerPixel;
@@ -152,8 +155,7 @@ std::optional<int> FrameEncoder::EncodeStrips(const FrameImage& image, const Str
   });
 
   std::array<StripStream, kMaxStrips> joined;
-  for (int part = 0; part < plan.strips; ++part) {
-    const auto index = static_cast<std::size_t>(part);
+  for (std::size_t index = 0; index < strips; ++index) {
     if (failed[index]) {
       return PICPACK_E_ENCODER;
     }
@@ -163,8 +165,8 @@ std::optional<int> FrameEncoder::EncodeStrips(const FrameImage& image, const Str
     joined[index] = *streams[index];
   }
   std::size_t joined_length = 0;
-  switch (StitchStrips(std::span(joined).first(static_cast<std::size_t>(plan.strips)), image.height,
-                       plan.restart_interval, output, joined_length)) {
+  switch (StitchStrips(std::span(joined).first(strips), image.height, plan.restart_interval, output,
+                       joined_length)) {
     case StitchResult::kJoined:
       length = static_cast<int>(joined_length);
       return 0;

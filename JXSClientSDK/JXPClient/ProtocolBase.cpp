@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "JXSClientSDK/JXPClient/ThreadName.h"
 #include "JXSClientSDK/JXPClient/TimedWait.h"
 #include "platform/core/message_pump.h"
 #include "platform/net/socket.h"
@@ -305,7 +306,10 @@ int ProtocolBase::StartThreads(bool no_dispatcher) {
       events_.clear();
     }
     try {
-      auto thread = std::make_unique<boost::thread>([this] { DispatcherThread(); });
+      auto thread = std::make_unique<boost::thread>([this] {
+        NameCurrentThread("vm-dispatch");
+        DispatcherThread();
+      });
       boost::lock_guard lock(threads_lock_);
       m_pDispatcherThread = std::move(thread);
     } catch (const std::exception&) {
@@ -313,7 +317,10 @@ int ProtocolBase::StartThreads(bool no_dispatcher) {
       return SetError(SDK_E_CREATE_OBJECT, "m_pDispatcherThread");
     }
   }
-  if (!StartInThreadGroup([this] { NetworkThread(); })) {
+  if (!StartInThreadGroup([this] {
+        NameCurrentThread("vm-net");
+        NetworkThread();
+      })) {
     CloseConnect();
     return SetError(SDK_E_CREATE_OBJECT, "m_pThreadGroup");
   }
@@ -388,7 +395,10 @@ void ProtocolBase::StartCloseNotifier() {
   }
   JoinAndDelete(previous);
   try {
-    auto thread = std::make_unique<boost::thread>([this] { OnConnectClose(); });
+    auto thread = std::make_unique<boost::thread>([this] {
+      NameCurrentThread("vm-close");
+      OnConnectClose();
+    });
     boost::lock_guard lock(threads_lock_);
     close_notifier_ = std::move(thread);
   } catch (const std::exception&) {

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,6 +57,24 @@ double CpuMs(clockid_t id) {
 
 double ProcessCpuMs() {
   return CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// CPU time of the test receiver's threads (named "rx-..."), read from /proc: its connection,
+// decoding and acknowledging threads.
+double ReceiverThreadsCpuMs() {
+  double ms = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("rx-", 0) != 0)
+      continue;
+    std::ifstream schedstat(task.path() / "schedstat");
+    double run_ns = 0;
+    if (schedstat >> run_ns)
+      ms += run_ns / 1e6;
+  }
+  return ms;
 }
 
 // Draws on the display: two desktop pictures kept in pixmaps, copied by the X server.
@@ -109,7 +129,6 @@ class Receiver {
   Receiver() : receiver_(Config()) {
     image_.SetBlockObserver([this](const velmora::receiver::BlockResult& block) {
       std::lock_guard lock(mutex_);
-      receiver_cpu_ms_ = CpuMs(CLOCK_THREAD_CPUTIME_ID);
       pasted_.push_back({Clock::now(), block.header.y1, block.header.y2,
                          block.trailer.fsn == block.trailer.ftot});
     });
@@ -122,10 +141,7 @@ class Receiver {
   }
   uint16_t port() const { return receiver_.image_port(); }
   velmora::test_receiver::ImageStreamServer& image() { return image_; }
-  double receiver_cpu_ms() {
-    std::lock_guard lock(mutex_);
-    return receiver_cpu_ms_;
-  }
+  double receiver_cpu_ms() { return ReceiverThreadsCpuMs(); }
   // Time of the first frame-ending block pasted after `since` that reaches row y2.
   bool WaitPasted(Clock::time_point since, int y2, Clock::time_point* when) {
     const auto deadline = Clock::now() + 5s;
@@ -165,7 +181,6 @@ class Receiver {
   velmora::test_receiver::TestReceiver receiver_;
   std::mutex mutex_;
   std::vector<Pasted> pasted_;
-  double receiver_cpu_ms_ = 0;
 };
 
 // Keeps the whole screen changing from a thread of its own.

@@ -464,24 +464,19 @@ int CmdClient::TestPort(uint16_t port) {
 
 // ---- media ------------------------------------------------------------------------------------
 
-int CmdClient::PlayVideo(uint8_t position, uint8_t mode, const std::string& url) {
-  QZ_LOG(Log(), LOG_INFO, "PlayVideo 0x%02X 0x%02X %s %d", position, mode, url.c_str(),
-         play_state_.load());
-  if (url.size() > kMaxPlayVideoUrl)
-    return SetError(-ENAMETOOLONG, url.substr(0, 32));
-  int result;
+// A play request of a media file: the play state moves to media ahead of the answer and back when
+// the receiver refuses or the request fails; a request that timed out is cancelled with a stop so
+// the receiver does not start late. An accepted play starts the pre-buffer wait, outside the client
+// lock: the waiter it replaces may need that lock to finish.
+int CmdClient::MediaPlayRequest(uint8_t request, const char* name, const Bytes& payload,
+                                int timeout_s, const std::string& url, bool audio) {
   int answer = 0;
   {
     std::lock_guard lock(client_lock_);
     const int old_state = play_state_.exchange(PLAY_MEDIA);
-    last_media_audio_ = false;
+    last_media_audio_ = audio;
     prebuf_done_ = false;
-    Bytes payload(260, 0);
-    payload[0] = position;
-    payload[1] = mode;
-    PutLE16(payload, 2, static_cast<uint16_t>(url.size()));
-    CopyText(payload, 4, url, kMaxPlayVideoUrl);
-    result = AnswerByteRequest(REQ_PLAY_VIDEO, "PlayVideo", payload, kPlayVideoTimeoutS, &answer);
+    const int result = AnswerByteRequest(request, name, payload, timeout_s, &answer);
     if (result < 0) {
       BackupError();
       if (result == SDK_E_COMMAND_TIMEOUT) {
@@ -494,49 +489,36 @@ int CmdClient::PlayVideo(uint8_t position, uint8_t mode, const std::string& url)
     }
     if (answer != 1)
       play_state_ = old_state;
-    QZ_LOG(Log(), LOG_DEBUG, "PlayVideo RET 0x%02X", answer);
+    QZ_LOG(Log(), LOG_DEBUG, "%s RET 0x%02X", name, answer);
     SetAnswer(answer);
   }
-  // Started outside the client lock: the waiter it replaces may need that lock to finish.
   if (answer == 1)
     StartWaitPreBufDone(200, muted_);
   return answer;
 }
 
+int CmdClient::PlayVideo(uint8_t position, uint8_t mode, const std::string& url) {
+  QZ_LOG(Log(), LOG_INFO, "PlayVideo 0x%02X 0x%02X %s %d", position, mode, url.c_str(),
+         play_state_.load());
+  if (url.size() > kMaxPlayVideoUrl)
+    return SetError(-ENAMETOOLONG, url.substr(0, 32));
+  Bytes payload(260, 0);
+  payload[0] = position;
+  payload[1] = mode;
+  PutLE16(payload, 2, static_cast<uint16_t>(url.size()));
+  CopyText(payload, 4, url, kMaxPlayVideoUrl);
+  return MediaPlayRequest(REQ_PLAY_VIDEO, "PlayVideo", payload, kPlayVideoTimeoutS, url, false);
+}
+
 int CmdClient::PlayAudio(const std::string& url, uint32_t start, bool audio) {
   QZ_LOG(Log(), LOG_INFO, "PlayAudio %s %d %d", url.c_str(), static_cast<int>(start),
          audio ? 1 : 0);
-  int answer = 0;
-  {
-    std::lock_guard lock(client_lock_);
-    const int old_state = play_state_.exchange(PLAY_MEDIA);
-    last_media_audio_ = true;
-    last_audio_flag_ = audio;
-    prebuf_done_ = false;
-    Bytes payload(292, 0);
-    PutBE32(payload, 0, start);
-    CopyText(payload, 4, url, 256);
-    payload[260] = audio ? 1 : 0;
-    const int result =
-        AnswerByteRequest(REQ_PLAY_AUDIO, "PlayAudio", payload, alive_timeout_s_ - 5, &answer);
-    if (result < 0) {
-      BackupError();
-      if (result == SDK_E_COMMAND_TIMEOUT) {
-        const uint8_t cancel[4] = {1, 0, 0, 0};
-        StopVideo(0, url, cancel);
-      }
-      RestoreError();
-      play_state_ = old_state;
-      return result;
-    }
-    if (answer != 1)
-      play_state_ = old_state;
-    QZ_LOG(Log(), LOG_DEBUG, "PlayAudio RET 0x%02X", answer);
-    SetAnswer(answer);
-  }
-  if (answer == 1)
-    StartWaitPreBufDone(200, muted_);
-  return answer;
+  Bytes payload(292, 0);
+  PutBE32(payload, 0, start);
+  CopyText(payload, 4, url, 256);
+  payload[260] = audio ? 1 : 0;
+  last_audio_flag_ = audio;
+  return MediaPlayRequest(REQ_PLAY_AUDIO, "PlayAudio", payload, alive_timeout_s_ - 5, url, true);
 }
 
 int CmdClient::RepeatMedia(const std::string& url) {

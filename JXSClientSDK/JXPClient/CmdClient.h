@@ -192,6 +192,8 @@ class CmdClient : public ProtocolBase {
   // Records the answer byte as the status and returns it.
   int SetAnswer(int answer);
   int PlayStateRequest(uint8_t request, const char* name, uint8_t position, int new_state);
+  int MediaPlayRequest(uint8_t request, const char* name, const Bytes& payload, int timeout_s,
+                       const std::string& url, bool audio);
   int Request(uint8_t request, const char* name, const Bytes& payload, int timeout_s,
               Bytes* answer);
   int RequestFourByteValue(uint8_t request, const char* name, size_t payload_size,

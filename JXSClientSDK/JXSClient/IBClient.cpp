@@ -113,6 +113,12 @@ int IBClient::OpenConnect(const std::string& address, const std::vector<uint16_t
   return SetError(0);
 }
 
+int IBClient::ReConnect() {
+  // The new socket often gets the old one's number: bytes held for that number are stale.
+  handshake_bytes_.clear();
+  return ProtocolBase::ReConnect();
+}
+
 int IBClient::Handshake(int fd) {
   if (!wait_handshake_)
     return 0;

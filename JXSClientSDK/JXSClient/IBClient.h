@@ -72,6 +72,8 @@ class IBClient : public ProtocolBase {
 
   virtual void SetWaitHandshake(bool wait);
   virtual int OpenConnect(const std::string& address, const std::vector<uint16_t>& ports);
+  // Rebuilds the lost connection; the new socket's handshake is read afresh.
+  int ReConnect() override;
   virtual void SetCursorMode(bool on);
   virtual void SetImageFile(const std::string& path);
   virtual void SetWindowCapture(CaptureWindow window, bool own_content);

@@ -7,11 +7,16 @@
 #include <fstream>
 
 #include "JXSClientSDK/JXSClient/ActivityMonitor.h"
+#include "JXSClientSDK/JXSClient/CmdClientAdaptor.h"
+#include "JXSClientSDK/JXSClient/IBClientAdaptor.h"
 #include "platform/capture/display_switches.h"
 #include "platform/core/message_pump.h"
 
 JXSClient::JXSClient()
-    : m_pCmdClient(std::make_unique<CmdClient>()), m_pIBClient(std::make_unique<IBClient>()) {
+    : m_pCmdClient(std::make_unique<CmdClientAdaptor>(this)),
+      m_pIBClient(std::make_unique<IBClientAdaptor>(this)),
+      m_pVideoFileStream(std::make_unique<VideoFileStream>()),
+      m_pVideoScreenStream(std::make_unique<VideoScreenStream>()) {
   m_DeviceCap.head.bpp = 16;
   m_fScale = static_cast<float>(m_nEnlargeFactor);
   // The log is switched on by creating the file beforehand; it is then emptied and written.
@@ -24,6 +29,9 @@ JXSClient::~JXSClient() {
   // The idle monitor must not touch this facade's connections once they are gone.
   UnregisterActivityClient(this);
   JXSClient::Logout();
+  // A loss handler still running must end while both connections exist.
+  static_cast<CmdClientAdaptor&>(*m_pCmdClient).Shutdown();
+  static_cast<IBClientAdaptor&>(*m_pIBClient).Shutdown();
   QZ_LOG(Log(), LOG_INFO, "======== End JXSClient Log ========");
   SetLogger(nullptr);
   OwnLogger().Close();
@@ -65,12 +73,24 @@ void JXSClient::SetLogger(Logger* logger) {
   QZErrorHandler::SetLogger(logger);
   m_pCmdClient->SetLogger(logger);
   m_pIBClient->SetLogger(logger);
+  m_pVideoFileStream->SetLogger(logger);
+  m_pVideoScreenStream->SetLogger(logger);
 }
 
 // ---- API lock and busy rule -------------------------------------------------------------------
 
 JXSClient::ApiLock::ApiLock(JXSClient& facade) : facade_(facade) {
   facade_.m_ApiLock.lock();
+  Enter();
+}
+
+JXSClient::ApiLock::ApiLock(JXSClient& facade, boost::try_to_lock_t) : facade_(facade) {
+  if (facade_.m_ApiLock.try_lock())
+    Enter();
+}
+
+void JXSClient::ApiLock::Enter() {
+  owns_ = true;
   nested_ = facade_.api_depth_ > 0;
   if (!nested_)
     facade_.api_owner_.store(std::this_thread::get_id());
@@ -78,6 +98,8 @@ JXSClient::ApiLock::ApiLock(JXSClient& facade) : facade_(facade) {
 }
 
 JXSClient::ApiLock::~ApiLock() {
+  if (!owns_)
+    return;
   if (--facade_.api_depth_ == 0)
     facade_.api_owner_.store(std::thread::id());
   facade_.m_ApiLock.unlock();
@@ -100,6 +122,8 @@ SdkState JXSClient::GetState() {
   if (!m_pCmdClient->IsConnected())
     return SDK_STATE_DISCONNECTED;
   const int play_state = m_pCmdClient->GetPlayState();
+  if (play_state == PLAY_MEDIA && m_pVideoScreenStream->IsRunning())
+    return SDK_STATE_SCREEN_VIDEO;
   if (play_state == PLAY_MEDIA)
     return SDK_STATE_MEDIA;
   if (play_state == PLAY_MEDIA_PAUSED)
@@ -204,6 +228,13 @@ void JXSClient::SetEncoderPlugins(const std::filesystem::path& picpack,
   picpack_path_ = picpack;
   avcpack_path_ = avcpack;
   m_pIBClient->SetEncoderPlugins(picpack, avcpack);
+}
+
+void JXSClient::SetScreenEncoderSetup(const ScreenEncoderSetup& setup) {
+  ApiLock lock(*this);
+  m_pVideoScreenStream->Stop();
+  m_pVideoScreenStream = std::make_unique<VideoScreenStream>(setup);
+  m_pVideoScreenStream->SetLogger(Log());
 }
 
 void JXSClient::SetCaptureFactory(CaptureFactory factory) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "JXSClientSDK/JXPClient/QZErrorHandler.h"
 #include "JXSClientSDK/JXSClient/IBClient.h"
 #include "JXSClientSDK/JXSClient/SdkTypes.h"
+#include "JXSClientSDK/JXSClientMedia/VideoFileStream.h"
+#include "JXSClientSDK/JXSClientMedia/VideoScreenStream.h"
 #include "platform/capture/frame_buffer_base.h"
 #include "platform/net/ipv4.h"
 
@@ -108,10 +111,41 @@ class JXSClient : public QZErrorHandler {
   virtual std::string GetSupportedMediaTypes();
   virtual bool GetVideoFileRepeat();
 
-  // ---- other content (media and screen video stop through these slots) ----
-  virtual int StopR5MX();
+  // ---- media files, volume and screen video ----
+  // Paths are UTF-8; the "W" operations are the ones that act, the others convert the path.
+  virtual int PlayVideoFileW(const std::string& path, bool find_port, bool transcode);
+  virtual int PlayVideoFile(const std::filesystem::path& path, bool find_port, bool transcode);
+  virtual int PlayAudioFileW(const std::string& path, bool find_port);
+  virtual int PlayAudioFile(const std::filesystem::path& path, bool find_port);
   virtual int StopVideoFile();
+  virtual int PauseResumeVideoFile();
+  virtual int SeekVideoFile(int seconds);
+  virtual void SetVideoFileRepeat(bool repeat);
+  virtual bool IsGetMediaProgress();
+  virtual int GetMediaProgress();
+  virtual int GetMediaDuration();
+  virtual int GetVolLevel();
+  virtual int SetVolLevel(int volume);
+  virtual int MuteUnmuteVolume();
+  virtual int GetMuteState();
+  virtual int StartR5MX(int left, int top, int width, int height, uint8_t option, uint8_t audio,
+                        bool test_port);
+  virtual int StopR5MX();
+  virtual int FindVideoPort(int tries);
+  virtual int TestPort(uint16_t port);
   virtual void StopAll();
+
+  // ---- receiver queries and messages ----
+  virtual int GetDeviceStatus(uint8_t status[2]);
+  virtual int GetSenderCount();
+  virtual int GetValue(const uint8_t name[32], uint8_t value[32], int timeout_s);
+  virtual int ChangeValue(const uint8_t name[32], const uint8_t value[32], int timeout_s);
+  virtual int ForwardMessage(uint32_t id, uint32_t size, const uint8_t* data, std::string* reply);
+  virtual int ForwardMessageNoReply(uint32_t id, uint32_t size, const uint8_t* data);
+  virtual int ForwardMessageStr(uint32_t id, const std::string& data, std::string* reply);
+  virtual int HideScreen();
+  virtual int SetClientDisplay(int width, int height, bool composition_off, bool force16,
+                               bool extended);
 
   // ---- state ----
   virtual SdkState GetState();
@@ -127,13 +161,14 @@ class JXSClient : public QZErrorHandler {
   virtual int OnChangeValue(const uint8_t name[32], const uint8_t value[32]);
   virtual void OnDeviceNotice(const uint8_t* notice);
   virtual void OnStopVideo(const uint8_t status[4]);
-  virtual void OnRelayCommand(const uint8_t* payload);
-  virtual void OnKeyboardCommand(const uint8_t* input_event);
-  virtual void OnMouseCommand(const uint8_t* packet);
-  virtual int OnAbsoluteMouse(uint16_t x, uint16_t y);
-  virtual void OnTouchEvent(int id, int x, int y, int state);
+  // Input events come with their received length.
+  virtual int OnRelayCommand(std::span<const uint8_t> payload);
+  virtual int OnKeyboardCommand(std::span<const uint8_t> input_event);
+  virtual int OnMouseCommand(std::span<const uint8_t> packet);
+  virtual int OnAbsoluteMouse(int x, int y);
+  virtual int OnTouchEvent(int id, int x, int y, int state);
   virtual void OnSidebar(uint8_t state);
-  virtual void OnStringInput(const uint8_t* record);
+  virtual int OnStringInput(std::span<const uint8_t> record);
   virtual void OnForwardMessage(uint32_t id, uint32_t size, const uint8_t* data, bool reply);
   virtual void OnConnectClose();
   virtual void OnSendIBError();
@@ -149,6 +184,12 @@ class JXSClient : public QZErrorHandler {
   void GetCaptureSize(int* width, int* height);
   bool ShouldUseH264();
   bool SupportsImageCoding(uint8_t coding);
+  // Media URLs served to the receiver: every address byte as three digits.
+  std::string BuildHttpUrl(const std::string& path, uint16_t port);
+  std::string BuildMmshUrl(uint16_t port);
+  // Assembles the receiver's absolute pointer halves (type 3, codes 0 and 1) into
+  // OnAbsoluteMouse calls.
+  void HandleAbsoluteInput(std::span<const uint8_t> input_event);
 
   // ---- configuration of this build ----
   // The code sent to receivers that need none and after a supervisor login (the application
@@ -165,6 +206,12 @@ class JXSClient : public QZErrorHandler {
   // How the capture size is measured (tests use a fixed size); null restores the screen.
   using CaptureFactory = std::function<std::unique_ptr<CFrameBufferBase>()>;
   void SetCaptureFactory(CaptureFactory factory);
+  // Screen-video encoders from elsewhere (tests use fakes).
+  void SetScreenEncoderSetup(const ScreenEncoderSetup& setup);
+  // The media URL given to the receiver by the last start (empty when none).
+  std::string MediaUrl();
+  // Forgets that a media port was found in this process (tests).
+  static void ResetInboundPortFound() { s_bInboundPortFound = false; }
 
   // The connections and the receiver's data, for the idle monitor, the event adaptors and tests.
   CmdClient& GetCmdClient() { return *m_pCmdClient; }
@@ -174,6 +221,8 @@ class JXSClient : public QZErrorHandler {
   velmora::platform::Ipv4Net ReceiverAddress() const { return m_ulDeviceAddr; }
   velmora::platform::Ipv4Net LocalAddress() const { return m_LocalAddr; }
   float Scale() const { return m_fScale; }
+  // Which screen is captured: 0 the primary screen, n display device n - 1.
+  int CaptureScreen() const { return m_nCaptureScreen; }
   uint8_t FrameBufferBits() const { return m_nFrameBufferBits; }
 
  protected:
@@ -182,14 +231,20 @@ class JXSClient : public QZErrorHandler {
   class ApiLock {
    public:
     explicit ApiLock(JXSClient& facade);
+    // Takes the lock only when it is free (or already this thread's).
+    ApiLock(JXSClient& facade, boost::try_to_lock_t);
     ~ApiLock();
     ApiLock(const ApiLock&) = delete;
     ApiLock& operator=(const ApiLock&) = delete;
     bool nested() const { return nested_; }
+    bool owns() const { return owns_; }
 
    private:
+    void Enter();
+
     JXSClient& facade_;
     bool nested_ = false;
+    bool owns_ = false;
   };
 
   // The busy rule for stops and logout: dropped only when the caller re-enters the facade on
@@ -202,11 +257,23 @@ class JXSClient : public QZErrorHandler {
   bool IsAutoResync() const { return m_bAutoResync; }
   void SetReceiverOrdered(bool on) { m_bReceiverOrdered = on; }
   bool IsReceiverOrdered() const { return m_bReceiverOrdered; }
-  // Absolute pointer assembly state (2 = no half pending).
+  // Absolute pointer assembly state (0 or 1 = that half pending, 2 = none yet, 3 = both known).
   std::atomic<int> m_nAbsState{2};
+  std::atomic<uint16_t> m_nAbsX{0};
+  std::atomic<uint16_t> m_nAbsY{0};
 
  private:
   friend class ApiLock;
+  friend class CmdClientAdaptor;
+  friend class IBClientAdaptor;
+
+  // Remote input drops the receiver's pre-buffer while the image connection is up.
+  void SwitchToLowLatency();
+
+  int PlayMediaPrepare(const std::string& path, bool find_port, bool transcode);
+  int PlayAnswer(const std::string& path, int answer);
+  int ProjectWindowBesideSound();
+  bool IsPlayingMedia();
 
   bool JpegEncoderLoaded();
   bool H264EncoderLoaded();
@@ -221,13 +288,21 @@ class JXSClient : public QZErrorHandler {
   // Connections. Created by the constructor; the event adaptors take their place later.
   std::unique_ptr<CmdClient> m_pCmdClient;
   std::unique_ptr<IBClient> m_pIBClient;
+  std::unique_ptr<VideoFileStream> m_pVideoFileStream;
+  std::unique_ptr<VideoScreenStream> m_pVideoScreenStream;
+  // The file being played, and the URL the receiver was given for it; under the API lock.
+  std::string m_strMediaPath;
+  std::string m_strMediaUrl;
+  std::atomic<int> m_nMediaProgress{0};
+  // An inbound media port was found once in this process.
+  static std::atomic<bool> s_bInboundPortFound;
   velmora::platform::Ipv4Net m_LocalAddr = 0;
   DeviceRecord m_DeviceRecord{};
   bool m_b32BppAlpha = false;
   CaptureWindow m_hCaptureWnd = 0;
   int m_nCaptureScreen = 0;
   int m_nRotation = 0;
-  bool m_bRepeat = false;
+  std::atomic<bool> m_bRepeat{false};
   std::atomic<bool> m_bBusy{false};
   std::atomic<bool> m_bReceiverOrdered{false};
   std::map<uint32_t, DeviceRecord> m_Discovered;

@@ -1,5 +1,53 @@
-// The receiver events' default behaviour: the application overrides what it wants to see.
+// The receiver events' default behaviour: the application overrides what it wants to see. Remote
+// input first drops the receiver's pre-buffer; keyboard records also carry the absolute pointer.
 #include "JXSClientSDK/JXSClient/JXSClient.h"
+
+namespace {
+
+// The receiver's input-event record: seconds, microseconds, type, code, value (little-endian).
+constexpr size_t kInputEventSize = 16;
+constexpr uint16_t kTypeAbsolute = 3;
+constexpr int kNoHalfPending = 2;
+// Both halves are known: every further half moves the pointer at once (a receiver sends only the
+// axis that changed).
+constexpr int kBothHalvesKnown = 3;
+
+uint16_t Le16(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+int32_t Le32(const uint8_t* bytes) {
+  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | uint32_t{bytes[1]} << 8 |
+                              uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
+}
+
+}  // namespace
+
+void JXSClient::SwitchToLowLatency() {
+  if (m_pCmdClient->SupportsPreBufChange() && m_pIBClient->IsConnected()) {
+    m_pIBClient->SetAckWindow(2);
+    m_pCmdClient->SetPreBufTime(0, false, false);
+  }
+}
+
+void JXSClient::HandleAbsoluteInput(std::span<const uint8_t> input_event) {
+  if (input_event.size() < kInputEventSize)
+    return;
+  const uint16_t type = Le16(&input_event[8]);
+  const uint16_t code = Le16(&input_event[10]);
+  if (type != kTypeAbsolute || code > 1)
+    return;
+  const auto half = static_cast<uint16_t>(Le32(&input_event[12]));
+  (code == 0 ? m_nAbsX : m_nAbsY) = half;
+  const int pending = m_nAbsState.load();
+  if (pending == kNoHalfPending) {
+    m_nAbsState = code;
+    return;
+  }
+  OnAbsoluteMouse(m_nAbsX.load(), m_nAbsY.load());
+  if (pending != kBothHalvesKnown && pending != code)
+    m_nAbsState = kBothHalvesKnown;
+}
 
 void JXSClient::OnStartPlayImage(const uint8_t*) {}
 
@@ -11,23 +59,36 @@ int JXSClient::OnChangeValue(const uint8_t*, const uint8_t*) {
 
 void JXSClient::OnDeviceNotice(const uint8_t*) {}
 
-void JXSClient::OnStopVideo(const uint8_t*) {}
+int JXSClient::OnRelayCommand(std::span<const uint8_t>) {
+  return -1;
+}
 
-void JXSClient::OnRelayCommand(const uint8_t*) {}
+int JXSClient::OnKeyboardCommand(std::span<const uint8_t> input_event) {
+  SwitchToLowLatency();
+  HandleAbsoluteInput(input_event);
+  return -1;
+}
 
-void JXSClient::OnKeyboardCommand(const uint8_t*) {}
+int JXSClient::OnMouseCommand(std::span<const uint8_t>) {
+  SwitchToLowLatency();
+  return -1;
+}
 
-void JXSClient::OnMouseCommand(const uint8_t*) {}
-
-int JXSClient::OnAbsoluteMouse(uint16_t, uint16_t) {
+int JXSClient::OnAbsoluteMouse(int, int) {
   return 0;
 }
 
-void JXSClient::OnTouchEvent(int, int, int, int) {}
+int JXSClient::OnTouchEvent(int, int, int, int) {
+  SwitchToLowLatency();
+  return -1;
+}
 
 void JXSClient::OnSidebar(uint8_t) {}
 
-void JXSClient::OnStringInput(const uint8_t*) {}
+int JXSClient::OnStringInput(std::span<const uint8_t>) {
+  SwitchToLowLatency();
+  return -1;
+}
 
 void JXSClient::OnForwardMessage(uint32_t, uint32_t, const uint8_t*, bool) {}
 

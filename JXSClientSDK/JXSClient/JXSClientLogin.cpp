@@ -180,6 +180,14 @@ int JXSClient::Logout() {
   if (IsReentryWhileBusy(lock))
     return SetError(0);
   StopTheOthers(3);
+  // The stops above are dropped while a request waits (the receiver's pre-buffer, say): the
+  // session ends anyway, so nothing stays served and no encoder keeps running.
+  if (!m_strMediaPath.empty()) {
+    m_pVideoFileStream->Stop(m_strMediaPath);
+    m_strMediaPath.clear();
+  }
+  m_pVideoScreenStream->Stop();
+  m_pVideoFileStream->Shutdown();
   m_pCmdClient->CloseConnect();
   m_ulDeviceAddr = 0;
   return SetError(0);

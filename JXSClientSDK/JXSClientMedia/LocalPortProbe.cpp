@@ -1,58 +1,25 @@
 #include "JXSClientSDK/JXSClientMedia/LocalPortProbe.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <algorithm>
 
-#include <cerrno>
+#include "platform/net/ipv4.h"
+#include "platform/net/socket.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kRetryInterval{30};
 
-class Socket {
- public:
-  Socket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {}
-  ~Socket() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 bool ConnectsToLocalPort(uint16_t port, std::chrono::milliseconds timeout) {
-  Socket socket;
-  if (socket.fd() < 0)
+  namespace net = velmora::platform;
+  net::Socket socket(net::OpenTcpSocket());
+  if (!socket.valid() || net::SetNonBlocking(socket.fd(), true) != 0)
     return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-    return true;
-  if (errno != EINPROGRESS)
+  if (net::StartConnect(socket.fd(), net::MakeIpv4(127, 0, 0, 1), port) != 0)
     return false;
-  pollfd entry{socket.fd(), POLLOUT, 0};
-  int ready;
-  do {
-    ready = ::poll(&entry, 1, static_cast<int>(timeout.count()));
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0)
-    return false;
-  // A refused connect also reports the socket as writable; the outcome is in SO_ERROR.
-  int error = 0;
-  socklen_t length = sizeof error;
-  return ::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  return net::WaitWritable(socket.fd(), static_cast<int>(timeout.count())) == 1 &&
+         net::ConnectError(socket.fd()) == 0;
 }
 
 bool ProbeLocalPort(uint16_t port, std::chrono::milliseconds timeout,

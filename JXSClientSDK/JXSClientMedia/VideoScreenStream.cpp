@@ -76,7 +76,8 @@ int VideoScreenStream::StartProgram(int left, int top, int width, int height, ui
       kProgramName,           std::to_string(left), std::to_string(top),    std::to_string(width),
       std::to_string(height), std::to_string(port), std::to_string(option), std::to_string(audio)};
   int spawn_error = 0;
-  m_pEncoderProcess = ChildProcess::Spawn(m_Setup.program_path, arguments, spawn_error);
+  m_pEncoderProcess =
+      velmora::platform::ChildProcess::Spawn(m_Setup.program_path, arguments, spawn_error);
   if (!m_pEncoderProcess)
     return SetError(SDK_E_CREATE_OBJECT, "Process");
 

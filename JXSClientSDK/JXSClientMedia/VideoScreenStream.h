@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "JXSClientSDK/JXPClient/QZErrorHandler.h"
-#include "JXSClientSDK/JXSClientMedia/ChildProcess.h"
 #include "platform/core/clock.h"
 #include "platform/core/shared_library.h"
+#include "platform/system/child_process.h"
 
 extern "C" {
 using StartWMEncExFn = int(int left, int top, int width, int height, int port, int option,
@@ -56,5 +56,5 @@ class VideoScreenStream : public QZErrorHandler {
   StopWMEncFn* m_pfnStop = nullptr;
   bool m_bRunning = false;
   bool m_bProgramMode = false;
-  std::unique_ptr<ChildProcess> m_pEncoderProcess;
+  std::unique_ptr<velmora::platform::ChildProcess> m_pEncoderProcess;
 };

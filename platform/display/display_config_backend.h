@@ -4,6 +4,7 @@
 // keep the layout and flag values of the system interface the functions were written against.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -129,5 +130,19 @@ class DisplayConfigBackend {
   // False when no device list is available.
   virtual bool EnumDisplayDevices(std::vector<DisplayDevice>& devices) = 0;
 };
+
+// Writes a built topology into a caller's arrays (as Query does): the counts written, or
+// kDisplayErrorInsufficientBuffer when the arrays are too small.
+inline long CopyDisplayTopology(const std::vector<DisplayPath>& built_paths,
+                                const std::vector<DisplayMode>& built_modes, uint32_t& path_count,
+                                DisplayPath* paths, uint32_t& mode_count, DisplayMode* modes) {
+  if (built_paths.size() > path_count || built_modes.size() > mode_count)
+    return kDisplayErrorInsufficientBuffer;
+  std::copy(built_paths.begin(), built_paths.end(), paths);
+  std::copy(built_modes.begin(), built_modes.end(), modes);
+  path_count = static_cast<uint32_t>(built_paths.size());
+  mode_count = static_cast<uint32_t>(built_modes.size());
+  return 0;
+}
 
 }  // namespace velmora::platform

@@ -259,13 +259,7 @@ long XRandRDisplayConfig::Query(DisplayQueryScope scope, uint32_t& path_count, D
   std::vector<DisplayPath> built_paths;
   std::vector<DisplayMode> built_modes;
   Build(scope, built_paths, built_modes);
-  if (built_paths.size() > path_count || built_modes.size() > mode_count)
-    return kDisplayErrorInsufficientBuffer;
-  std::copy(built_paths.begin(), built_paths.end(), paths);
-  std::copy(built_modes.begin(), built_modes.end(), modes);
-  path_count = static_cast<uint32_t>(built_paths.size());
-  mode_count = static_cast<uint32_t>(built_modes.size());
-  return 0;
+  return CopyDisplayTopology(built_paths, built_modes, path_count, paths, mode_count, modes);
 }
 
 long XRandRDisplayConfig::Apply(uint32_t path_count, const DisplayPath* paths, uint32_t mode_count,

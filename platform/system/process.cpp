@@ -24,20 +24,28 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<char*> MakeArgv(const std::string& path, const std::vector<std::string>& args) {
+std::vector<char*> MakeArgv(const std::string& argv0, const std::vector<std::string>& args) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
+  argv.push_back(const_cast<char*>(argv0.c_str()));
   for (const std::string& a : args)
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   return argv;
 }
 
-int Spawn(const std::string& path, const std::vector<std::string>& args,
-          const posix_spawn_file_actions_t* actions, pid_t* pid) {
+// `actions` may be given by the caller; descriptors from 3 up are closed in the child either way
+// (sockets and files of this process, the instance lock among them, stay out of it).
+int Spawn(const std::string& path, const std::string& argv0, const std::vector<std::string>& args,
+          posix_spawn_file_actions_t* actions, pid_t* pid) {
   if (path.empty() || path.front() != '/')
     return -EINVAL;
-  std::vector<char*> argv = MakeArgv(path, args);
+  posix_spawn_file_actions_t own_actions;
+  if (!actions) {
+    posix_spawn_file_actions_init(&own_actions);
+    actions = &own_actions;
+  }
+  posix_spawn_file_actions_addclosefrom_np(actions, 3);
+  std::vector<char*> argv = MakeArgv(argv0, args);
   // The child starts with default signal handling whatever the parent installed.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -49,6 +57,8 @@ int Spawn(const std::string& path, const std::vector<std::string>& args,
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   const int rc = ::posix_spawn(pid, path.c_str(), actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
+  if (actions == &own_actions)
+    posix_spawn_file_actions_destroy(&own_actions);
   return -rc;
 }
 
@@ -74,7 +84,12 @@ char ProcessState(pid_t pid) {
 }  // namespace
 
 int SpawnProcess(const std::string& path, const std::vector<std::string>& args, pid_t* pid) {
-  return Spawn(path, args, nullptr, pid);
+  return Spawn(path, path, args, nullptr, pid);
+}
+
+int SpawnProcessNamed(const std::string& path, const std::string& argv0,
+                      const std::vector<std::string>& args, pid_t* pid) {
+  return Spawn(path, argv0, args, nullptr, pid);
 }
 
 int RunAndCapture(const std::string& path, const std::vector<std::string>& args,
@@ -89,7 +104,7 @@ int RunAndCapture(const std::string& path, const std::vector<std::string>& args,
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
-  const int rc = Spawn(path, args, &actions, &pid);
+  const int rc = Spawn(path, path, args, &actions, &pid);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[1]);
   if (rc != 0) {

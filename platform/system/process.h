@@ -1,5 +1,6 @@
 // Starting programs, listing processes and waiting for one to end. Programs are started by
-// absolute path with an argument vector, never through a shell.
+// absolute path with an argument vector, never through a shell, with default signal handling and
+// none of this process's descriptors beyond standard input, output and error.
 #pragma once
 
 #include <sys/types.h>
@@ -20,6 +21,9 @@ struct ProcessEntry {
 // Starts `path` (absolute) with `args` as argv[1...]. argv[0] is the path. Returns 0 and the
 // child's id, -EINVAL for a relative path, or -errno when the program cannot be started.
 int SpawnProcess(const std::string& path, const std::vector<std::string>& args, pid_t* pid);
+// The same with the name the program sees as argv[0].
+int SpawnProcessNamed(const std::string& path, const std::string& argv0,
+                      const std::vector<std::string>& args, pid_t* pid);
 
 // Runs `path` to its end and collects its standard output (standard error is discarded).
 // Returns 0 with the exit code (128 + signal for a signalled end) or -errno.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ class FakeFacade : public QzRdpFacade {
   std::vector<std::string> calls;  // facade bodies in the order they ran
   Logger* logger = nullptr;
 
-  int LoginImpl(bool, const std::string&, const std::string&, const std::string&) override {
+  int LoginImpl(bool, velmora::platform::Ipv4Net, const std::string&, const std::string&) override {
     calls.push_back("LoginImpl");
     return login_result;
   }
@@ -74,10 +75,10 @@ class FakeFacade : public QzRdpFacade {
   int SetSidebar(uint8_t value) override { return sidebar = value; }
   int SetPointInputType(int type) override { return pointer_type = type; }
   Logger* GetLogger() override { return logger; }
-  int OnKeyboardCommand(const uint8_t*) override { return Record("OnKeyboardCommand"); }
-  int OnMouseCommand(const uint8_t*) override { return Record("OnMouseCommand"); }
+  int OnKeyboardCommand(std::span<const uint8_t>) override { return Record("OnKeyboardCommand"); }
+  int OnMouseCommand(std::span<const uint8_t>) override { return Record("OnMouseCommand"); }
   int OnTouchEvent(int, int, int, int) override { return Record("OnTouchEvent"); }
-  int OnStringInput(const uint8_t*) override { return Record("OnStringInput"); }
+  int OnStringInput(std::span<const uint8_t>) override { return Record("OnStringInput"); }
 
  private:
   int Record(const char* name) {

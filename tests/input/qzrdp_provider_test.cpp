@@ -216,7 +216,7 @@ TEST_F(QzRdpProviderTest, RemotelyTypedInputStaysOutOfTheLogBelowDebug) {
 TEST_F(QzRdpProviderTest, LockKeyRequestAnsweredOnlyWhenLoggedInOnASupportingReceiver) {
   lock_keys_->on[1] = true;
   facade_.client.supports_lock_key_leds = false;
-  Provider().Login("127.0.0.1", "user", "1234");
+  Provider().Login(velmora::platform::MakeIpv4(127, 0, 0, 1), "user", "1234");
   Provider().OnKeyboardCommand(kLockKeyRequest);
   EXPECT_EQ(facade_.client.SentCount(), 0u);
 
@@ -235,13 +235,13 @@ TEST_F(QzRdpProviderTest, LockKeyRequestAnsweredOnlyWhenLoggedInOnASupportingRec
   EXPECT_EQ(facade_.client.SentCount(), 0u);
 
   facade_.login_result = -5;
-  Provider().Login("127.0.0.1", "user", "1234");
+  Provider().Login(velmora::platform::MakeIpv4(127, 0, 0, 1), "user", "1234");
   Provider().OnKeyboardCommand(kLockKeyRequest);
   EXPECT_EQ(facade_.client.SentCount(), 0u);
 }
 
 TEST_F(QzRdpProviderTest, FullScreenStartSendsStatesAndTimerReportsChanges) {
-  Provider().Login("127.0.0.1", "user", "1234");
+  Provider().Login(velmora::platform::MakeIpv4(127, 0, 0, 1), "user", "1234");
   lock_keys_->on[0] = true;
   Provider().StartPlayImage(0x80);
   EXPECT_THAT(facade_.client.TakeSent(),
@@ -264,7 +264,7 @@ TEST_F(QzRdpProviderTest, FullScreenStartSendsStatesAndTimerReportsChanges) {
 }
 
 TEST_F(QzRdpProviderTest, NoLockKeyTimerForSplitPositionsFailedStartsOrReceiversWithoutLeds) {
-  Provider().Login("127.0.0.1", "user", "1234");
+  Provider().Login(velmora::platform::MakeIpv4(127, 0, 0, 1), "user", "1234");
   Provider().StartPlayImage(2);
   EXPECT_FALSE(Provider().IsLockKeyTimerRunning());
   facade_.start_result = -1;
@@ -278,7 +278,7 @@ TEST_F(QzRdpProviderTest, NoLockKeyTimerForSplitPositionsFailedStartsOrReceivers
 }
 
 TEST_F(QzRdpProviderTest, StopEndsTheTimerAndGivesTheTextKeysBack) {
-  Provider().Login("127.0.0.1", "user", "1234");
+  Provider().Login(velmora::platform::MakeIpv4(127, 0, 0, 1), "user", "1234");
   Provider().StartPlayImage(0x81);
   ASSERT_TRUE(Provider().IsLockKeyTimerRunning());
   clock_.SetAutoAdvance(true);
@@ -292,7 +292,7 @@ TEST_F(QzRdpProviderTest, DestroyedProviderNoLongerReceivesLockKeyRecords) {
   FakeFacade other_facade;
   {
     QzRdpProvider other(other_facade, platform_);
-    other.Login("127.0.0.1", "user", "1234");
+    other.Login(velmora::platform::MakeIpv4(127, 0, 0, 1), "user", "1234");
   }
   // The other provider's connection went with it: a request here must not reach it.
   Provider().OnKeyboardCommand(kLockKeyRequest);

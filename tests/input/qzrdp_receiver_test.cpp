@@ -1,6 +1,6 @@
-// Remote input end to end: the test receiver sends keyboard, mouse and text events over the
-// control connection; a control client that hands them to the provider (as the facade's adaptor
-// does) turns them into what a window on the Xvfb display receives.
+// Remote input end to end: the provider, as the SDK facade, logs in to the test receiver, which
+// sends keyboard, mouse and text events over the control connection; the facade's adaptor hands
+// them to the provider, which turns them into what a window on the Xvfb display receives.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,20 +25,6 @@ using velmora::testing::InputWindow;
 using velmora::testing::ReceivedEvent;
 using Bytes = std::vector<uint8_t>;
 
-// Passes the input events to the provider on the dispatcher thread.
-class InputForwardingClient : public CmdClient {
- public:
-  explicit InputForwardingClient(QzRdpProvider& provider) : provider_(provider) {}
-  int OnKeyboardCommand(const Bytes& payload) override {
-    return provider_.OnKeyboardCommand(payload);
-  }
-  int OnMouseCommand(const Bytes& payload) override { return provider_.OnMouseCommand(payload); }
-  int OnStringInput(const Bytes& payload) override { return provider_.OnStringInput(payload); }
-
- private:
-  QzRdpProvider& provider_;
-};
-
 class QzRdpReceiverTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,19 +37,14 @@ class QzRdpReceiverTest : public ::testing::Test {
     ASSERT_TRUE(platform.monitors);
     platform.injector = vp::X11InputInjector::Open(*platform.monitors);
     ASSERT_TRUE(platform.injector);
-    provider_ = std::make_unique<QzRdpProvider>(facade_, std::move(platform));
+    provider_ = std::make_unique<QzRdpProvider>(std::move(platform));
     provider_->SetViewport(-1, -1, -1, -1);
-    provider_->StartPlayImage(0);
-    client_ = std::make_unique<InputForwardingClient>(*provider_);
     ASSERT_EQ(receiver_.Start(), 0);
-    ASSERT_EQ(client_->OpenConnect("127.0.0.1", {receiver_.control_port()}, 5), 0);
-    ASSERT_TRUE(receiver_.WaitForConnections(1, 2000));
+    provider_->SetControlPorts({receiver_.control_port()});
+    ASSERT_EQ(provider_->Login(receiver_.address(), "presenter", receiver_.config().login_code), 0)
+        << provider_->GetErrorText();
   }
-  void TearDown() override {
-    client_.reset();
-    if (provider_)
-      provider_->StopPlayImage();
-  }
+  void TearDown() override { provider_.reset(); }
 
   // The events the window got once `count` of them arrived (or a short while passed).
   std::vector<ReceivedEvent> WaitForEvents(size_t count) {
@@ -77,11 +58,9 @@ class QzRdpReceiverTest : public ::testing::Test {
     return events;
   }
 
-  FakeFacade facade_;
   std::unique_ptr<InputWindow> window_;
-  std::unique_ptr<QzRdpProvider> provider_;
   velmora::test_receiver::TestReceiver receiver_;
-  std::unique_ptr<InputForwardingClient> client_;
+  std::unique_ptr<QzRdpProvider> provider_;
 };
 
 TEST_F(QzRdpReceiverTest, ReceiverKeysAndTextReachTheWindow) {
@@ -126,6 +105,28 @@ TEST_F(QzRdpReceiverTest, ReceiverMouseMovesThePointerAndClicks) {
   window_->PointerPosition(&x, &y);
   EXPECT_EQ(x, 320);
   EXPECT_EQ(y, 290);
+}
+
+TEST_F(QzRdpReceiverTest, ReceiverAbsolutePointerHalvesPlaceThePointer) {
+  window_->WarpPointer(10, 10);
+  // Two halves of one position (type 3, codes 0 and 1, 0..65535 over the primary screen).
+  ASSERT_TRUE(receiver_.SendEvent(0xF1, KeyRecord(3, 0, 32768)));
+  ASSERT_TRUE(receiver_.SendEvent(0xF1, KeyRecord(3, 1, 32768)));
+  int x = 0, y = 0;
+  for (int i = 0; i < 300 && (x < 10 || x == 10); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    window_->PointerPosition(&x, &y);
+  }
+  int width = 0, height = 0;
+  {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    width = DisplayWidth(display, DefaultScreen(display));
+    height = DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+  }
+  EXPECT_NEAR(x, width / 2, 1);
+  EXPECT_NEAR(y, height / 2, 1);
 }
 
 }  // namespace

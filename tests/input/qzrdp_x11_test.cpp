@@ -277,7 +277,7 @@ TEST_F(QzRdpX11Test, LockKeyStatesComeFromTheKeyboardIndicators) {
     window_->Take();
   };
   press_caps_lock();
-  provider_->Login("127.0.0.1", "user", "1234");
+  provider_->Login(velmora::platform::MakeIpv4(127, 0, 0, 1), "user", "1234");
   Start(0, 0x80);
   const std::vector<Bytes> sent = facade_.client.TakeSent();
   ASSERT_EQ(sent.size(), 3u);

@@ -1,6 +1,7 @@
 #include "tools/test-receiver/image_stream_server.h"
 
 #include <pthread.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -95,6 +96,14 @@ void ImageStreamServer::SendAck(int fd, uint32_t sequence) {
   const auto bytes = receiver::AckBytes(sequence);
   std::lock_guard lock(send_lock_);
   platform::SendBytes(fd, bytes.data(), bytes.size(), 0);
+}
+
+bool ImageStreamServer::DropLatestConnection() {
+  std::lock_guard lock(send_lock_);
+  if (latest_fd_ < 0)
+    return false;
+  ::shutdown(latest_fd_, SHUT_RDWR);
+  return true;
 }
 
 bool ImageStreamServer::Acknowledge(uint32_t sequence) {
@@ -205,6 +214,7 @@ void ImageStreamServer::Deliver(int fd, OrderedBlockDecoder::Block& block) {
 
 void ImageStreamServer::Serve(platform::Socket connection) {
   ++active_;
+  ++connections_;
   // Named so that a benchmark can tell the receiver's CPU time from the sender's.
   pthread_setname_np(pthread_self(), "rx-image");
   std::lock_guard serving(serve_lock_);

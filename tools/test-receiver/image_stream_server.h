@@ -43,6 +43,10 @@ class ImageStreamServer {
 
   // kLate acknowledges each block `late` after it was read.
   void SetAckMode(AckMode mode, std::chrono::milliseconds late = std::chrono::milliseconds(0));
+  // Cuts the latest connection (a lost network); false when none is open.
+  bool DropLatestConnection();
+  // Image connections taken over so far.
+  int ConnectionCount() const { return connections_; }
   // Sends an acknowledgement of `sequence` on the latest connection now.
   bool Acknowledge(uint32_t sequence);
   // Called for every block read, in stream order, one call at a time (on the connection's
@@ -80,6 +84,7 @@ class ImageStreamServer {
   std::atomic<AckMode> ack_mode_{AckMode::kEachBlock};
   std::atomic<long> late_ms_{0};
   std::atomic<int> active_{0};
+  std::atomic<int> connections_{0};
 
   std::mutex send_lock_;
   int latest_fd_ = -1;

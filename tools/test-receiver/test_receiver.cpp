@@ -294,6 +294,7 @@ Bytes TestReceiver::DeviceRecordBytes() const {
   std::memcpy(record.data() + 4, &config_.bind_address, 4);
   wire::WriteBE16(record, 8, control_port_);
   wire::WriteBE16(record, 10, image_port_);
+  wire::WriteBE16(record, 12, config_.media_port);
   CopyField(record, 16, config_.name, 40);
   CopyField(record, 56, config_.feature, 22);
   wire::WriteBE16(record, 88, config_.protocol_version);
@@ -316,8 +317,8 @@ Bytes TestReceiver::DeviceCapBytes() const {
   cap[16] = config_.fbf2;
   cap[17] = 30;
   cap[18] = config_.fbf3;
-  cap[37] = 100;
-  cap[38] = 50;
+  cap[37] = config_.max_volume;
+  cap[38] = config_.volume;
   cap[41] = static_cast<uint8_t>(config_.codings.size());
   cap.insert(cap.end(), config_.codings.begin(), config_.codings.end());
   cap.push_back(0);  // kept byte
@@ -532,12 +533,33 @@ void TestReceiver::ReportMediaRequest(uint8_t code, const Bytes& payload) {
       return;
   }
   MediaRequestObserver observer;
+  bool fetch = false;
+  ByteRange range;
   {
     std::lock_guard lock(lock_);
     observer = media_observer_;
+    fetch = media_fetching_ && (code == wire::kPlayVideo || code == wire::kPlayAudio);
+    range = media_range_;
   }
   if (observer)
     observer(request);
+  if (fetch && request.url.rfind("http://", 0) == 0) {
+    MediaFetch result = FetchMedia(request.url, range);
+    std::lock_guard lock(lock_);
+    media_fetches_.push_back(std::move(result));
+    changed_.notify_all();
+  }
+}
+
+void TestReceiver::SetMediaFetching(bool on, ByteRange range) {
+  std::lock_guard lock(lock_);
+  media_fetching_ = on;
+  media_range_ = range;
+}
+
+std::vector<MediaFetch> TestReceiver::MediaFetches() {
+  std::lock_guard lock(lock_);
+  return media_fetches_;
 }
 
 void TestReceiver::Answer(Session& session, uint8_t code, const Bytes& payload) {

@@ -22,6 +22,7 @@
 
 #include "platform/net/ipv4.h"
 #include "platform/net/socket.h"
+#include "tools/test-receiver/media_fetcher.h"
 #include "tools/test-receiver/stop_signal.h"
 #include "tools/test-receiver/wire_format.h"
 
@@ -46,6 +47,10 @@ struct ReceiverConfig {
   uint8_t fbf3 = 0x01;
   std::vector<uint8_t> codings = {1, 2, 3};
   std::string media_patterns = "*.mp4;*.mkv;*.mp3";
+  // Where the sender's media server should listen (announced in the receiver record).
+  uint16_t media_port = 0;
+  uint8_t max_volume = 100;
+  uint8_t volume = 50;
   // The handshake answer to a sender's first ROCK, and how many of its bytes go out first (the
   // rest follow 20 ms later).
   std::string handshake_reply = "jxpaliveROLL";
@@ -106,6 +111,8 @@ class TestReceiver {
   // Called for every frame received (the program prints them).
   void SetFrameObserver(std::function<void(const Frame&)> observer);
   void SetMediaRequestObserver(MediaRequestObserver observer);
+  // On every media play the URL is fetched (whole, then the range) before the answer goes out.
+  void SetMediaFetching(bool on, ByteRange range = {});
 
   // ---- observation ----
   std::vector<Frame> Frames();
@@ -120,6 +127,7 @@ class TestReceiver {
   // True once no control connection is open any more.
   bool WaitForNoConnection(int timeout_ms);
   size_t DiscoveryProbes() const { return probes_; }
+  std::vector<MediaFetch> MediaFetches();
 
   // ---- events to the latest control connection ----
   bool SendEvent(uint8_t code, const Bytes& payload);
@@ -171,6 +179,9 @@ class TestReceiver {
   std::vector<std::shared_ptr<Session>> sessions_;
   std::function<void(const Frame&)> observer_;
   MediaRequestObserver media_observer_;
+  bool media_fetching_ = false;
+  ByteRange media_range_;
+  std::vector<MediaFetch> media_fetches_;
   ImageConnectionHandler image_handler_;
 
   std::vector<std::thread> threads_;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+
+#include "platform/net/ipv4.h"
 
 class CmdClient;
 class Logger;
@@ -12,8 +15,8 @@ class QzRdpFacade {
  public:
   virtual ~QzRdpFacade() = default;
 
-  virtual int LoginImpl(bool supervisor, const std::string& address, const std::string& user,
-                        const std::string& login_code) = 0;
+  virtual int LoginImpl(bool supervisor, velmora::platform::Ipv4Net address,
+                        const std::string& user, const std::string& login_code) = 0;
   virtual int Logout() = 0;
   virtual int StartPlayImage(int position) = 0;
   virtual int StopPlayImage() = 0;
@@ -29,9 +32,9 @@ class QzRdpFacade {
   virtual Logger* GetLogger() = 0;
 
   // The default input behaviour (low-latency switch; absolute-pointer assembly for keyboard
-  // records). The records are at least as long as their fixed parts.
-  virtual int OnKeyboardCommand(const uint8_t* record) = 0;
-  virtual int OnMouseCommand(const uint8_t* packet) = 0;
+  // records). Each payload as it arrived.
+  virtual int OnKeyboardCommand(std::span<const uint8_t> record) = 0;
+  virtual int OnMouseCommand(std::span<const uint8_t> packet) = 0;
   virtual int OnTouchEvent(int id, int x, int y, int state) = 0;
-  virtual int OnStringInput(const uint8_t* record) = 0;
+  virtual int OnStringInput(std::span<const uint8_t> record) = 0;
 };

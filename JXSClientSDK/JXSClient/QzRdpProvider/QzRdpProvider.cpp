@@ -28,6 +28,51 @@ bool WindowsHasTouchInjection() {
   return fields.major == 6 && fields.minor > 1;
 }
 
+// The SDK facade's own bodies, reached past the provider's overrides.
+class OwnFacadeBodies : public QzRdpFacade {
+ public:
+  explicit OwnFacadeBodies(JXSClient& facade) : js_(facade) {}
+
+  int LoginImpl(bool supervisor, velmora::platform::Ipv4Net address, const std::string& user,
+                const std::string& login_code) override {
+    return js_.JXSClient::LoginImpl(supervisor, address, user, login_code);
+  }
+  int Logout() override { return js_.JXSClient::Logout(); }
+  int StartPlayImage(int position) override {
+    return js_.JXSClient::StartPlayImage(static_cast<PlayPosition>(position));
+  }
+  int StopPlayImage() override { return js_.JXSClient::StopPlayImage(); }
+  int PausePlayImage() override { return js_.JXSClient::PausePlayImage(); }
+  int GetState() override { return js_.JXSClient::GetState(); }
+  int GetErrorCode() override { return js_.JXSClient::GetErrorCode(); }
+  CmdClient* GetCmdClient() override { return &js_.JXSClient::GetCmdClient(); }
+  int GetCaptureScreen() override { return js_.CaptureScreen(); }
+  int SetSidebar(uint8_t sidebar) override {
+    js_.JXSClient::SetSidebar(sidebar);
+    return 0;
+  }
+  int SetPointInputType(int type) override {
+    js_.JXSClient::SetPointInputType(type);
+    return 0;
+  }
+  Logger* GetLogger() override { return js_.JXSClient::GetLogger(); }
+  int OnKeyboardCommand(std::span<const uint8_t> record) override {
+    return js_.JXSClient::OnKeyboardCommand(record);
+  }
+  int OnMouseCommand(std::span<const uint8_t> packet) override {
+    return js_.JXSClient::OnMouseCommand(packet);
+  }
+  int OnTouchEvent(int id, int x, int y, int state) override {
+    return js_.JXSClient::OnTouchEvent(id, x, y, state);
+  }
+  int OnStringInput(std::span<const uint8_t> record) override {
+    return js_.JXSClient::OnStringInput(record);
+  }
+
+ private:
+  JXSClient& js_;
+};
+
 }  // namespace
 
 QzInputEventRecord QzInputEventRecord::Parse(const uint8_t* bytes) {
@@ -40,8 +85,16 @@ QzInputEventRecord QzInputEventRecord::Parse(const uint8_t* bytes) {
   return record;
 }
 
+QzRdpProvider::QzRdpProvider(QzRdpPlatform platform)
+    : QzRdpProvider(nullptr, std::move(platform)) {}
+
 QzRdpProvider::QzRdpProvider(QzRdpFacade& facade, QzRdpPlatform platform)
-    : facade_(facade), platform_(std::move(platform)) {
+    : QzRdpProvider(&facade, std::move(platform)) {}
+
+QzRdpProvider::QzRdpProvider(QzRdpFacade* facade, QzRdpPlatform platform)
+    : own_facade_(facade ? nullptr : std::make_unique<OwnFacadeBodies>(*this)),
+      facade_(facade ? *facade : *own_facade_),
+      platform_(std::move(platform)) {
   if (!WindowsHasTouchInjection())
     return;
   facade_.SetSidebar(1);
@@ -51,6 +104,10 @@ QzRdpProvider::QzRdpProvider(QzRdpFacade& facade, QzRdpPlatform platform)
 }
 
 QzRdpProvider::~QzRdpProvider() {
+  // Its own connections stop first: no receiver event may reach an override of a provider
+  // that is being destroyed.
+  if (own_facade_)
+    JXSClient::Logout();
   StopLockKeyTimer();
   // The facade's own logout at its end does not come through here: lock-key records must not
   // go to a connection that is about to be destroyed.
@@ -60,7 +117,7 @@ QzRdpProvider::~QzRdpProvider() {
     shared.led_target = nullptr;
 }
 
-int QzRdpProvider::Login(const std::string& address, const std::string& user,
+int QzRdpProvider::Login(velmora::platform::Ipv4Net address, const std::string& user,
                          const std::string& login_code) {
   const int result = facade_.LoginImpl(false, address, user, login_code);
   QzRdpSharedState& shared = QzRdpSharedState::Instance();
@@ -83,7 +140,7 @@ int QzRdpProvider::Logout() {
   return result;
 }
 
-int QzRdpProvider::StartPlayImage(int position) {
+int QzRdpProvider::StartPlayImage(PlayPosition position) {
   SelectMonitor(facade_.GetCaptureScreen() - 1);
   if (facade_.StartPlayImage(position) >= 0) {
     touch_.Start(facade_.GetCaptureScreen());
@@ -133,7 +190,7 @@ void QzRdpProvider::SetViewport(int x, int y, int width, int height) {
 int QzRdpProvider::OnKeyboardCommand(std::span<const uint8_t> record) {
   if (record.size() < QzInputEventRecord::kSize)
     return -1;
-  facade_.OnKeyboardCommand(record.data());
+  facade_.OnKeyboardCommand(record);
   const QzInputEventRecord event = QzInputEventRecord::Parse(record.data());
   // Codes only, at DEBUG: what is typed remotely stays out of the log.
   QZ_LOG(Log(), LOG_DEBUG, "OnKeyboardCommand %d %d %d", event.type, event.code, event.value);
@@ -149,7 +206,7 @@ int QzRdpProvider::OnKeyboardCommand(std::span<const uint8_t> record) {
 int QzRdpProvider::OnMouseCommand(std::span<const uint8_t> packet) {
   if (packet.size() < 4)
     return -1;
-  facade_.OnMouseCommand(packet.data());
+  facade_.OnMouseCommand(packet);
   QZ_LOG(Log(), LOG_DEBUG, "OnMouseCommand 0x%02X %d %d 0x%02X", packet[0],
          static_cast<int8_t>(packet[1]), static_cast<int8_t>(packet[2]), packet[3]);
   SendRelativeMouse(packet.data());
@@ -181,7 +238,7 @@ void QzRdpProvider::OnSidebar(uint8_t state) {
 int QzRdpProvider::OnStringInput(std::span<const uint8_t> record) {
   if (record.size() < kStringInputHeaderSize)
     return -1;
-  facade_.OnStringInput(record.data());
+  facade_.OnStringInput(record);
   // The header's first value (already in host order) counts the UTF-16 units; never more are
   // read than arrived.
   uint16_t count = 0;

@@ -2,9 +2,10 @@
 // input on this desktop, and the receiver learns the PC's Num, Caps and Scroll Lock states (sent
 // on a full-screen start and every 200 ms when they change).
 //
-// The provider extends the SDK facade's login, logout and play operations and its input
-// callbacks; it reaches the facade's own bodies through QzRdpFacade. Input callbacks run on the
-// control connection's dispatcher thread, the lock-key timer on a thread of its own.
+// The provider is an SDK facade that extends the facade's login, logout and play operations and
+// its input callbacks; it reaches the facade's own bodies through QzRdpFacade (tests give a stand-
+// in). Input callbacks run on the control connection's dispatcher thread, the lock-key timer on a
+// thread of its own.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include <boost/thread/mutex.hpp>
 
+#include "JXSClientSDK/JXSClient/JXSClient.h"
 #include "JXSClientSDK/JXSClient/QzRdpProvider/QzRdpFacade.h"
 #include "JXSClientSDK/JXSClient/QzRdpProvider/QzRdpPlatform.h"
 #include "JXSClientSDK/JXSClient/QzRdpProvider/QzTouchInjection.h"
@@ -36,34 +38,37 @@ struct QzInputEventRecord {
   static QzInputEventRecord Parse(const uint8_t* bytes);
 };
 
-class QzRdpProvider {
+class QzRdpProvider : public virtual JXSClient {
  public:
   static constexpr int kLockKeyPeriodMs = 200;
   static constexpr uint64_t kViewportResendMs = 1500;
   static constexpr size_t kStringInputHeaderSize = 16;
 
+  // A facade of its own, driving the receiver it logs in to.
+  explicit QzRdpProvider(QzRdpPlatform platform);
+  // Extends the given facade bodies instead of its own (tests).
   QzRdpProvider(QzRdpFacade& facade, QzRdpPlatform platform);
-  virtual ~QzRdpProvider();
+  ~QzRdpProvider() override;
   QzRdpProvider(const QzRdpProvider&) = delete;
   QzRdpProvider& operator=(const QzRdpProvider&) = delete;
 
   // ---- facade operations extended ----
-  virtual int Login(const std::string& address, const std::string& user,
-                    const std::string& login_code);
-  virtual int Logout();
-  virtual int StartPlayImage(int position);
-  virtual int StopPlayImage();
-  virtual int PausePlayImage();
+  int Login(velmora::platform::Ipv4Net address, const std::string& user,
+            const std::string& login_code) override;
+  int Logout() override;
+  int StartPlayImage(PlayPosition position) override;
+  int StopPlayImage() override;
+  int PausePlayImage() override;
   // A sub-area (of the monitor that absolute moves aim at) that receives them; all -1: none.
   virtual void SetViewport(int x, int y, int width, int height);
 
   // ---- input callbacks; each payload as it arrived ----
-  virtual int OnKeyboardCommand(std::span<const uint8_t> record);
-  virtual int OnMouseCommand(std::span<const uint8_t> packet);
-  virtual int OnAbsoluteMouse(int x, int y);
-  virtual int OnTouchEvent(int id, int x, int y, int state);
-  virtual void OnSidebar(uint8_t state);
-  virtual int OnStringInput(std::span<const uint8_t> record);
+  int OnKeyboardCommand(std::span<const uint8_t> record) override;
+  int OnMouseCommand(std::span<const uint8_t> packet) override;
+  int OnAbsoluteMouse(int x, int y) override;
+  int OnTouchEvent(int id, int x, int y, int state) override;
+  void OnSidebar(uint8_t state) override;
+  int OnStringInput(std::span<const uint8_t> record) override;
 
   bool IsTouchInjectionLoaded() const { return touch_.IsLoaded(); }
   bool IsLockKeyTimerRunning();
@@ -80,6 +85,7 @@ class QzRdpProvider {
   void LockKeyTimerProc();
 
  private:
+  QzRdpProvider(QzRdpFacade* facade, QzRdpPlatform platform);
   Logger* Log() { return facade_.GetLogger(); }
   bool ReceiverSupportsLockKeyLeds();
   bool IsLockKeyOn(velmora::platform::LockKey key);
@@ -88,6 +94,8 @@ class QzRdpProvider {
   void Inject(const velmora::platform::KeyboardInput& input);
   void Inject(const velmora::platform::MouseInput& input);
 
+  // The facade's own bodies when no stand-in was given; before facade_, which may refer to it.
+  std::unique_ptr<QzRdpFacade> own_facade_;
   QzRdpFacade& facade_;
   QzRdpPlatform platform_;
   QzTouchInjection touch_;

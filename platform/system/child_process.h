@@ -12,6 +12,8 @@
 
 #include "platform/core/clock.h"
 
+namespace velmora::platform {
+
 class ChildProcess {
  public:
   // Starts the program at an absolute path; arguments[0] is the name it sees. The child gets none
@@ -27,10 +29,12 @@ class ChildProcess {
   // True once the program has ended (it is then reaped).
   bool HasExited();
   // SIGTERM; after `grace` without an exit, SIGKILL; waits until it is reaped.
-  void Terminate(std::chrono::milliseconds grace, velmora::platform::Clock& clock);
+  void Terminate(std::chrono::milliseconds grace, Clock& clock);
 
  private:
   explicit ChildProcess(pid_t pid) : pid_(pid) {}
   pid_t pid_;
   bool reaped_ = false;
 };
+
+}  // namespace velmora::platform

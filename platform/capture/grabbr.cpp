@@ -317,7 +317,8 @@ void CGrabbr::CaptureLoop() {
       last_delivery = NowMs();
       continue;
     }
-    session_->Flush();
+    if (session_->Flush())
+      continue;  // events read while flushing: the connection would not wake the poll
     pollfd fds[2] = {{session_->ConnectionFd(), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
     poll(fds, 2, int(wait));
     if (fds[1].revents & POLLIN) {

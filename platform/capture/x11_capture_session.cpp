@@ -263,8 +263,9 @@ int X11CaptureSession::height() const {
 int X11CaptureSession::ConnectionFd() const {
   return ConnectionNumber(impl_->display);
 }
-void X11CaptureSession::Flush() {
+bool X11CaptureSession::Flush() {
   XFlush(impl_->display);
+  return XEventsQueued(impl_->display, QueuedAlready) > 0;
 }
 
 void X11CaptureSession::DrainEvents(std::vector<PixelRect>& damage, bool& pointer_moved,

@@ -44,7 +44,9 @@ class X11CaptureSession {
   // Pointer position in source pixels.
   bool QueryPointer(int& x, int& y);
   bool FetchCursor(CursorPicture& cursor);
-  void Flush();
+  // Sends the buffered requests. Xlib may read arriving events while doing so: true when events
+  // now wait in its queue, which polling the connection would not see.
+  bool Flush();
 
  private:
   struct Impl;

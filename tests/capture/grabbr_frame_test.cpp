@@ -211,10 +211,8 @@ TEST_F(GrabbrFrameTest, EveryGeometryShowsTheSourcePixels) {
     unsigned short bits;
   };
   const Case cases[] = {
-      {"same size", 0, 0, 0, 32},
-      {"scaled", 1280, 720, 0, 32},
-      {"quarter turn", 0, 0, 90, 32},
-      {"half turn: same size, other pixels", 0, 0, 180, 32},
+      {"same size", 0, 0, 0, 32},          {"scaled", 1280, 720, 0, 32},
+      {"quarter turn", 0, 0, 90, 32},      {"half turn: same size, other pixels", 0, 0, 180, 32},
       {"same size, 16 bits", 0, 0, 0, 16},
   };
   // Pure colours, so that 16-bit pixels are exact.

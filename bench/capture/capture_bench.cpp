@@ -157,10 +157,12 @@ class BusyServer {
   std::thread thread_;
 };
 
-std::unique_ptr<CGrabbr> StartCapture(FrameCounter& counter, int max_frame_time) {
+// max_fps 0 lifts the cap: a frame is grabbed as soon as a change is reported.
+std::unique_ptr<CGrabbr> StartCapture(FrameCounter& counter, int max_frame_time,
+                                      int max_fps = 1000) {
   auto grabbr = std::make_unique<CGrabbr>();
   grabbr->SetCursorMode(false);
-  grabbr->SetMaxFPS(1000);
+  grabbr->SetMaxFPS(max_fps);
   grabbr->SetMaxFrameTime(max_frame_time);
   if (grabbr->Open(&FrameCounter::Callback, &counter, kWidth, kHeight) < 0 || !grabbr->Start())
     return nullptr;
@@ -193,10 +195,10 @@ void BM_FullScreenChange(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void SmallMovingRect(benchmark::State& state, bool busy_server) {
+void SmallMovingRect(benchmark::State& state, bool busy_server, int max_fps) {
   Screen screen;
   FrameCounter counter;
-  auto grabbr = screen.ok() ? StartCapture(counter, 0) : nullptr;
+  auto grabbr = screen.ok() ? StartCapture(counter, 0, max_fps) : nullptr;
   if (!grabbr) {
     state.SkipWithError("no display");
     return;
@@ -225,13 +227,14 @@ void SmallMovingRect(benchmark::State& state, bool busy_server) {
 }
 
 void BM_SmallMovingRect(benchmark::State& state) {
-  SmallMovingRect(state, false);
+  SmallMovingRect(state, false, 1000);
 }
 BENCHMARK(BM_SmallMovingRect)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Each round trip of the capture waits behind one of the other client's copies.
+// Each round trip of the capture waits behind one of the other client's copies; the frame-rate
+// cap is lifted, so the time per frame is the time from the drawing to the delivered block.
 void BM_SmallMovingRectBusyServer(benchmark::State& state) {
-  SmallMovingRect(state, true);
+  SmallMovingRect(state, true, 0);
 }
 BENCHMARK(BM_SmallMovingRectBusyServer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -225,6 +225,10 @@ int X11CaptureSession::Create(const CaptureTarget& target,
   } else {
     impl->xi_opcode = -1;
   }
+  // A window read from the screen shows other pixels once it moves, and the damage there may not
+  // be reported again: a move changes the whole area.
+  if (target.window != 0 && !target.own_content)
+    XSelectInput(display, Window(target.window), StructureNotifyMask);
   if (TakeX11Failure(display))
     return GRABBR_E_SOURCE;
   session.reset(new X11CaptureSession(std::move(impl)));
@@ -285,6 +289,8 @@ void X11CaptureSession::DrainEvents(std::vector<PixelRect>& damage, bool& pointe
       const XRectangle& a = reinterpret_cast<const XDamageNotifyEvent&>(event).area;
       const PixelRect r{a.x - ox, a.y - oy, a.x - ox + a.width - 1, a.y - oy + a.height - 1};
       AddDamageRect(damage, Intersect(r, {0, 0, s.area.width - 1, s.area.height - 1}));
+    } else if (event.type == ConfigureNotify && event.xconfigure.window == s.target.window) {
+      AddDamageRect(damage, {0, 0, s.area.width - 1, s.area.height - 1});
     } else if (event.type == s.fixes_event_base + XFixesCursorNotify) {
       cursor_changed = true;
     } else if (event.type == GenericEvent && event.xcookie.extension == s.xi_opcode) {
@@ -293,14 +299,19 @@ void X11CaptureSession::DrainEvents(std::vector<PixelRect>& damage, bool& pointe
   }
 }
 
-bool X11CaptureSession::Grab(const std::vector<PixelRect>& areas) {
+void X11CaptureSession::ResetDamage() {
   Impl& s = *impl_;
-  // Cleared before the reads, which the server carries out after it: a change the server does
-  // not report because it lies in damage already reported is in the pixels read.
-  if (s.damage_reported) {
-    XDamageSubtract(s.display, s.damage, None, None);
-    s.damage_reported = false;
-  }
+  if (!s.damage_reported)
+    return;
+  XDamageSubtract(s.display, s.damage, None, None);
+  s.damage_reported = false;
+}
+
+bool X11CaptureSession::Grab(const std::vector<PixelRect>& areas) {
+  // Before the reads, which the server carries out after it: a change the server does not report
+  // because it lies in damage already reported is in the pixels read.
+  ResetDamage();
+  Impl& s = *impl_;
   std::vector<PixelRect> clipped;
   for (const auto& a : areas) {
     const PixelRect r = Intersect(a, {0, 0, s.area.width - 1, s.area.height - 1});

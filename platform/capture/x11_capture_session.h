@@ -35,6 +35,9 @@ class X11CaptureSession {
   // Reads every queued event: the changed areas they report (source pixels) are added to damage,
   // which stays bounded however many arrive.
   void DrainEvents(std::vector<PixelRect>& damage, bool& pointer_moved, bool& cursor_changed);
+  // Lets the server report again changes where it has reported some already. Grab does so before
+  // reading; until then, repeated changes in reported areas cost no events.
+  void ResetDamage();
   // Reads source areas into the picture, with as few requests as it takes; false when the server
   // refused. Changes reported so far are cleared first, so that later ones are reported again.
   bool Grab(const std::vector<PixelRect>& areas);

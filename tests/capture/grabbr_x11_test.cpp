@@ -152,6 +152,36 @@ TEST_F(GrabbrX11Test, WindowCaptureByIdReadsTheWindow) {
   EXPECT_EQ(gone.Open(&BlockRecorder::Callback, &recorder_, 0, 0), GRABBR_E_SOURCE);
 }
 
+TEST_F(GrabbrX11Test, WindowMovedWhereTheScreenChangedBeforeStillReportsChanges) {
+  Window window = XCreateSimpleWindow(display_, root_, 300, 300, 120, 80, 0, 0, 0x00FF00);
+  XMapWindow(display_, window);
+  XSync(display_, False);
+  grabbr_ = std::make_unique<CGrabbr>();
+  grabbr_->SetCursorMode(false);
+  grabbr_->SetMaxFrameTime(20);
+  grabbr_->SetWindowCapture(window, false);
+  ASSERT_EQ(grabbr_->Open(&BlockRecorder::Callback, &recorder_, 0, 0), 0);
+  ASSERT_TRUE(grabbr_->Start());
+  ASSERT_FALSE(WaitCovering(0, 0, 119, 79).empty());
+
+  // Changes outside the window, taken in by the capture (markers follow while nothing changes
+  // inside), then the window moves over them and changes there.
+  Fill(900, 300, 200, 120, 0x0000FF);
+  ASSERT_TRUE(recorder_.WaitFor([](const auto& b) { return b.size() >= 2; }));
+  XMoveWindow(display_, window, 920, 320);
+  XSync(display_, False);
+  Fill(940, 340, 20, 20, 0xFF0000);
+  uint32_t seen = 0;
+  for (const auto& b : WaitCovering(20, 20, 39, 39))
+    if (b.block.y1 >= 0 && b.block.x1 <= 30 && 30 <= b.block.x2 && b.block.y1 <= 30 &&
+        30 <= b.block.y2)
+      seen = PixelAt(b, 30, 30);
+  EXPECT_EQ(seen, 0xFF0000u);
+  grabbr_->Close();
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+}
+
 TEST_F(GrabbrX11Test, RotatedSizeAndMissingScreen) {
   CGrabbr grabbr;
   grabbr.SetRotation(90);

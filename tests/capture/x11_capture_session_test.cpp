@@ -25,7 +25,7 @@ TEST(X11CaptureSessionTest, DamageEventsCarryTheAreaAndStaySeenAcrossAFlush) {
   // round trip, so that the server has done so) lets later changes be reported.
   session->DrainEvents(damage, moved, cursor);
   EXPECT_FALSE(damage.empty());
-  session->Grab({});
+  session->ResetDamage();
   int x = 0, y = 0;
   session->QueryPointer(x, y);
   damage.clear();

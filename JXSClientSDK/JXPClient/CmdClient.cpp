@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "JXSClientSDK/JXPClient/ByteOrder.h"
+#include "JXSClientSDK/JXPClient/ThreadName.h"
 #include "platform/net/socket.h"
 
 namespace net = velmora::platform;
@@ -177,7 +178,10 @@ int CmdClient::OpenConnect(const std::string& address, const std::vector<uint16_
   CloseConnect();
   if (ProtocolBase::OpenConnect(address, ports, false, timeout_s) == 0) {
     last_roll_ms_ = GetClock().NowMs();
-    StartInThreadGroup([this] { AliveThread(); });
+    StartInThreadGroup([this] {
+      NameCurrentThread("vm-alive");
+      AliveThread();
+    });
     play_state_ = PLAY_IDLE;
   }
   return GetErrorCode();

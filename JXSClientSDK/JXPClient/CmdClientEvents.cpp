@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -15,7 +16,8 @@ namespace net = velmora::platform;
 
 namespace {
 
-constexpr int kAlivePassSlices = 30;
+// One pass of the keep-alive thread; the closing of the connection ends it early.
+constexpr std::chrono::milliseconds kAlivePass{900};
 constexpr uint64_t kRockIntervalMs = 3000;
 constexpr size_t kRefreshAckExtra = 14;
 constexpr size_t kStopVideoEventSize = 263;
@@ -341,9 +343,7 @@ void CmdClient::AliveThread() {
   QZ_LOG(Log(), LOG_DEBUG, "AliveThread begin");
   uint64_t last_rock_ms = 0;
   while (ConnectedFlag()) {
-    for (int i = 0; i < kAlivePassSlices && ConnectedFlag(); ++i)
-      SleepMs(kSliceMs);
-    if (!ConnectedFlag())
+    if (!WaitWhileConnected(kAlivePass))
       break;
     OnAliveTick();
     const uint64_t now = GetClock().NowMs();

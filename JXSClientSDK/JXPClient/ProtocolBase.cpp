@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "JXSClientSDK/JXPClient/ThreadName.h"
 #include "JXSClientSDK/JXPClient/TimedWait.h"
 #include "platform/core/message_pump.h"
 #include "platform/net/socket.h"
@@ -140,7 +141,7 @@ int ProtocolBase::ReConnect() {
     return SetError(SDK_E_INIT_OBJECT, "Invalid m_Socket");
   // The old threads must be gone before a new socket is adopted, or the old network thread could
   // read the new connection's first frames.
-  connected_ = false;
+  ClearConnected();
   m_Socket.Shutdown();
   JoinConnectionThreads();
   m_Socket.Close();
@@ -289,6 +290,8 @@ void ProtocolBase::JoinConnectionThreads() {
 
 int ProtocolBase::StartThreads(bool no_dispatcher) {
   JoinConnectionThreads();
+  // A wake-up meant for the threads just joined must not end the new network thread.
+  network_wake_.Clear();
   loss_code_ = 0;
   connected_ = true;
   try {
@@ -305,7 +308,10 @@ int ProtocolBase::StartThreads(bool no_dispatcher) {
       events_.clear();
     }
     try {
-      auto thread = std::make_unique<boost::thread>([this] { DispatcherThread(); });
+      auto thread = std::make_unique<boost::thread>([this] {
+        NameCurrentThread("vm-dispatch");
+        DispatcherThread();
+      });
       boost::lock_guard lock(threads_lock_);
       m_pDispatcherThread = std::move(thread);
     } catch (const std::exception&) {
@@ -313,7 +319,10 @@ int ProtocolBase::StartThreads(bool no_dispatcher) {
       return SetError(SDK_E_CREATE_OBJECT, "m_pDispatcherThread");
     }
   }
-  if (!StartInThreadGroup([this] { NetworkThread(); })) {
+  if (!StartInThreadGroup([this] {
+        NameCurrentThread("vm-net");
+        NetworkThread();
+      })) {
     CloseConnect();
     return SetError(SDK_E_CREATE_OBJECT, "m_pThreadGroup");
   }
@@ -337,9 +346,11 @@ void ProtocolBase::CloseConnect() {
          stop_connect_ ? 1 : 0, GetSocket());
   // Flags first, so a connect in progress on another thread gives up the lock within one slice.
   stop_connect_ = true;
-  connected_ = false;
+  ClearConnected();
   std::lock_guard lock(connect_lock_);
-  // A reader blocked on the socket wakes up before its thread is joined.
+  // Again under the lock: a connect that finished meanwhile has started threads of its own. A
+  // reader blocked on the socket wakes up before its thread is joined.
+  ClearConnected();
   m_Socket.Shutdown();
   std::unique_ptr<ThreadGroup> group;
   {
@@ -372,7 +383,7 @@ bool ProtocolBase::ClaimConnectionLoss(int code) {
   int expected = 0;
   if (code < 0)
     loss_code_.compare_exchange_strong(expected, code);
-  if (!connected_.exchange(false))
+  if (!ClearConnected())
     return false;
   if (code < 0)
     SetError(code);
@@ -388,12 +399,37 @@ void ProtocolBase::StartCloseNotifier() {
   }
   JoinAndDelete(previous);
   try {
-    auto thread = std::make_unique<boost::thread>([this] { OnConnectClose(); });
+    auto thread = std::make_unique<boost::thread>([this] {
+      NameCurrentThread("vm-close");
+      OnConnectClose();
+    });
     boost::lock_guard lock(threads_lock_);
     close_notifier_ = std::move(thread);
   } catch (const std::exception&) {
     QZ_LOG(Log(), LOG_CRIT, "OnConnectClose thread could not be started sock:%d", GetSocket());
   }
+}
+
+bool ProtocolBase::ClearConnected() {
+  const bool was_connected = connected_.exchange(false);
+  network_wake_.Signal();
+  // Each sleeper looks at the flag under its own lock, so none misses the wake-up.
+  { boost::lock_guard lock(queue_lock_); }
+  queue_condition_.notify_all();
+  { boost::lock_guard lock(answer_wait_lock_); }
+  answer_condition_.notify_all();
+  { boost::lock_guard lock(connection_wait_lock_); }
+  connection_condition_.notify_all();
+  return was_connected;
+}
+
+void ProtocolBase::WakeNetworkThread() {
+  network_wake_.Signal();
+}
+
+bool ProtocolBase::WaitWhileConnected(std::chrono::milliseconds period) {
+  std::unique_lock lock(connection_wait_lock_);
+  return !connection_condition_.wait_for(lock, period, [this] { return !connected_; });
 }
 
 void ProtocolBase::FailConnection(int code) {
@@ -480,7 +516,8 @@ int ProtocolBase::RequestCommand(uint8_t request, uint8_t answer_code, const std
     if (arrived())
       break;
     std::unique_lock wait_lock(answer_wait_lock_);
-    answer_condition_.wait_for(wait_lock, std::chrono::milliseconds(kSliceMs), arrived);
+    answer_condition_.wait_for(wait_lock, std::chrono::milliseconds(kSliceMs),
+                               [&] { return arrived() || !connected_; });
   }
 
   std::lock_guard lock(send_lock_);
@@ -528,7 +565,7 @@ void ProtocolBase::NetworkThread() {
       QZ_LOG(Log(), LOG_NOTICE, "Peer is treated as dead. Kick it out. sock:%d", GetSocket());
       break;
     }
-    const int ready = net::WaitReadable(m_Socket.Handle(), kSliceMs);
+    const int ready = WaitForData();
     if (ready < 0) {
       FailConnection(ready);
       break;
@@ -540,9 +577,19 @@ void ProtocolBase::NetworkThread() {
   }
   // The connection ended by itself (not through CloseConnect): the owner hears of it once, on a
   // thread of its own.
-  if (m_Socket.HasSocket() && connected_.exchange(false))
+  if (m_Socket.HasSocket() && ClearConnected())
     StartCloseNotifier();
   QZ_LOG(Log(), LOG_DEBUG, "NetworkThread end sock:%d", GetSocket());
+}
+
+int ProtocolBase::WaitForData() {
+  // Without a wake-up descriptor the connection's end is only seen by looking at the flags.
+  const int timeout_ms = network_wake_.valid() ? -1 : kSliceMs;
+  const int ready = network_wake_.WaitReadable(m_Socket.Handle(), timeout_ms);
+  if (ready != net::WakeEvent::kWoken)
+    return ready;
+  network_wake_.Clear();
+  return 0;
 }
 
 bool ProtocolBase::ReadFrame() {
@@ -665,7 +712,7 @@ void ProtocolBase::DispatcherThread() {
   std::unique_lock lock(queue_lock_);
   while (connected_) {
     if (events_.empty()) {
-      queue_condition_.wait_for(lock, std::chrono::milliseconds(kSliceMs));
+      queue_condition_.wait(lock, [this] { return !events_.empty() || !connected_; });
       continue;
     }
     Event event = std::move(events_.front());

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,6 +27,7 @@
 #include "JXSClientSDK/JXPClient/SocketHolder.h"
 #include "JXSClientSDK/JXPClient/ThreadGroup.h"
 #include "platform/core/clock.h"
+#include "platform/net/wake_event.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -37,7 +39,9 @@ class ProtocolBase : public QZErrorHandler {
   // Handles one queued event on the dispatcher thread; the result goes to HandleRetVal.
   using Handler = std::function<int(const Bytes& payload)>;
 
-  // Every wait of the connection is cut into slices of this length.
+  // Waits that must watch a clock or pump messages (connecting, awaiting an answer) are cut into
+  // slices of this length. The connection's own threads sleep until something happens: data,
+  // an event to dispatch, or the end of the connection.
   static constexpr int kSliceMs = 30;
   // The dispatcher's queue holds at most this many events; a peer that floods it loses the
   // connection rather than the program its memory.
@@ -86,6 +90,7 @@ class ProtocolBase : public QZErrorHandler {
   virtual void OnPeerAlive();
   // Called while connecting, each time a socket not yet accepted is ready; >= 0 accepts it.
   virtual int Handshake(int fd);
+  // Asked by the network thread each time it wakes (data arrived, or WakeNetworkThread).
   virtual bool IsPeerAlive();
   virtual void NetworkThread();
 
@@ -102,6 +107,12 @@ class ProtocolBase : public QZErrorHandler {
   // first caller per connection wins: it stores `code` as the reason, clears the connected flag
   // and starts OnConnectClose on a close-notifier thread. Returns whether this call won.
   bool ClaimConnectionLoss(int code);
+  // Makes the network thread ask IsPeerAlive again now; a derived class whose verdict may have
+  // changed calls it (the thread otherwise sleeps until data arrives or the connection ends).
+  void WakeNetworkThread();
+  // Sleeps for `period` of real time or until the connection ends, whichever comes first. True
+  // when still connected.
+  bool WaitWhileConnected(std::chrono::milliseconds period);
   // Starts a thread in the connection's thread group; false when the connection is gone.
   bool StartInThreadGroup(std::function<void()> body);
   // Closes the connection and joins every thread, once; derived destructors call it first so
@@ -133,6 +144,12 @@ class ProtocolBase : public QZErrorHandler {
   bool FindPrefix(bool* custom, bool* retry_later);
   bool ReadCodeAndPayload();
   void FailConnection(int code);
+  // Clears the connected flag and wakes every thread sleeping on the connection; the flag's
+  // previous value.
+  bool ClearConnected();
+  // Waits for the socket to become readable: 1, 0 when woken or after a slice (the caller looks
+  // at its flags again), or a negated errno.
+  int WaitForData();
   long ElapsedMs(velmora::platform::Clock::TimePoint start) const;
 
   std::array<Handler, 256> handlers_;
@@ -145,6 +162,11 @@ class ProtocolBase : public QZErrorHandler {
   boost::recursive_mutex connect_lock_;
   boost::mutex answer_wait_lock_;
   std::condition_variable_any answer_condition_;
+  // Wakes the network thread's poll; cleared when a connection's threads start.
+  velmora::platform::WakeEvent network_wake_;
+  // For threads that sleep while connected (the keep-alive's passes).
+  boost::mutex connection_wait_lock_;
+  std::condition_variable_any connection_condition_;
 
   // Guards the thread pointers below; never held while joining.
   boost::mutex threads_lock_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <new>
 
+#include "JXSClientSDK/JXPClient/ThreadName.h"
 #include "JXSClientSDK/JXSClient/IBClient.h"
 
 // ---- settings ---------------------------------------------------------------------------------
@@ -205,7 +206,10 @@ int IBClient::Start(int receiver_width, int receiver_height, int bpp, int positi
   // The encode thread runs before the capture starts: a source may deliver its first frame from
   // inside Start, and that frame needs a consumer.
   try {
-    m_pEncodeThread = std::make_unique<boost::thread>([this] { WriteImageBlock(); });
+    m_pEncodeThread = std::make_unique<boost::thread>([this] {
+      NameCurrentThread("vm-encode");
+      WriteImageBlock();
+    });
   } catch (const std::exception&) {
     return FailStart(SDK_E_CREATE_OBJECT, "m_pEncodeThread");
   }
@@ -264,8 +268,10 @@ int IBClient::StartEncodeWorkers() {
         return FailStart(SDK_E_JPEG_LIBRARY, encoder->GetErrorDetail());
       velmora::platform::PicPackEncoder& own = *encoder;
       worker_encoders_.push_back(std::move(encoder));
-      encode_workers_.push_back(
-          std::make_unique<boost::thread>([this, &own] { EncodeAhead(own); }));
+      encode_workers_.push_back(std::make_unique<boost::thread>([this, &own] {
+        NameCurrentThread("vm-jpeg");
+        EncodeAhead(own);
+      }));
     }
   } catch (const std::exception&) {
     return FailStart(SDK_E_CREATE_OBJECT, "encode worker");

@@ -18,6 +18,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,6 +58,24 @@ double CpuMs(clockid_t id) {
 
 double ProcessCpuMs() {
   return CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// CPU time of the test receiver's threads (named "rx-..."), read from /proc: its connection,
+// decoding and acknowledging threads.
+double ReceiverThreadsCpuMs() {
+  double ms = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("rx-", 0) != 0)
+      continue;
+    std::ifstream schedstat(task.path() / "schedstat");
+    double run_ns = 0;
+    if (schedstat >> run_ns)
+      ms += run_ns / 1e6;
+  }
+  return ms;
 }
 
 // Draws on the display: two desktop pictures kept in pixmaps, copied by the X server.
@@ -109,9 +130,9 @@ class Receiver {
   Receiver() : receiver_(Config()) {
     image_.SetBlockObserver([this](const velmora::receiver::BlockResult& block) {
       std::lock_guard lock(mutex_);
-      receiver_cpu_ms_ = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-      pasted_.push_back({Clock::now(), block.header.y1, block.header.y2,
-                         block.trailer.fsn == block.trailer.ftot});
+      const bool frame_end = block.trailer.fsn == block.trailer.ftot;
+      frames_pasted_ += frame_end ? 1 : 0;
+      pasted_.push_back({Clock::now(), block.header.y1, block.header.y2, frame_end});
     });
     receiver_.SetImageConnectionHandler(image_.Handler());
     receiver_.Start();
@@ -122,10 +143,7 @@ class Receiver {
   }
   uint16_t port() const { return receiver_.image_port(); }
   velmora::test_receiver::ImageStreamServer& image() { return image_; }
-  double receiver_cpu_ms() {
-    std::lock_guard lock(mutex_);
-    return receiver_cpu_ms_;
-  }
+  double receiver_cpu_ms() { return ReceiverThreadsCpuMs(); }
   // Time of the first frame-ending block pasted after `since` that reaches row y2.
   bool WaitPasted(Clock::time_point since, int y2, Clock::time_point* when) {
     const auto deadline = Clock::now() + 5s;
@@ -142,6 +160,11 @@ class Receiver {
       std::this_thread::sleep_for(200us);
     }
     return false;
+  }
+  // Frames whose last block has been pasted.
+  uint64_t FramesPasted() {
+    std::lock_guard lock(mutex_);
+    return frames_pasted_;
   }
   void Forget() {
     std::lock_guard lock(mutex_);
@@ -165,16 +188,24 @@ class Receiver {
   velmora::test_receiver::TestReceiver receiver_;
   std::mutex mutex_;
   std::vector<Pasted> pasted_;
-  double receiver_cpu_ms_ = 0;
+  uint64_t frames_pasted_ = 0;
 };
 
-// Keeps the whole screen changing from a thread of its own.
+// Keeps the whole screen changing from a thread of its own: as fast as the X server draws, or,
+// when `captured` is given, with the next change drawn as soon as the capture has taken the last
+// one (every captured frame is a full-screen change, and the X server spends no time on changes
+// nobody grabs).
 class Changer {
  public:
-  explicit Changer(Screen& screen) {
-    thread_ = std::thread([this, &screen] {
-      for (int i = 0; !stop_; ++i)
+  explicit Changer(Screen& screen, std::function<uint32_t()> captured = {}) {
+    thread_ = std::thread([this, &screen, captured] {
+      pthread_setname_np(pthread_self(), "bench-changer");
+      for (int i = 0; !stop_; ++i) {
+        const uint32_t before = captured ? captured() : 0;
         screen.Whole(i);
+        while (captured && captured() == before && !stop_)
+          std::this_thread::sleep_for(100us);
+      }
       cpu_ms_ = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     });
   }
@@ -280,25 +311,44 @@ void BM_Stream(benchmark::State& state) {
   receiver.image().WaitFor([&] { return receiver.image().BlockCount() > 0; }, 10s);
 
   for (auto _ : state) {
-    // Throughput with the whole screen changing all the time.
-    const uint32_t frames_before = client->GetCapturedFrameCount();
-    const double bytes_before = client->GetSentBytes();
-    const double cpu_before = ProcessCpuMs();
-    const double receiver_before = receiver.receiver_cpu_ms();
-    const auto start = Clock::now();
-    Changer changer(screen);
-    std::this_thread::sleep_for(kRunTime);
-    const double changer_cpu = changer.Stop();
-    receiver.image().WaitFor(
-        [&] { return receiver.image().LastSequence() == client->LastSequence(); }, 10s);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double frames = client->GetCapturedFrameCount() - frames_before;
-    const double sender_cpu =
-        ProcessCpuMs() - cpu_before - (receiver.receiver_cpu_ms() - receiver_before) - changer_cpu;
-    state.counters["fps"] = frames / seconds;
-    state.counters["cpu_ms_per_frame"] = frames ? sender_cpu / frames : 0;
-    state.counters["bytes_per_frame"] =
-        frames ? (client->GetSentBytes() - bytes_before) / frames : 0;
+    // Throughput with the whole screen changing all the time: drawn as fast as the X server
+    // draws (the same load ffmpeg meets below), then one change per captured frame.
+    struct Throughput {
+      double fps = 0, captured_fps = 0, cpu_ms_per_frame = 0, bytes_per_frame = 0;
+    };
+    const auto measure = [&](bool paced) {
+      const uint64_t frames_before = receiver.FramesPasted();
+      const uint32_t captured_before = client->GetCapturedFrameCount();
+      const double bytes_before = client->GetSentBytes();
+      const double cpu_before = ProcessCpuMs();
+      const double receiver_before = receiver.receiver_cpu_ms();
+      const auto start = Clock::now();
+      Changer changer(
+          screen, paced ? std::function<uint32_t()>([&] { return client->GetCapturedFrameCount(); })
+                        : std::function<uint32_t()>());
+      std::this_thread::sleep_for(kRunTime);
+      const double changer_cpu = changer.Stop();
+      receiver.image().WaitFor(
+          [&] { return receiver.image().LastSequence() == client->LastSequence(); }, 10s);
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      const double frames = double(receiver.FramesPasted() - frames_before);
+      const double sender_cpu = ProcessCpuMs() - cpu_before -
+                                (receiver.receiver_cpu_ms() - receiver_before) - changer_cpu;
+      Throughput t;
+      t.fps = frames / seconds;
+      t.captured_fps = (client->GetCapturedFrameCount() - captured_before) / seconds;
+      t.cpu_ms_per_frame = frames ? sender_cpu / frames : 0;
+      t.bytes_per_frame = frames ? (client->GetSentBytes() - bytes_before) / frames : 0;
+      return t;
+    };
+    const Throughput hammered = measure(false);
+    state.counters["fps"] = hammered.fps;
+    state.counters["cpu_ms_per_frame"] = hammered.cpu_ms_per_frame;
+    state.counters["bytes_per_frame"] = hammered.bytes_per_frame;
+    const Throughput paced = measure(true);
+    state.counters["captured_fps"] = hammered.captured_fps;
+    state.counters["paced_fps"] = paced.fps;
+    state.counters["paced_cpu_ms_per_frame"] = paced.cpu_ms_per_frame;
 
     // Latency of one change at a time.
     for (const bool whole : {true, false}) {
@@ -324,14 +374,15 @@ void BM_Stream(benchmark::State& state) {
     state.counters["idle_cpu_ms_per_s"] =
         (ProcessCpuMs() - receiver.receiver_cpu_ms() - idle_before) / 2.0;
 
-    // ffmpeg on the same display at the same cap.
+    // ffmpeg on the same display at the same cap, with our stream stopped.
+    client->Stop(false);
     if (coding == IB_CODING_JPEG) {
       const FfmpegRun ffmpeg = RunFfmpeg(screen, max_fps > 60 ? 1000 : max_fps);
       state.counters["ffmpeg_fps"] = ffmpeg.fps;
       state.counters["ffmpeg_cpu_ms_per_frame"] = ffmpeg.cpu_ms_per_frame;
       if (ffmpeg.fps > 0) {
-        state.counters["fps_ratio"] = (frames / seconds) / ffmpeg.fps;
-        state.counters["cpu_ratio"] = frames ? (sender_cpu / frames) / ffmpeg.cpu_ms_per_frame : 0;
+        state.counters["fps_ratio"] = hammered.fps / ffmpeg.fps;
+        state.counters["cpu_ratio"] = hammered.cpu_ms_per_frame / ffmpeg.cpu_ms_per_frame;
       }
     }
   }

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "platform/capture/frame_geometry.h"
 #include "platform/capture/pixel_convert.h"
@@ -25,9 +27,6 @@ long NowMs() {
   return long(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Above this many separate changes they are kept as their bounding box.
-constexpr size_t kMaxPendingRects = 64;
-
 int IntervalMs(int per_second) {
   return per_second > 0 ? 1000 / per_second : 0;
 }
@@ -37,6 +36,9 @@ int IntervalMs(int per_second) {
 // The output frame and what the capture thread remembers between frames.
 struct CGrabbr::Frame {
   FrameGeometry geometry;
+  // When the output is the source pixel for pixel in the same layout, the frame is the session's
+  // picture itself and pixels stays empty: nothing is copied between the grab and the consumer.
+  bool is_picture = false;
   std::vector<uint8_t> pixels;
   OutputFrame out;
   COLOR_FORMAT format = COLOR_FORMAT_RGB32;
@@ -44,7 +46,11 @@ struct CGrabbr::Frame {
   void* user_data = nullptr;
   CursorPicture cursor;
   bool cursor_loaded = false;
-  PixelRect cursor_drawn;      // output pixels
+  PixelRect cursor_drawn;  // output pixels
+  // In a frame that is the picture: the pixels the drawn cursor covers, put back before the next
+  // grab so that no cursor stays behind where the grab does not reach.
+  std::vector<uint32_t> under_cursor;
+  PixelRect under_cursor_rect;
   bool cursor_placed = false;  // drawn where SetCursorPosition put it, until the pointer moves
   int cursor_x = 0;
   int cursor_y = 0;
@@ -152,13 +158,20 @@ int CGrabbr::Open(CaptureCallback callback, void* user_data, int width, int heig
   frame->out.rgb565 = rgb565_;
   frame->format =
       bit_count_ == 16 ? (rgb565_ ? COLOR_FORMAT_RGB565 : COLOR_FORMAT_RGB555) : COLOR_FORMAT_RGB32;
-  try {
-    frame->pixels.assign(size_t(frame->out.stride()) * frame->out.height, 0);
-  } catch (const std::bad_alloc&) {
-    Close();
-    return GRABBR_E_MEMORY;
+  const velmora::platform::SourcePicture picture = session->Picture();
+  frame->is_picture = frame->geometry.IsIdentity() && frame->out.bits_per_pixel == 32 &&
+                      picture.stride == frame->out.stride();
+  if (frame->is_picture) {
+    frame->out.pixels = session->PicturePixels();
+  } else {
+    try {
+      frame->pixels.assign(size_t(frame->out.stride()) * frame->out.height, 0);
+    } catch (const std::bad_alloc&) {
+      Close();
+      return GRABBR_E_MEMORY;
+    }
+    frame->out.pixels = frame->pixels.data();
   }
-  frame->out.pixels = frame->pixels.data();
   frame->callback = callback;
   frame->user_data = user_data;
   session_ = std::move(session);
@@ -257,6 +270,7 @@ void CGrabbr::Wake() {
 }
 
 void CGrabbr::CaptureLoop() {
+  pthread_setname_np(pthread_self(), "vm-capture");
   std::vector<PixelRect> damage;
   bool pointer_moved = false;
   bool cursor_changed = true;
@@ -265,12 +279,6 @@ void CGrabbr::CaptureLoop() {
   long last_delivery = NowMs();
   while (!stop_requested_) {
     session_->DrainEvents(damage, pointer_moved, cursor_changed);
-    if (damage.size() > kMaxPendingRects) {
-      PixelRect box;
-      for (const auto& r : damage)
-        box = velmora::platform::BoundingBox(box, r);
-      damage.assign(1, box);
-    }
     const long now = NowMs();
     const bool running = state_ == STATUS_RUNNING;
     const bool refresh = refresh_requested_;
@@ -309,7 +317,8 @@ void CGrabbr::CaptureLoop() {
       last_delivery = NowMs();
       continue;
     }
-    session_->Flush();
+    if (session_->Flush())
+      continue;  // events read while flushing: the connection would not wake the poll
     pollfd fds[2] = {{session_->ConnectionFd(), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
     poll(fds, 2, int(wait));
     if (fds[1].revents & POLLIN) {
@@ -325,9 +334,10 @@ void CGrabbr::DeliverFrame(std::vector<PixelRect>& damage, bool whole, bool refr
   Frame& f = *frame_;
   const PixelRect all_source{0, 0, session_->width() - 1, session_->height() - 1};
   const PixelRect all_output{0, 0, f.out.width - 1, f.out.height - 1};
+  if (f.is_picture)
+    RestoreUnderCursor();
   std::vector<PixelRect> grabbed = whole ? std::vector<PixelRect>{all_source} : damage;
-  for (const auto& r : grabbed)
-    session_->Grab(r);
+  session_->Grab(grabbed);
 
   const long now = NowMs();
   if (first_cap_time_ == 0)
@@ -364,24 +374,36 @@ void CGrabbr::DeliverFrame(std::vector<PixelRect>& damage, bool whole, bool refr
   }
 
   changed = velmora::platform::MergeCloseRects(std::move(changed), whole ? 0 : rect_dist_.load());
-  if (changed.empty())
-    return;
-  const velmora::platform::SourcePicture picture = session_->Picture();
-  for (const auto& r : changed)
-    ConvertRect(picture, f.geometry, f.out, r);
+  if (!f.is_picture) {
+    const velmora::platform::SourcePicture picture = session_->Picture();
+    for (const auto& r : changed)
+      ConvertRect(picture, f.geometry, f.out, r);
+  }
   f.cursor_drawn = {};
   if (cursor_on) {
-    for (const auto& r : changed)
-      CompositeCursor(f.cursor, f.geometry, f.out, f.cursor_x, f.cursor_y, cursor_scale, r);
+    if (f.is_picture) {
+      // The whole cursor again: outside the changed areas it lands on the pixels it covered
+      // before, so what the consumer already has stays true.
+      SaveUnderCursor(Intersect(velmora::platform::CursorOutputRect(
+                                    f.cursor, f.geometry, f.cursor_x, f.cursor_y, cursor_scale),
+                                all_output));
+      CompositeCursor(f.cursor, f.geometry, f.out, f.cursor_x, f.cursor_y, cursor_scale,
+                      all_output);
+    } else {
+      for (const auto& r : changed)
+        CompositeCursor(f.cursor, f.geometry, f.out, f.cursor_x, f.cursor_y, cursor_scale, r);
+    }
     f.cursor_drawn = velmora::platform::CursorOutputRect(f.cursor, f.geometry, f.cursor_x,
                                                          f.cursor_y, cursor_scale);
   }
+  if (changed.empty())
+    return;
 
   const int count = int(std::min<size_t>(changed.size(), 0xFFFF));
   for (int i = 0; i < count; ++i) {
     const PixelRect& r = changed[size_t(i)];
     IMAGE_BLOCK block;
-    block.pFrame = f.pixels.data();
+    block.pFrame = f.out.pixels;
     block.et = int(now - first_cap_time_);
     block.size = r.Width() * r.Height() * (f.out.bits_per_pixel / 8);
     block.frameWidth = f.out.width;
@@ -399,10 +421,35 @@ void CGrabbr::DeliverFrame(std::vector<PixelRect>& damage, bool whole, bool refr
   }
 }
 
+void CGrabbr::SaveUnderCursor(const PixelRect& rect) {
+  Frame& f = *frame_;
+  f.under_cursor_rect = rect;
+  f.under_cursor.clear();
+  if (rect.IsEmpty())
+    return;
+  f.under_cursor.resize(size_t(rect.Width()) * rect.Height());
+  const int stride = f.out.stride();
+  for (int y = rect.y1; y <= rect.y2; ++y)
+    std::memcpy(&f.under_cursor[size_t(y - rect.y1) * rect.Width()],
+                f.out.pixels + size_t(y) * stride + size_t(rect.x1) * 4, size_t(rect.Width()) * 4);
+}
+
+void CGrabbr::RestoreUnderCursor() {
+  Frame& f = *frame_;
+  const PixelRect& rect = f.under_cursor_rect;
+  if (rect.IsEmpty())
+    return;
+  const int stride = f.out.stride();
+  for (int y = rect.y1; y <= rect.y2; ++y)
+    std::memcpy(f.out.pixels + size_t(y) * stride + size_t(rect.x1) * 4,
+                &f.under_cursor[size_t(y - rect.y1) * rect.Width()], size_t(rect.Width()) * 4);
+  f.under_cursor_rect = {};
+}
+
 void CGrabbr::DeliverMarker() {
   Frame& f = *frame_;
   IMAGE_BLOCK block;
-  block.pFrame = f.pixels.data();
+  block.pFrame = f.out.pixels;
   block.et = first_cap_time_ ? int(NowMs() - first_cap_time_) : 0;
   block.frameWidth = f.out.width;
   block.frameHeight = f.out.height;

@@ -73,6 +73,8 @@ class CGrabbr : public CFrameBufferBase {
   void DeliverFrame(std::vector<velmora::platform::PixelRect>& damage, bool whole, bool refresh,
                     bool cursor_moved, bool cursor_changed);
   void DeliverMarker();
+  void SaveUnderCursor(const velmora::platform::PixelRect& rect);
+  void RestoreUnderCursor();
   void Wake();
   void JoinCaptureThread();
 

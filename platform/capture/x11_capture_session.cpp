@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/capture/damage_rects.h"
 #include "platform/capture/grabbr.h"
 #include "platform/capture/x11_error_trap.h"
 
@@ -77,7 +78,9 @@ struct X11CaptureSession::Impl {
   Drawable drawable = 0;
   Area area;  // on the root window (or the window itself for its own content)
   Damage damage = 0;
-  XserverRegion region = 0;
+  // Damage events arrived since the damage object was last cleared: the server reports only
+  // changes outside the damage it holds, so it must be cleared before each read.
+  bool damage_reported = false;
   int damage_event_base = 0;
   int fixes_event_base = 0;
   int xi_opcode = -1;
@@ -92,8 +95,6 @@ struct X11CaptureSession::Impl {
       return;
     if (damage)
       XDamageDestroy(display, damage);
-    if (region)
-      XFixesDestroyRegion(display, region);
     DetachShm(picture_shm);
     DetachShm(scratch_shm);
     if (picture) {
@@ -146,6 +147,8 @@ struct X11CaptureSession::Impl {
     x = target.window != 0 ? 0 : area.x;
     y = target.window != 0 ? 0 : area.y;
   }
+
+  bool Read(const PixelRect& rect, int ox, int oy);
 };
 
 X11CaptureSession::X11CaptureSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -203,8 +206,8 @@ int X11CaptureSession::Create(const CaptureTarget& target,
   if (!impl->picture || impl->picture->bits_per_pixel != 32)
     return GRABBR_E_MEMORY;
 
-  impl->damage = XDamageCreate(display, impl->drawable, XDamageReportNonEmpty);
-  impl->region = XFixesCreateRegion(display, nullptr, 0);
+  // Each event carries the area that changed, so no request is needed to learn it.
+  impl->damage = XDamageCreate(display, impl->drawable, XDamageReportDeltaRectangles);
   XFixesSelectCursorInput(display, root, XFixesDisplayCursorNotifyMask);
 
   // Raw pointer motion tells the capture thread when to move the cursor, without polling.
@@ -222,6 +225,10 @@ int X11CaptureSession::Create(const CaptureTarget& target,
   } else {
     impl->xi_opcode = -1;
   }
+  // A window read from the screen shows other pixels once it moves, and the damage there may not
+  // be reported again: a move changes the whole area.
+  if (target.window != 0 && !target.own_content)
+    XSelectInput(display, Window(target.window), StructureNotifyMask);
   if (TakeX11Failure(display))
     return GRABBR_E_SOURCE;
   session.reset(new X11CaptureSession(std::move(impl)));
@@ -260,83 +267,102 @@ int X11CaptureSession::height() const {
 int X11CaptureSession::ConnectionFd() const {
   return ConnectionNumber(impl_->display);
 }
-void X11CaptureSession::Flush() {
+bool X11CaptureSession::Flush() {
   XFlush(impl_->display);
+  return XEventsQueued(impl_->display, QueuedAlready) > 0;
 }
 
 void X11CaptureSession::DrainEvents(std::vector<PixelRect>& damage, bool& pointer_moved,
                                     bool& cursor_changed) {
-  Display* display = impl_->display;
-  bool damaged = false;
-  while (XPending(display)) {
+  Impl& s = *impl_;
+  bool origin_known = false;
+  int ox = 0, oy = 0;
+  while (XPending(s.display)) {
     XEvent event;
-    XNextEvent(display, &event);
-    if (event.type == impl_->damage_event_base + XDamageNotify) {
-      damaged = true;
-    } else if (event.type == impl_->fixes_event_base + XFixesCursorNotify) {
+    XNextEvent(s.display, &event);
+    if (event.type == s.damage_event_base + XDamageNotify) {
+      s.damage_reported = true;
+      // Damage on the root is in root coordinates; the area starts at its origin.
+      if (!origin_known && s.drawable != Window(s.target.window))
+        s.Origin(ox, oy);
+      origin_known = true;
+      const XRectangle& a = reinterpret_cast<const XDamageNotifyEvent&>(event).area;
+      const PixelRect r{a.x - ox, a.y - oy, a.x - ox + a.width - 1, a.y - oy + a.height - 1};
+      AddDamageRect(damage, Intersect(r, {0, 0, s.area.width - 1, s.area.height - 1}));
+    } else if (event.type == ConfigureNotify && event.xconfigure.window == s.target.window) {
+      AddDamageRect(damage, {0, 0, s.area.width - 1, s.area.height - 1});
+    } else if (event.type == s.fixes_event_base + XFixesCursorNotify) {
       cursor_changed = true;
-    } else if (event.type == GenericEvent && event.xcookie.extension == impl_->xi_opcode) {
+    } else if (event.type == GenericEvent && event.xcookie.extension == s.xi_opcode) {
       pointer_moved = true;
     }
   }
-  if (!damaged)
-    return;
-  XDamageSubtract(display, impl_->damage, None, impl_->region);
-  int count = 0;
-  XRectangle* rects = XFixesFetchRegion(display, impl_->region, &count);
-  int ox = 0, oy = 0;
-  // Damage on the root is in root coordinates; the area starts at its origin.
-  if (impl_->drawable != Window(impl_->target.window))
-    impl_->Origin(ox, oy);
-  for (int i = 0; i < count; ++i) {
-    PixelRect r{rects[i].x - ox, rects[i].y - oy, rects[i].x - ox + rects[i].width - 1,
-                rects[i].y - oy + rects[i].height - 1};
-    r = Intersect(r, {0, 0, impl_->area.width - 1, impl_->area.height - 1});
-    if (!r.IsEmpty())
-      damage.push_back(r);
-  }
-  if (rects)
-    XFree(rects);
 }
 
-bool X11CaptureSession::Grab(const PixelRect& wanted) {
+void X11CaptureSession::ResetDamage() {
   Impl& s = *impl_;
-  const PixelRect rect = Intersect(wanted, {0, 0, s.area.width - 1, s.area.height - 1});
-  if (rect.IsEmpty())
+  if (!s.damage_reported)
+    return;
+  XDamageSubtract(s.display, s.damage, None, None);
+  s.damage_reported = false;
+}
+
+bool X11CaptureSession::Grab(const std::vector<PixelRect>& areas) {
+  // Before the reads, which the server carries out after it: a change the server does not report
+  // because it lies in damage already reported is in the pixels read.
+  ResetDamage();
+  Impl& s = *impl_;
+  std::vector<PixelRect> clipped;
+  for (const auto& a : areas) {
+    const PixelRect r = Intersect(a, {0, 0, s.area.width - 1, s.area.height - 1});
+    if (!r.IsEmpty())
+      clipped.push_back(r);
+  }
+  if (clipped.empty())
     return true;
   int ox = 0, oy = 0;
   s.Origin(ox, oy);
-  const bool whole = rect.x1 == 0 && rect.y1 == 0 && rect.Width() == s.area.width &&
-                     rect.Height() == s.area.height;
-  if (s.use_shm && whole) {
-    return XShmGetImage(s.display, s.drawable, s.picture, ox, oy, AllPlanes) &&
-           !TakeX11Failure(s.display);
-  }
-  bool ok;
+  bool ok = true;
+  for (const auto& r : PlanReads(clipped, s.area.width))
+    ok = s.Read(r, ox, oy) && ok;
+  return ok;
+}
+
+bool X11CaptureSession::Impl::Read(const PixelRect& rect, int ox, int oy) {
+  Visual* visual = DefaultVisual(display, DefaultScreen(display));
   const int w = rect.Width(), h = rect.Height();
-  const uint8_t* from;
-  int from_stride = w * 4;
+  char* rows = picture->data + size_t(rect.y1) * picture->bytes_per_line;
+  if (use_shm && w == area.width) {
+    // Whole rows: straight into the picture's shared memory at their offset.
+    XImage* band =
+        XShmCreateImage(display, visual, picture->depth, ZPixmap, rows, &picture_shm, w, h);
+    const bool read = band && XShmGetImage(display, drawable, band, ox, oy + rect.y1, AllPlanes);
+    const bool ok = !TakeArrivedX11Failure(display) && read;
+    if (band) {
+      band->data = nullptr;
+      XDestroyImage(band);
+    }
+    return ok;
+  }
   XImage* image = nullptr;
-  if (s.use_shm) {
-    image = XShmCreateImage(s.display, DefaultVisual(s.display, DefaultScreen(s.display)),
-                            s.picture->depth, ZPixmap, s.scratch_shm.shmaddr, &s.scratch_shm, w, h);
-    ok = image && XShmGetImage(s.display, s.drawable, image, ox + rect.x1, oy + rect.y1, AllPlanes);
+  bool ok;
+  if (use_shm) {
+    image = XShmCreateImage(display, visual, picture->depth, ZPixmap, scratch_shm.shmaddr,
+                            &scratch_shm, w, h);
+    ok = image && XShmGetImage(display, drawable, image, ox + rect.x1, oy + rect.y1, AllPlanes);
   } else {
-    image = XGetImage(s.display, s.drawable, ox + rect.x1, oy + rect.y1, w, h, AllPlanes, ZPixmap);
+    image = XGetImage(display, drawable, ox + rect.x1, oy + rect.y1, unsigned(w), unsigned(h),
+                      AllPlanes, ZPixmap);
     ok = image != nullptr;
   }
-  ok = ok && !TakeX11Failure(s.display);
+  ok = !TakeArrivedX11Failure(display) && ok;
   if (ok) {
-    from = reinterpret_cast<const uint8_t*>(image->data);
-    from_stride = image->bytes_per_line;
-    for (int y = 0; y < h; ++y) {
-      std::memcpy(
-          s.picture->data + size_t(rect.y1 + y) * s.picture->bytes_per_line + size_t(rect.x1) * 4,
-          from + size_t(y) * from_stride, size_t(w) * 4);
-    }
+    for (int y = 0; y < h; ++y)
+      std::memcpy(rows + size_t(y) * picture->bytes_per_line + size_t(rect.x1) * 4,
+                  image->data + size_t(y) * image->bytes_per_line, size_t(w) * 4);
   }
   if (image) {
-    if (s.use_shm)
+    if (use_shm)
       image->data = nullptr;
     XDestroyImage(image);
   }
@@ -346,6 +372,10 @@ bool X11CaptureSession::Grab(const PixelRect& wanted) {
 SourcePicture X11CaptureSession::Picture() const {
   const XImage* p = impl_->picture;
   return {reinterpret_cast<const uint8_t*>(p->data), p->width, p->height, p->bytes_per_line};
+}
+
+uint8_t* X11CaptureSession::PicturePixels() {
+  return reinterpret_cast<uint8_t*>(impl_->picture->data);
 }
 
 bool X11CaptureSession::QueryPointer(int& x, int& y) {

@@ -32,15 +32,24 @@ class X11CaptureSession {
   int height() const;
   // File descriptor that becomes readable when the server sends events.
   int ConnectionFd() const;
-  // Reads every queued event: changed areas (source pixels) are appended to damage.
+  // Reads every queued event: the changed areas they report (source pixels) are added to damage,
+  // which stays bounded however many arrive.
   void DrainEvents(std::vector<PixelRect>& damage, bool& pointer_moved, bool& cursor_changed);
-  // Reads a source area into the picture; false when the server refused.
-  bool Grab(const PixelRect& rect);
+  // Lets the server report again changes where it has reported some already. Grab does so before
+  // reading; until then, repeated changes in reported areas cost no events.
+  void ResetDamage();
+  // Reads source areas into the picture, with as few requests as it takes; false when the server
+  // refused. Changes reported so far are cleared first, so that later ones are reported again.
+  bool Grab(const std::vector<PixelRect>& areas);
   SourcePicture Picture() const;
+  // The picture's pixels, for a frame that is the picture itself.
+  uint8_t* PicturePixels();
   // Pointer position in source pixels.
   bool QueryPointer(int& x, int& y);
   bool FetchCursor(CursorPicture& cursor);
-  void Flush();
+  // Sends the buffered requests. Xlib may read arriving events while doing so: true when events
+  // now wait in its queue, which polling the connection would not see.
+  bool Flush();
 
  private:
   struct Impl;

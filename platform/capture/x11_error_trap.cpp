@@ -43,6 +43,10 @@ void UnregisterTrappedDisplay(Display* display) {
 
 bool TakeX11Failure(Display* display) {
   XSync(display, False);
+  return TakeArrivedX11Failure(display);
+}
+
+bool TakeArrivedX11Failure(Display* display) {
   std::lock_guard lock(g_error_mutex);
   return g_failed.erase(display) > 0;
 }

@@ -11,6 +11,9 @@ void RegisterTrappedDisplay(Display* display);
 void UnregisterTrappedDisplay(Display* display);
 // Waits for the server's answers; true when an error was recorded since the last call.
 bool TakeX11Failure(Display* display);
+// The same without waiting: right after a request with a reply, the errors of that request and of
+// every earlier one have arrived.
+bool TakeArrivedX11Failure(Display* display);
 
 // Registers a connection for its lifetime.
 class ScopedX11ErrorTrap {

@@ -1,4 +1,5 @@
-// Collects the blocks a frame source delivers, with a copy of each block's pixels.
+// Collects the blocks a frame source delivers, with a copy of each block's pixels and, when asked,
+// of the whole frame as it stood at the last block of each frame.
 #pragma once
 
 #include <chrono>
@@ -25,15 +26,30 @@ class BlockRecorder {
 
   void Record(const IMAGE_BLOCK& block) {
     RecordedBlock copy{block, {}};
+    std::vector<uint8_t> frame;
     if (block.y1 >= 0) {
       const int bytes = (block.x2 - block.x1 + 1) * (block.y2 - block.y1 + 1) *
                         BitsOfColorFormat(block.outputFormat) / 8;
       copy.pixels.resize(size_t(bytes));
       IBMask(copy.pixels.data(), &block);
+      if (keep_frames_ && block.fsn == block.ftot) {
+        const int bits = BitsOfColorFormat(block.outputFormat);
+        frame.assign(block.pFrame, block.pFrame + size_t(FrameRowBytes(block.frameWidth, bits)) *
+                                                      block.frameHeight);
+      }
     }
     std::lock_guard lock(mutex_);
     blocks_.push_back(std::move(copy));
+    if (!frame.empty())
+      last_frame_ = std::move(frame);
     changed_.notify_all();
+  }
+
+  // Set before the source starts.
+  void KeepFrames() { keep_frames_ = true; }
+  std::vector<uint8_t> LastFrame() {
+    std::lock_guard lock(mutex_);
+    return last_frame_;
   }
 
   // Waits (bounded) until the predicate holds over the recorded blocks.
@@ -57,6 +73,8 @@ class BlockRecorder {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<RecordedBlock> blocks_;
+  bool keep_frames_ = false;
+  std::vector<uint8_t> last_frame_;
 };
 
 }  // namespace velmora::testing

@@ -2,94 +2,17 @@
 // whole frame, scaling and pixel formats, the cursor drawn in, window capture and markers.
 #include "platform/capture/grabbr.h"
 
-#include <gtest/gtest.h>
-// Xlib after GoogleTest: its None and Bool macros clash with GoogleTest names.
-#include <X11/Xlib.h>
+#include "tests/capture/grabbr_x11_fixture.h"
+// After the fixture, which includes Xlib after GoogleTest.
 #include <X11/extensions/XTest.h>
 
-#include <cstring>
-
 #include "platform/capture/display_switches.h"
-#include "tests/capture/block_recorder.h"
-#include "tests/support/xvfb.h"
 
 namespace {
 
 using velmora::testing::BlockRecorder;
+using velmora::testing::GrabbrX11Test;
 using velmora::testing::RecordedBlock;
-
-class GrabbrX11Test : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (velmora::testing::SharedXvfbDisplay().empty())
-      GTEST_SKIP() << "no Xvfb";
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
-    root_ = DefaultRootWindow(display_);
-    gc_ = XCreateGC(display_, root_, 0, nullptr);
-    XSetSubwindowMode(display_, gc_, IncludeInferiors);
-    Fill(0, 0, 1920, 1080, 0x000000);
-    XSync(display_, False);
-  }
-  void TearDown() override {
-    if (grabbr_)
-      grabbr_->Close();
-    grabbr_.reset();
-    if (display_) {
-      XFreeGC(display_, gc_);
-      XCloseDisplay(display_);
-    }
-  }
-
-  void Fill(int x, int y, int w, int h, unsigned long rgb) {
-    XSetForeground(display_, gc_, rgb);
-    XFillRectangle(display_, root_, gc_, x, y, unsigned(w), unsigned(h));
-    XSync(display_, False);
-  }
-
-  void OpenAndStart(int width, int height, bool cursor = false) {
-    grabbr_ = std::make_unique<CGrabbr>();
-    grabbr_->SetCursorMode(cursor);
-    grabbr_->SetMaxFPS(1000);
-    grabbr_->SetMaxFrameTime(0);
-    ASSERT_EQ(grabbr_->Open(&BlockRecorder::Callback, &recorder_, width, height), 0);
-    ASSERT_TRUE(grabbr_->Start());
-    ASSERT_TRUE(recorder_.WaitFor([](const auto& b) { return !b.empty(); }));
-    recorder_.Take();
-  }
-
-  // Waits until the delivered blocks cover the output rectangle and returns them.
-  std::vector<RecordedBlock> WaitCovering(int x1, int y1, int x2, int y2) {
-    return WaitCoveringPoints({{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}});
-  }
-  std::vector<RecordedBlock> WaitCoveringPoints(const std::vector<std::pair<int, int>>& points) {
-    recorder_.WaitFor([&](const std::vector<RecordedBlock>& blocks) {
-      for (auto [x, y] : points) {
-        bool covered = false;
-        for (const auto& b : blocks)
-          covered |= b.block.y1 >= 0 && b.block.x1 <= x && x <= b.block.x2 && b.block.y1 <= y &&
-                     y <= b.block.y2;
-        if (!covered)
-          return false;
-      }
-      return true;
-    });
-    return recorder_.Take();
-  }
-
-  static uint32_t PixelAt(const RecordedBlock& b, int x, int y) {
-    const int width = b.block.x2 - b.block.x1 + 1;
-    uint32_t p;
-    std::memcpy(&p, &b.pixels[(size_t(y - b.block.y1) * width + (x - b.block.x1)) * 4], 4);
-    return p & 0xFFFFFF;
-  }
-
-  Display* display_ = nullptr;
-  Window root_ = 0;
-  GC gc_ = nullptr;
-  BlockRecorder recorder_;
-  std::unique_ptr<CGrabbr> grabbr_;
-};
 
 TEST_F(GrabbrX11Test, DrawnAreasArriveAsBlocksWithTheirPixels) {
   OpenAndStart(0, 0);
@@ -227,6 +150,36 @@ TEST_F(GrabbrX11Test, WindowCaptureByIdReadsTheWindow) {
   CGrabbr gone;
   gone.SetWindowCapture(window, true);
   EXPECT_EQ(gone.Open(&BlockRecorder::Callback, &recorder_, 0, 0), GRABBR_E_SOURCE);
+}
+
+TEST_F(GrabbrX11Test, WindowMovedWhereTheScreenChangedBeforeStillReportsChanges) {
+  Window window = XCreateSimpleWindow(display_, root_, 300, 300, 120, 80, 0, 0, 0x00FF00);
+  XMapWindow(display_, window);
+  XSync(display_, False);
+  grabbr_ = std::make_unique<CGrabbr>();
+  grabbr_->SetCursorMode(false);
+  grabbr_->SetMaxFrameTime(20);
+  grabbr_->SetWindowCapture(window, false);
+  ASSERT_EQ(grabbr_->Open(&BlockRecorder::Callback, &recorder_, 0, 0), 0);
+  ASSERT_TRUE(grabbr_->Start());
+  ASSERT_FALSE(WaitCovering(0, 0, 119, 79).empty());
+
+  // Changes outside the window, taken in by the capture (markers follow while nothing changes
+  // inside), then the window moves over them and changes there.
+  Fill(900, 300, 200, 120, 0x0000FF);
+  ASSERT_TRUE(recorder_.WaitFor([](const auto& b) { return b.size() >= 2; }));
+  XMoveWindow(display_, window, 920, 320);
+  XSync(display_, False);
+  Fill(940, 340, 20, 20, 0xFF0000);
+  uint32_t seen = 0;
+  for (const auto& b : WaitCovering(20, 20, 39, 39))
+    if (b.block.y1 >= 0 && b.block.x1 <= 30 && 30 <= b.block.x2 && b.block.y1 <= 30 &&
+        30 <= b.block.y2)
+      seen = PixelAt(b, 30, 30);
+  EXPECT_EQ(seen, 0xFF0000u);
+  grabbr_->Close();
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
 }
 
 TEST_F(GrabbrX11Test, RotatedSizeAndMissingScreen) {

@@ -441,6 +441,23 @@ TEST_F(CmdClientTest, KeepAliveDropsASilentReceiverOnceAndKeepsALiveOne) {
   EXPECT_EQ(client.Closes(), 1);
 }
 
+TEST_F(CmdClientTest, TheKeepAliveSleepsWholePassesAndACloseEndsItsPassAtOnce) {
+  Connect();
+  ASSERT_TRUE(Eventually([&] { return client.log.Count("<== Got ROLL") >= 1; }));
+  const long before = ThreadSleepCount("vm-alive");
+  std::this_thread::sleep_for(300ms);
+  // One pass lasts 900 ms; slices of 30 ms would have made some ten wake-ups.
+  EXPECT_LE(ThreadSleepCount("vm-alive") - before, 2);
+
+  // Close just as a pass begins: the thread must not sleep the pass out.
+  const long sleeping = ThreadSleepCount("vm-alive");
+  ASSERT_TRUE(Eventually([&] { return ThreadSleepCount("vm-alive") > sleeping; }, 2000ms));
+  const auto start = std::chrono::steady_clock::now();
+  client.CloseConnect();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 450ms);
+  EXPECT_EQ(client.log.Count("AliveThread end"), 1);
+}
+
 TEST_F(CmdClientTest, PreBufferWaitRefusesRequestsUntilTheNoticeAndSurvivesAStop) {
   Connect();
   EXPECT_EQ(client.PlayVideo(0, 3, "http://x/a.mp4"), 1);

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/core/clock.h"
 
@@ -100,6 +102,22 @@ int CaptureLogger::Count(const std::string& fragment) {
   for (const auto& line : lines_)
     count += line.find(fragment) != std::string::npos ? 1 : 0;
   return count;
+}
+
+long ThreadSleepCount(const std::string& name) {
+  long total = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::ifstream(task.path() / "comm") >> comm;
+    if (comm != name)
+      continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        total += std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
 }
 
 }  // namespace velmora::testing

@@ -48,6 +48,10 @@ class FakePeer {
 // A loopback port that nothing listens on (refuses connections).
 uint16_t UnusedPort();
 
+// How often this process's threads of the given name have gone to sleep so far, summed: each
+// count is one wake-up to come (a thread that polls counts once per slice).
+long ThreadSleepCount(const std::string& name);
+
 class CaptureLogger : public Logger {
  public:
   CaptureLogger();

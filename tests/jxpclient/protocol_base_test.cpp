@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include <boost/thread/thread.hpp>
@@ -20,6 +22,7 @@ using velmora::testing::ByteString;
 using velmora::testing::CaptureLogger;
 using velmora::testing::Concat;
 using velmora::testing::FakePeer;
+using velmora::testing::ThreadSleepCount;
 using velmora::testing::ToBytes;
 
 const ByteString kPrefix = {'t', 's', 't', 'c', 'm', 'd', 0, 0};
@@ -70,6 +73,10 @@ class TestProtocol : public ProtocolBase {
   using ProtocolBase::ClaimConnectionLoss;
 
   bool IsPeerAlive() override { return peer_alive; }
+  void DeclarePeerDead() {
+    peer_alive = false;
+    WakeNetworkThread();
+  }
   std::atomic<bool> peer_alive{true};
   // While set, the event handler holds the dispatcher.
   std::atomic<bool> hold_events{false};
@@ -199,7 +206,7 @@ TEST_F(ProtocolBaseTest, ALostConnectionIsNotReportedWithAStaleCodeOfTheRecord) 
   std::thread script([&] {
     ByteString request;
     EXPECT_TRUE(peer.Receive(12, &request));
-    client.peer_alive = false;
+    client.DeclarePeerDead();
   });
   EXPECT_EQ(client.Request(5), SDK_E_COMMAND_TIMEOUT);
   script.join();
@@ -320,6 +327,83 @@ TEST_F(ProtocolBaseTest, ReconnectJoinsTheOldThreadsAndServesTheNewConnection) {
   peer.Send(Frame(kEvent, {5, 5}));
   ASSERT_TRUE(WaitUntil([&] { return client.EventCount() == 1; }));
   EXPECT_EQ(client.CloseCount(), 0u);
+}
+
+TEST_F(ProtocolBaseTest, AnIdleConnectionSleepsUntilSomethingHappens) {
+  Connect();
+  peer.Send(Frame(kEvent, {1, 0}));
+  ASSERT_TRUE(WaitUntil([&] { return client.EventCount() == 1; }));
+  std::this_thread::sleep_for(50ms);
+  auto sleeps = [] { return ThreadSleepCount("vm-net") + ThreadSleepCount("vm-dispatch"); };
+  const long before = sleeps();
+  std::this_thread::sleep_for(300ms);
+  // Threads that looked at their flags every 30 ms would have slept some twenty times.
+  EXPECT_LE(sleeps() - before, 2);
+
+  // A new verdict on the peer is heard at once, though nothing arrives on the socket.
+  const auto start = std::chrono::steady_clock::now();
+  client.DeclarePeerDead();
+  ASSERT_TRUE(WaitUntil([&] { return client.CloseCount() == 1; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+  EXPECT_EQ(client.log.Count("Peer is treated as dead. Kick it out."), 1);
+  EXPECT_TRUE(WaitUntil([&] { return client.log.Count("DispatcherThread end") == 1; }));
+  EXPECT_TRUE(peer.SeesClose());
+}
+
+TEST_F(ProtocolBaseTest, TheConnectionOpensAgainAfterItsOwnerClosedItOrItWasLost) {
+  const std::pair<const char*, std::function<void()>> endings[] = {
+      {"closed by its owner", [&] { client.CloseConnect(); }},
+      {"lost", [&] { EXPECT_TRUE(client.ClaimConnectionLoss(SDK_E_ROLL_TIMEOUT)); }},
+  };
+  for (const auto& [how, end] : endings) {
+    SCOPED_TRACE(how);
+    Connect();
+    end();
+    ASSERT_TRUE(WaitUntil([&] { return !client.IsConnected(); }));
+    EXPECT_TRUE(peer.SeesClose());
+
+    // The wake-up that ended the old threads does not end the new ones.
+    Connect();
+    const size_t events = client.EventCount();
+    peer.Send(Frame(kEvent, {4, 4}));
+    ASSERT_TRUE(WaitUntil([&] { return client.EventCount() == events + 1; }));
+    std::thread script([&] {
+      ByteString request;
+      ASSERT_TRUE(peer.Receive(12, &request));
+      peer.Send(Frame(kAnswer, ToBytes("abcdefghijkl")));
+    });
+    Bytes answer;
+    EXPECT_EQ(client.Request(5, &answer), 0);
+    script.join();
+    EXPECT_EQ(answer, ToBytes("abcdefghijkl"));
+    EXPECT_TRUE(client.IsConnected());
+    client.CloseConnect();
+  }
+  EXPECT_EQ(client.CloseCount(), 1u);
+}
+
+TEST_F(ProtocolBaseTest, ClosingWhileFramesPourInEndsQuietly) {
+  for (int round = 0; round < 10; ++round) {
+    Connect();
+    std::atomic<bool> stop = false;
+    std::thread flood([&] {
+      const ByteString frame = Frame(kEvent, {static_cast<uint8_t>(round), 0});
+      // Bursts the dispatcher keeps up with, so the queue bound is never what ends it.
+      while (!stop && peer.Send(Concat({frame, frame, frame, frame})))
+        std::this_thread::sleep_for(200us);
+    });
+    const size_t events = client.EventCount();
+    ASSERT_TRUE(WaitUntil([&] { return client.EventCount() > events; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 4));
+    client.CloseConnect();
+    stop = true;
+    flood.join();
+    EXPECT_FALSE(client.IsConnected());
+  }
+  // The owner's close is no loss, and no frame torn by it is taken for junk.
+  EXPECT_EQ(client.CloseCount(), 0u);
+  EXPECT_EQ(client.log.Count("unknown prefix data"), 0);
+  EXPECT_EQ(client.log.Count("event queue full"), 0);
 }
 
 TEST(ProtocolConnectTest, FailuresAreReportedByKind) {

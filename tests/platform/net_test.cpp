@@ -6,6 +6,7 @@
 
 #include "platform/net/interfaces.h"
 #include "platform/net/socket.h"
+#include "platform/net/wake_event.h"
 
 namespace {
 
@@ -72,6 +73,35 @@ TEST(SocketTest, SendToAClosedPeerFailsWithoutSignalAndShutdownWakesAReader) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_TRUE(sent == -EPIPE || sent == -ECONNRESET) << sent;
+}
+
+TEST(WakeEventTest, ASignalEndsAnUnlimitedWaitAndHoldsUntilCleared) {
+  Socket listener(ListenTcp(kLoopback, 0, 4));
+  ASSERT_TRUE(listener.valid());
+  Socket client(OpenTcpSocket());
+  ASSERT_EQ(StartConnect(client.fd(), kLoopback, PortOf(listener.fd())), 0);
+  Socket server(AcceptConnection(listener.fd(), 2000, nullptr, nullptr));
+  ASSERT_GT(server.fd(), 0);
+  WakeEvent wake;
+  ASSERT_TRUE(wake.valid());
+
+  // A silent socket: only the signal from another thread ends the wait.
+  std::thread signaller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    wake.Signal();
+  });
+  EXPECT_EQ(wake.WaitReadable(client.fd(), -1), WakeEvent::kWoken);
+  signaller.join();
+  // Still signalled, and ahead of a socket that is readable too.
+  const uint8_t byte = 7;
+  ASSERT_EQ(SendBytes(server.fd(), &byte, 1, 0), 1);
+  EXPECT_EQ(wake.WaitReadable(client.fd(), -1), WakeEvent::kWoken);
+  wake.Clear();
+  EXPECT_EQ(wake.WaitReadable(client.fd(), -1), 1);
+  uint8_t got = 0;
+  ASSERT_EQ(RecvBytes(client.fd(), &got, 1, 0), 1);
+  EXPECT_EQ(wake.WaitReadable(client.fd(), 10), 0);
+  EXPECT_EQ(wake.WaitReadable(-1, 10), -EBADF);
 }
 
 TEST(SocketTest, OversizedDatagramReportsItsFullLength) {

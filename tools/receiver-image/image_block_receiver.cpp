@@ -24,25 +24,26 @@ std::size_t ImageBlockReceiver::EncodedLengthBound(std::uint32_t rawlen) const {
   return std::min(bound, max_encoded_bytes_);
 }
 
-BlockResult ImageBlockReceiver::ReadBlock(ByteSource& source) {
-  BlockResult result;
+bool ImageBlockReceiver::ReadChecked(ByteSource& source, std::vector<std::uint8_t>& data,
+                                     BlockResult& result) {
+  result = BlockResult{};
   std::array<std::uint8_t, kHeaderSize> header_bytes;
   if (!source.ReadExact(header_bytes)) {
     result.error = "stream ended before a block header";
-    return result;
+    return false;
   }
   result.outcome = BlockOutcome::kStreamBroken;
   if (!ParseHeader(header_bytes, result.header, result.error)) {
-    return result;
+    return false;
   }
   std::array<std::uint8_t, kBodyHeadSize> body_head;
   if (!source.ReadExact(body_head)) {
     result.outcome = BlockOutcome::kEnded;
     result.error = "stream ended inside a block";
-    return result;
+    return false;
   }
   if (!ParseBodyHead(body_head, result.enclen, result.error)) {
-    return result;
+    return false;
   }
   // Bounded before anything is allocated or read.
   const std::size_t bound = EncodedLengthBound(result.header.rawlen);
@@ -50,34 +51,56 @@ BlockResult ImageBlockReceiver::ReadBlock(ByteSource& source) {
     result.error = "encoded length " + std::to_string(result.enclen) + " exceeds the bound " +
                    std::to_string(bound) + " for raw length " +
                    std::to_string(result.header.rawlen);
-    return result;
+    return false;
   }
-  data_.resize(result.enclen);
+  data.resize(result.enclen);
   std::array<std::uint8_t, kTrailerSize> trailer_bytes;
-  if (!source.ReadExact(data_) || !source.ReadExact(trailer_bytes)) {
+  if (!source.ReadExact(data) || !source.ReadExact(trailer_bytes)) {
     result.outcome = BlockOutcome::kEnded;
     result.error = "stream ended inside a block";
-    return result;
+    return false;
   }
   result.trailer = ParseTrailer(trailer_bytes);
   if (!result.trailer.tail_ok) {
     result.error = "bad block tail (expected \"IBTAIL\")";
-    return result;
+    return false;
   }
 
   result.outcome = BlockOutcome::kRejected;
   result.error = JudgeContent(result.header, result.trailer);
   last_sequence_ = result.trailer.sequence;
-  if (!result.error.empty()) {
-    return result;
+  return result.error.empty();
+}
+
+BlockResult ImageBlockReceiver::ReadBlock(ByteSource& source) {
+  BlockResult result;
+  if (ReadChecked(source, data_, result) &&
+      DecodeInOrder(result.header, data_, pixels_, result.error)) {
+    Paste(result, pixels_);
   }
-  if (!Decode(result.header, result.error)) {
-    return result;
-  }
-  canvas_.Paste(result.header.x1, result.header.y1, result.header.width(), result.header.height(),
-                pixels_.data());
-  result.outcome = BlockOutcome::kPasted;
   return result;
+}
+
+bool ImageBlockReceiver::DecodeStandalone(StandaloneDecoders& decoders, const BlockHeader& header,
+                                          std::span<const std::uint8_t> data,
+                                          std::vector<std::uint8_t>& pixels, std::string& error) {
+  if (header.coding == kCodingLzo)
+    return decoders.lzo.Decode(data, header.bpp, header.width(), header.height(), pixels, error);
+  return decoders.jpeg.Decode(data, header.width(), header.height(), pixels, error);
+}
+
+bool ImageBlockReceiver::DecodeInOrder(const BlockHeader& header,
+                                       std::span<const std::uint8_t> data,
+                                       std::vector<std::uint8_t>& pixels, std::string& error) {
+  if (StandsAlone(header.coding))
+    return DecodeStandalone(standalone_, header, data, pixels, error);
+  return h264_.Decode(data, header.width(), header.height(), pixels, error);
+}
+
+void ImageBlockReceiver::Paste(BlockResult& result, const std::vector<std::uint8_t>& pixels) {
+  canvas_.Paste(result.header.x1, result.header.y1, result.header.width(), result.header.height(),
+                pixels.data());
+  result.outcome = BlockOutcome::kPasted;
 }
 
 std::string ImageBlockReceiver::JudgeContent(const BlockHeader& header,
@@ -107,17 +130,6 @@ std::string ImageBlockReceiver::JudgeContent(const BlockHeader& header,
            std::to_string(canvas_.height()) + " canvas";
   }
   return {};
-}
-
-bool ImageBlockReceiver::Decode(const BlockHeader& header, std::string& error) {
-  switch (header.coding) {
-    case kCodingLzo:
-      return lzo_.Decode(data_, header.bpp, header.width(), header.height(), pixels_, error);
-    case kCodingJpeg:
-      return jpeg_.Decode(data_, header.width(), header.height(), pixels_, error);
-    default:
-      return h264_.Decode(data_, header.width(), header.height(), pixels_, error);
-  }
 }
 
 }  // namespace velmora::receiver

@@ -1,5 +1,6 @@
 #include "tools/test-receiver/image_stream_server.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -14,6 +15,9 @@ namespace {
 constexpr char kSenderIdText[] = "SenderId";
 constexpr size_t kSenderIdSize = 32;
 constexpr size_t kSenderIdTextSize = 8;
+// JPEG blocks take milliseconds each to decode; a sender encodes several side by side.
+constexpr int kDecodingThreads = 4;
+constexpr size_t kMaxQueuedBlocks = 8;
 
 }  // namespace
 
@@ -57,7 +61,7 @@ class ImageStreamServer::ConnectionSource : public receiver::ByteSource {
 };
 
 ImageStreamServer::ImageStreamServer(int canvas_width, int canvas_height)
-    : receiver_(canvas_width, canvas_height), canvas_(canvas_width, canvas_height) {}
+    : receiver_(canvas_width, canvas_height) {}
 
 ImageStreamServer::~ImageStreamServer() {
   Stop();
@@ -160,9 +164,59 @@ void ImageStreamServer::AckLoop(int fd, const std::atomic<bool>& done) {
   }
 }
 
+void ImageStreamServer::ReadBlocks(ConnectionSource& source, OrderedBlockDecoder& decoder) {
+  for (;;) {
+    OrderedBlockDecoder::Block block = decoder.TakeSpare();
+    const bool sound = receiver_.ReadChecked(source, block.data, block.result);
+    const receiver::BlockOutcome outcome = block.result.outcome;
+    if (outcome == receiver::BlockOutcome::kEnded)
+      return;
+    if (sound && receiver::ImageBlockReceiver::StandsAlone(block.result.header.coding)) {
+      decoder.PushToDecode(std::move(block));
+      continue;
+    }
+    if (sound) {
+      // An H.264 picture is decoded against the ones before it, so in turn on this thread.
+      decoder.Drain();
+      block.decoded = receiver_.DecodeInOrder(block.result.header, block.data, block.pixels,
+                                              block.result.error);
+    }
+    decoder.PushAsIs(std::move(block));
+    // A broken stream cannot be read in step any more.
+    if (outcome == receiver::BlockOutcome::kStreamBroken)
+      return;
+  }
+}
+
+void ImageStreamServer::Deliver(int fd, OrderedBlockDecoder::Block& block) {
+  receiver::BlockResult& result = block.result;
+  std::function<void(const receiver::BlockResult&)> observer;
+  {
+    std::lock_guard lock(lock_);
+    if (block.decoded)
+      receiver_.Paste(result, block.pixels);
+    blocks_.push_back(result);
+    if (result.outcome != receiver::BlockOutcome::kPasted)
+      errors_.push_back(result.error);
+    observer = observer_;
+    if (result.outcome == receiver::BlockOutcome::kPasted && ack_mode_ == AckMode::kLate) {
+      pending_.push_back(
+          {std::chrono::steady_clock::now() + std::chrono::milliseconds(late_ms_.load()),
+           result.trailer.sequence});
+    }
+  }
+  changed_.notify_all();
+  if (observer)
+    observer(result);
+  if (result.outcome == receiver::BlockOutcome::kPasted && ack_mode_ == AckMode::kEachBlock)
+    SendAck(fd, result.trailer.sequence);
+}
+
 void ImageStreamServer::Serve(platform::Socket connection) {
   ++active_;
   ++connections_;
+  // Named so that a benchmark can tell the receiver's CPU time from the sender's.
+  pthread_setname_np(pthread_self(), "rx-image");
   std::lock_guard serving(serve_lock_);
   const int fd = connection.fd();
   const auto handshake = receiver::HandshakeBytes();
@@ -172,39 +226,18 @@ void ImageStreamServer::Serve(platform::Socket connection) {
     latest_fd_ = fd;
   }
   std::atomic<bool> done{false};
-  std::thread acker([&] { AckLoop(fd, done); });
+  std::thread acker([&] {
+    pthread_setname_np(pthread_self(), "rx-ack");
+    AckLoop(fd, done);
+  });
 
   ConnectionSource source(fd, stopping_, stop_signal_);
   if (ReadSenderId(source)) {
-    for (;;) {
-      const receiver::BlockResult result = receiver_.ReadBlock(source);
-      if (result.outcome == receiver::BlockOutcome::kEnded)
-        break;
-      std::function<void(const receiver::BlockResult&)> observer;
-      {
-        std::lock_guard lock(lock_);
-        blocks_.push_back(result);
-        if (result.outcome == receiver::BlockOutcome::kPasted)
-          canvas_ = receiver_.canvas();
-        else
-          errors_.push_back(result.error);
-        observer = observer_;
-        if (result.outcome == receiver::BlockOutcome::kPasted && ack_mode_ == AckMode::kLate) {
-          pending_.push_back(
-              {std::chrono::steady_clock::now() + std::chrono::milliseconds(late_ms_.load()),
-               result.trailer.sequence});
-        }
-      }
-      changed_.notify_all();
-      if (observer)
-        observer(result);
-      // A broken stream cannot be read in step any more.
-      if (result.outcome == receiver::BlockOutcome::kStreamBroken)
-        break;
-      if (result.outcome == receiver::BlockOutcome::kPasted && ack_mode_ == AckMode::kEachBlock)
-        SendAck(fd, result.trailer.sequence);
-    }
-  }
+    OrderedBlockDecoder decoder(
+        kDecodingThreads, kMaxQueuedBlocks,
+        [this, fd](OrderedBlockDecoder::Block& block) { Deliver(fd, block); });
+    ReadBlocks(source, decoder);
+  }  // every block read is delivered before the connection ends
   {
     std::lock_guard lock(lock_);
     done = true;
@@ -247,7 +280,7 @@ std::vector<std::string> ImageStreamServer::Errors() {
 
 receiver::Canvas ImageStreamServer::CanvasCopy() {
   std::lock_guard lock(lock_);
-  return canvas_;
+  return receiver_.canvas();
 }
 
 bool ImageStreamServer::SavePng(const std::filesystem::path& path, std::string& error) {

@@ -1,7 +1,8 @@
 // The test receiver's image side: it takes over image connections (TestReceiver's image
 // connection handler), sends the handshake, reads the sender identification when one comes,
 // decodes every block onto a canvas of the receiver's screen size with the receiver's own
-// parser and decoders, and acknowledges each block at once, late or never, as told. The canvas
+// parser and decoders (LZO and JPEG blocks on a few threads, pasted in stream order), and
+// acknowledges each block at once after pasting it, late or never, as told. The canvas
 // can be saved as a PNG file.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tools/receiver-image/image_block_receiver.h"
+#include "tools/test-receiver/ordered_block_decoder.h"
 #include "tools/test-receiver/stop_signal.h"
 #include "tools/test-receiver/test_receiver.h"
 
@@ -47,7 +49,8 @@ class ImageStreamServer {
   int ConnectionCount() const { return connections_; }
   // Sends an acknowledgement of `sequence` on the latest connection now.
   bool Acknowledge(uint32_t sequence);
-  // Called for every block read (on the connection's thread).
+  // Called for every block read, in stream order, one call at a time (on the connection's
+  // thread or one of its decoding threads).
   void SetBlockObserver(std::function<void(const receiver::BlockResult&)> observer);
 
   size_t BlockCount();
@@ -71,6 +74,10 @@ class ImageStreamServer {
   bool ReadSenderId(ConnectionSource& source);
   void SendAck(int fd, uint32_t sequence);
   void AckLoop(int fd, const std::atomic<bool>& done);
+  // Reads blocks until the stream ends or breaks, decoding stand-alone ones on `decoder`.
+  void ReadBlocks(ConnectionSource& source, OrderedBlockDecoder& decoder);
+  // Pastes a decoded block, records it and acknowledges it (blocks come in stream order).
+  void Deliver(int fd, OrderedBlockDecoder::Block& block);
 
   std::atomic<bool> stopping_{false};
   StopSignal stop_signal_;
@@ -86,8 +93,7 @@ class ImageStreamServer {
 
   std::mutex lock_;
   std::condition_variable changed_;
-  receiver::ImageBlockReceiver receiver_;
-  receiver::Canvas canvas_;  // a copy for readers, updated after each pasted block
+  receiver::ImageBlockReceiver receiver_;  // its canvas is pasted on and read under lock_
   std::vector<receiver::BlockResult> blocks_;
   std::vector<std::string> errors_;
   std::optional<std::array<uint8_t, 4>> sender_key_;

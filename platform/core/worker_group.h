@@ -3,9 +3,12 @@
 // without linking the platform library.
 #pragma once
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,12 +21,16 @@ class WorkerGroup {
   // not throw.
   using Task = std::function<void(int part, int worker)>;
 
-  // Starts `helpers` threads; throws std::system_error when one cannot be started (those already
-  // started are stopped first).
-  explicit WorkerGroup(int helpers) {
+  // Starts `helpers` threads named `name` (at most 15 characters shown, for CPU per thread from
+  // /proc); throws std::system_error when one cannot be started (those already started are
+  // stopped first).
+  WorkerGroup(int helpers, const std::string& name) {
     try {
       for (int worker = 1; worker <= helpers; ++worker) {
-        threads_.emplace_back([this, worker] { Serve(worker); });
+        threads_.emplace_back([this, worker, name] {
+          pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+          Serve(worker);
+        });
       }
     } catch (...) {
       Stop();

@@ -83,7 +83,7 @@ bool FrameEncoder::StartStripWorkers() {
     }
   }
   try {
-    workers_ = std::make_unique<WorkerGroup>(kMaxStrips - 1);
+    workers_ = std::make_unique<WorkerGroup>(kMaxStrips - 1, "jpeg-strips");
   } catch (const std::system_error&) {
     strips_usable_ = false;
     return false;

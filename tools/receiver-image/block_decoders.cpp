@@ -172,7 +172,7 @@ bool JpegBlockDecoder::DecodeSegments(std::span<const std::uint8_t> data,
 bool JpegBlockDecoder::StartWorkers() {
   if (!workers_ && workers_usable_) {
     try {
-      workers_ = std::make_unique<platform::WorkerGroup>(threads_ - 1);
+      workers_ = std::make_unique<platform::WorkerGroup>(threads_ - 1, "rx-jpeg-bands");
       band_decoders_.resize(static_cast<std::size_t>(threads_));
       band_jpegs_.resize(static_cast<std::size_t>(threads_));
     } catch (const std::system_error&) {

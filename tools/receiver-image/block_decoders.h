@@ -29,7 +29,8 @@ class LzoBlockDecoder {
 };
 
 // Baseline JPEG. A stream whose restart interval covers whole MCU rows is decoded band by band
-// on a few threads of the decoder's own, to the same pixels; any other in one piece.
+// on a few threads of the decoder's own ("rx-jpeg-bands", counted as the receiver's), to the same
+// pixels; any other in one piece.
 class JpegBlockDecoder {
  public:
   static constexpr int kDefaultThreads = 4;

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-thread-dev liblzo2-dev libmediainfo-dev libmediainfo0v5 gettext
-  libturbojpeg0-dev libx264-dev libavcodec-dev libavutil-dev libswscale-dev libcpp-httplib-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libx264-dev libavcodec-dev libavutil-dev libswscale-dev libcpp-httplib-dev
   libx11-dev libxext-dev libxdamage-dev libxfixes-dev libxtst-dev libxrandr-dev libxi-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   libpng-dev libssl-dev

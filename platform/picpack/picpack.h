@@ -14,11 +14,13 @@ enum PicPackResult {
   PICPACK_E_ENCODER = -3,       // the JPEG library failed
 };
 
-// A new encoder, or null when none could be made.
+// A new encoder, or null when none could be made. An encoder serves one caller at a time; from
+// its first large image on it keeps three threads of its own, stopped by PicPack_Close.
 PICPACK_API void* PicPack_Init(void);
 
 // Encodes `width` x `height` pixels laid out as B, G, R, unused (4 bytes a pixel, rows top-down,
-// no padding) into a baseline JPEG stream.
+// no padding) into a baseline JPEG stream. An image of at least 256 rows and 256 K pixels is coded
+// as four strips side by side and comes as one stream with a restart marker between the strips.
 // `output_length`: on entry the capacity of `output` in bytes, on return the stream's length.
 // `bits`: 24 (colour). `subsampling`: 420, 422 or 444 (chroma sampling). `quality`: 1 to 100.
 // Returns 0 or a PicPackResult.

@@ -8,6 +8,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 #include "platform/lzo/lzo1x.h"
 
@@ -84,13 +86,14 @@ bool LzoBlockDecoder::Decode(std::span<const std::uint8_t> data, int bpp, int wi
   return true;
 }
 
-JpegBlockDecoder::JpegBlockDecoder() : decompressor_(tjInitDecompress()) {}
-
-JpegBlockDecoder::~JpegBlockDecoder() {
-  if (decompressor_) {
-    tjDestroy(decompressor_);
-  }
+void JpegBlockDecoder::LibraryHandle::operator()(void* handle) const {
+  tjDestroy(handle);
 }
+
+JpegBlockDecoder::JpegBlockDecoder(int threads)
+    : decompressor_(tjInitDecompress()), threads_(std::max(threads, 1)) {}
+
+JpegBlockDecoder::~JpegBlockDecoder() = default;
 
 bool JpegBlockDecoder::Decode(std::span<const std::uint8_t> data, int width, int height,
                               std::vector<std::uint8_t>& bgrx, std::string& error) {
@@ -99,9 +102,9 @@ bool JpegBlockDecoder::Decode(std::span<const std::uint8_t> data, int width, int
     return false;
   }
   int jpeg_width = 0, jpeg_height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(decompressor_, data.data(), data.size(), &jpeg_width, &jpeg_height,
+  if (tjDecompressHeader3(decompressor_.get(), data.data(), data.size(), &jpeg_width, &jpeg_height,
                           &subsampling, &colourspace) != 0) {
-    error = std::string("JPEG header unreadable: ") + tjGetErrorStr2(decompressor_);
+    error = std::string("JPEG header unreadable: ") + tjGetErrorStr2(decompressor_.get());
     return false;
   }
   if (jpeg_width != width || jpeg_height != height) {
@@ -110,12 +113,73 @@ bool JpegBlockDecoder::Decode(std::span<const std::uint8_t> data, int width, int
     return false;
   }
   bgrx.resize(static_cast<std::size_t>(width) * height * 4);
-  if (tjDecompress2(decompressor_, data.data(), data.size(), bgrx.data(), width, width * 4, height,
-                    TJPF_BGRX, 0) != 0) {
-    error = std::string("JPEG data corrupt: ") + tjGetErrorStr2(decompressor_);
+  if (threads_ > 1) {
+    if (const auto segments = FindRestartSegments(data);
+        segments && segments->data.size() > 1 && StartWorkers()) {
+      return DecodeSegments(data, *segments, width, bgrx, error);
+    }
+  }
+  return DecodeWhole(data, width, height, bgrx, error);
+}
+
+bool JpegBlockDecoder::DecodeWhole(std::span<const std::uint8_t> data, int width, int height,
+                                   std::vector<std::uint8_t>& bgrx, std::string& error) {
+  if (tjDecompress2(decompressor_.get(), data.data(), data.size(), bgrx.data(), width, width * 4,
+                    height, TJPF_BGRX, 0) != 0) {
+    error = std::string("JPEG data corrupt: ") + tjGetErrorStr2(decompressor_.get());
     return false;
   }
   return true;
+}
+
+bool JpegBlockDecoder::DecodeSegments(std::span<const std::uint8_t> data,
+                                      const RestartSegments& segments, int width,
+                                      std::vector<std::uint8_t>& bgrx, std::string& error) {
+  const std::size_t pitch = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> failed(segments.data.size());
+  std::vector<std::string> errors(segments.data.size());
+  workers_->Run(static_cast<int>(segments.data.size()), [&](int part, int worker) {
+    const auto index = static_cast<std::size_t>(part);
+    const bool first = index == 0, last = index + 1 == segments.data.size();
+    // Each band writes its rows but the first, which the band above gives with the right chroma,
+    // and the next band's first row.
+    JpegRows rows;
+    rows.skip = first ? 0 : 1;
+    rows.keep = segments.Rows(index) - rows.skip + (last ? 0 : 1);
+    rows.destination =
+        bgrx.data() + static_cast<std::size_t>(segments.TopRow(index) + rows.skip) * pitch;
+    rows.pitch = pitch;
+    rows.to_the_end = last;
+    try {
+      auto& jpeg = band_jpegs_[static_cast<std::size_t>(worker)];
+      BuildSegmentJpeg(data, segments, index, jpeg);
+      failed[index] = !band_decoders_[static_cast<std::size_t>(worker)].Decode(jpeg, width, rows,
+                                                                               errors[index]);
+    } catch (const std::bad_alloc&) {
+      failed[index] = true;
+      errors[index] = "out of memory";
+    }
+  });
+  for (std::size_t i = 0; i < failed.size(); ++i) {
+    if (failed[i]) {
+      error = "JPEG data corrupt in restart interval " + std::to_string(i) + ": " + errors[i];
+      return false;
+    }
+  }
+  return true;
+}
+
+bool JpegBlockDecoder::StartWorkers() {
+  if (!workers_ && workers_usable_) {
+    try {
+      workers_ = std::make_unique<platform::WorkerGroup>(threads_ - 1, "rx-jpeg-bands");
+      band_decoders_.resize(static_cast<std::size_t>(threads_));
+      band_jpegs_.resize(static_cast<std::size_t>(threads_));
+    } catch (const std::system_error&) {
+      workers_usable_ = false;
+    }
+  }
+  return workers_ != nullptr;
 }
 
 H264BlockDecoder::H264BlockDecoder() {

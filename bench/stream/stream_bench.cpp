@@ -17,10 +17,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -231,6 +233,7 @@ double Percentile(std::vector<double> values, double p) {
 struct FfmpegRun {
   double fps = 0;
   double cpu_ms_per_frame = 0;
+  double bytes_per_frame = 0;  // of its MJPEG stream, to compare the quality of the two codings
 };
 
 // ffmpeg grabbing the same display and encoding MJPEG while the screen keeps changing.
@@ -267,22 +270,22 @@ FfmpegRun RunFfmpeg(Screen& screen, int frame_rate) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   changer.Stop();
-  // The last "frame=" of ffmpeg's progress lines.
+  // The last "frame=" of ffmpeg's progress lines, and the closing statistics
+  // ("video:365kB audio:0kB ...", in units of 1024 bytes).
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   long frames = 0;
-  if (FILE* f = std::fopen(log.c_str(), "r")) {
-    char line[4096];
-    while (size_t n = std::fread(line, 1, sizeof line - 1, f)) {
-      line[n] = 0;
-      for (char* p = line; (p = std::strstr(p, "frame=")); p += 6)
-        frames = std::max(frames, std::strtol(p + 6, nullptr, 10));
-    }
-    std::fclose(f);
-  }
+  double video_kib = 0;
+  for (size_t at = text.find("frame="); at != std::string::npos; at = text.find("frame=", at + 6))
+    frames = std::max(frames, std::strtol(text.c_str() + at + 6, nullptr, 10));
+  if (const size_t at = text.rfind("video:"); at != std::string::npos)
+    video_kib = std::strtod(text.c_str() + at + 6, nullptr);
   std::remove(log.c_str());
   const double cpu = usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 +
                      usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
   run.fps = double(frames) / double(std::chrono::seconds(kRunTime).count());
   run.cpu_ms_per_frame = frames ? cpu / double(frames) : 0;
+  run.bytes_per_frame = frames ? video_kib * 1024 / double(frames) : 0;
   return run;
 }
 
@@ -304,6 +307,9 @@ void BM_Stream(benchmark::State& state) {
   client->SetCursorMode(false);
   client->SetJpegQuality(kJpegQuality);
   client->SetMaxFPS(max_fps);
+  // For analysis only: VELMORA_BENCH_ACK_WINDOW sets the acknowledgement window (default 4).
+  if (const char* window = std::getenv("VELMORA_BENCH_ACK_WINDOW"))
+    client->SetAckWindow(std::atoi(window));
   if (client->Start(kWidth, kHeight, 32, 0x80, coding, false, 1.0f, 1, 0, 0) != 0) {
     state.SkipWithError(client->GetErrorText().c_str());
     return;
@@ -380,6 +386,7 @@ void BM_Stream(benchmark::State& state) {
       const FfmpegRun ffmpeg = RunFfmpeg(screen, max_fps > 60 ? 1000 : max_fps);
       state.counters["ffmpeg_fps"] = ffmpeg.fps;
       state.counters["ffmpeg_cpu_ms_per_frame"] = ffmpeg.cpu_ms_per_frame;
+      state.counters["ffmpeg_bytes_per_frame"] = ffmpeg.bytes_per_frame;
       if (ffmpeg.fps > 0) {
         state.counters["fps_ratio"] = hammered.fps / ffmpeg.fps;
         state.counters["cpu_ratio"] = hammered.cpu_ms_per_frame / ffmpeg.cpu_ms_per_frame;

@@ -132,9 +132,8 @@ class Receiver {
   Receiver() : receiver_(Config()) {
     image_.SetBlockObserver([this](const velmora::receiver::BlockResult& block) {
       std::lock_guard lock(mutex_);
-      const bool frame_end = block.trailer.fsn == block.trailer.ftot;
-      frames_pasted_ += frame_end ? 1 : 0;
-      pasted_.push_back({Clock::now(), block.header.y1, block.header.y2, frame_end});
+      pasted_.push_back({Clock::now(), block.header.y1, block.header.y2,
+                         block.trailer.fsn == block.trailer.ftot});
     });
     receiver_.SetImageConnectionHandler(image_.Handler());
     receiver_.Start();
@@ -163,11 +162,6 @@ class Receiver {
     }
     return false;
   }
-  // Frames whose last block has been pasted.
-  uint64_t FramesPasted() {
-    std::lock_guard lock(mutex_);
-    return frames_pasted_;
-  }
   void Forget() {
     std::lock_guard lock(mutex_);
     pasted_.clear();
@@ -190,7 +184,6 @@ class Receiver {
   velmora::test_receiver::TestReceiver receiver_;
   std::mutex mutex_;
   std::vector<Pasted> pasted_;
-  uint64_t frames_pasted_ = 0;
 };
 
 // Keeps the whole screen changing from a thread of its own: as fast as the X server draws, or,
@@ -320,10 +313,9 @@ void BM_Stream(benchmark::State& state) {
     // Throughput with the whole screen changing all the time: drawn as fast as the X server
     // draws (the same load ffmpeg meets below), then one change per captured frame.
     struct Throughput {
-      double fps = 0, captured_fps = 0, cpu_ms_per_frame = 0, bytes_per_frame = 0;
+      double fps = 0, cpu_ms_per_frame = 0, bytes_per_frame = 0;
     };
     const auto measure = [&](bool paced) {
-      const uint64_t frames_before = receiver.FramesPasted();
       const uint32_t captured_before = client->GetCapturedFrameCount();
       const double bytes_before = client->GetSentBytes();
       const double cpu_before = ProcessCpuMs();
@@ -337,12 +329,13 @@ void BM_Stream(benchmark::State& state) {
       receiver.image().WaitFor(
           [&] { return receiver.image().LastSequence() == client->LastSequence(); }, 10s);
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      const double frames = double(receiver.FramesPasted() - frames_before);
+      // Frames captured, all of whose blocks the receiver has pasted by now (an LZO frame's strips
+      // each carry the frame's own block numbers, so frame ends seen there are not frames).
+      const double frames = double(client->GetCapturedFrameCount() - captured_before);
       const double sender_cpu = ProcessCpuMs() - cpu_before -
                                 (receiver.receiver_cpu_ms() - receiver_before) - changer_cpu;
       Throughput t;
       t.fps = frames / seconds;
-      t.captured_fps = (client->GetCapturedFrameCount() - captured_before) / seconds;
       t.cpu_ms_per_frame = frames ? sender_cpu / frames : 0;
       t.bytes_per_frame = frames ? (client->GetSentBytes() - bytes_before) / frames : 0;
       return t;
@@ -352,7 +345,6 @@ void BM_Stream(benchmark::State& state) {
     state.counters["cpu_ms_per_frame"] = hammered.cpu_ms_per_frame;
     state.counters["bytes_per_frame"] = hammered.bytes_per_frame;
     const Throughput paced = measure(true);
-    state.counters["captured_fps"] = hammered.captured_fps;
     state.counters["paced_fps"] = paced.fps;
     state.counters["paced_cpu_ms_per_frame"] = paced.cpu_ms_per_frame;
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "JXSClientSDK/JXPClient/ByteOrder.h"
-#include "JXSClientSDK/JXPClient/ThreadName.h"
+#include "platform/core/thread_name.h"
 #include "platform/net/socket.h"
 
 namespace net = velmora::platform;
@@ -179,7 +179,7 @@ int CmdClient::OpenConnect(const std::string& address, const std::vector<uint16_
   if (ProtocolBase::OpenConnect(address, ports, false, timeout_s) == 0) {
     last_roll_ms_ = GetClock().NowMs();
     StartInThreadGroup([this] {
-      NameCurrentThread("vm-alive");
+      velmora::platform::NameCurrentThread("vm-alive");
       AliveThread();
     });
     play_state_ = PLAY_IDLE;

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "JXSClientSDK/JXPClient/ThreadName.h"
 #include "JXSClientSDK/JXPClient/TimedWait.h"
 #include "platform/core/message_pump.h"
+#include "platform/core/thread_name.h"
 #include "platform/net/socket.h"
 
 namespace net = velmora::platform;
@@ -309,7 +309,7 @@ int ProtocolBase::StartThreads(bool no_dispatcher) {
     }
     try {
       auto thread = std::make_unique<boost::thread>([this] {
-        NameCurrentThread("vm-dispatch");
+        velmora::platform::NameCurrentThread("vm-dispatch");
         DispatcherThread();
       });
       boost::lock_guard lock(threads_lock_);
@@ -320,7 +320,7 @@ int ProtocolBase::StartThreads(bool no_dispatcher) {
     }
   }
   if (!StartInThreadGroup([this] {
-        NameCurrentThread("vm-net");
+        velmora::platform::NameCurrentThread("vm-net");
         NetworkThread();
       })) {
     CloseConnect();
@@ -400,7 +400,7 @@ void ProtocolBase::StartCloseNotifier() {
   JoinAndDelete(previous);
   try {
     auto thread = std::make_unique<boost::thread>([this] {
-      NameCurrentThread("vm-close");
+      velmora::platform::NameCurrentThread("vm-close");
       OnConnectClose();
     });
     boost::lock_guard lock(threads_lock_);

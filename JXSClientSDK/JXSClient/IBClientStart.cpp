@@ -3,8 +3,8 @@
 #include <chrono>
 #include <new>
 
-#include "JXSClientSDK/JXPClient/ThreadName.h"
 #include "JXSClientSDK/JXSClient/IBClient.h"
+#include "platform/core/thread_name.h"
 
 // ---- settings ---------------------------------------------------------------------------------
 
@@ -207,7 +207,7 @@ int IBClient::Start(int receiver_width, int receiver_height, int bpp, int positi
   // inside Start, and that frame needs a consumer.
   try {
     m_pEncodeThread = std::make_unique<boost::thread>([this] {
-      NameCurrentThread("vm-encode");
+      velmora::platform::NameCurrentThread("vm-encode");
       WriteImageBlock();
     });
   } catch (const std::exception&) {
@@ -269,7 +269,7 @@ int IBClient::StartEncodeWorkers() {
       velmora::platform::PicPackEncoder& own = *encoder;
       worker_encoders_.push_back(std::move(encoder));
       encode_workers_.push_back(std::make_unique<boost::thread>([this, &own] {
-        NameCurrentThread("vm-jpeg");
+        velmora::platform::NameCurrentThread("vm-jpeg");
         EncodeAhead(own);
       }));
     }

@@ -3,20 +3,19 @@
 // another client keeps the X server busy, and the CPU an idle screen costs.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/capture/grabbr.h"
+#include "tests/support/thread_times.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -98,24 +97,11 @@ double ProcessCpuSeconds() {
 
 // CPU seconds of this process's thread with the given name; negative when there is none.
 double ThreadCpuSeconds(const std::string& name) {
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks)
-    return -1;
-  double seconds = -1;
-  while (dirent* entry = readdir(tasks)) {
-    const std::string task = std::string("/proc/self/task/") + entry->d_name;
-    std::string comm;
-    std::getline(std::ifstream(task + "/comm"), comm);
-    if (comm != name)
-      continue;
-    // schedstat: nanoseconds on the CPU first.
-    double ns = 0;
-    std::ifstream(task + "/schedstat") >> ns;
-    seconds = ns / 1e9;
-    break;
+  for (const auto& thread : velmora::testing::ThisProcessThreads()) {
+    if (thread.name == name)
+      return thread.run_ms / 1e3;
   }
-  closedir(tasks);
-  return seconds;
+  return -1;
 }
 
 // Another client that keeps the X server busy with full-screen copies between two pixmaps (no

@@ -14,8 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -24,6 +22,7 @@
 #include "JXSClientSDK/JXPClient/CmdClient.h"
 #include "JXSClientSDK/JXSClient/IBClient.h"
 #include "platform/core/program_folder.h"
+#include "tests/support/thread_times.h"
 #include "tests/support/xvfb.h"
 
 extern char** environ;
@@ -106,16 +105,9 @@ struct ThreadSample {
 std::map<int, ThreadSample> SampleThreads() {
   std::map<int, ThreadSample> samples;
   const int self = static_cast<int>(gettid());
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    const int tid = std::stoi(entry.path().filename().string());
-    if (tid == self)
-      continue;
-    ThreadSample sample;
-    std::ifstream(entry.path() / "comm") >> sample.name;
-    double run_ns = 0, wait_ns = 0;
-    std::ifstream(entry.path() / "schedstat") >> run_ns >> wait_ns >> sample.slices;
-    sample.run_ms = run_ns / 1e6;
-    samples[tid] = sample;
+  for (const auto& thread : velmora::testing::ThisProcessThreads()) {
+    if (thread.tid != self)
+      samples[thread.tid] = {thread.name, thread.run_ms, thread.slices};
   }
   return samples;
 }

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -30,6 +29,7 @@
 
 #include "JXSClientSDK/JXSClient/IBClient.h"
 #include "tests/codec/test_images.h"
+#include "tests/support/thread_times.h"
 #include "tests/support/xvfb.h"
 #include "tools/test-receiver/image_stream_server.h"
 #include "tools/test-receiver/test_receiver.h"
@@ -62,20 +62,13 @@ double ProcessCpuMs() {
   return CpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
-// CPU time of the test receiver's threads (named "rx-..."), read from /proc: its connection,
-// decoding and acknowledging threads.
+// CPU time of the test receiver's threads (named "rx-..."): its connection, decoding and
+// acknowledging threads.
 double ReceiverThreadsCpuMs() {
   double ms = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.rfind("rx-", 0) != 0)
-      continue;
-    std::ifstream schedstat(task.path() / "schedstat");
-    double run_ns = 0;
-    if (schedstat >> run_ns)
-      ms += run_ns / 1e6;
+  for (const auto& thread : velmora::testing::ThisProcessThreads()) {
+    if (thread.name.rfind("rx-", 0) == 0)
+      ms += thread.run_ms;
   }
   return ms;
 }

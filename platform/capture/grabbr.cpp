@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "platform/capture/frame_geometry.h"
 #include "platform/capture/pixel_convert.h"
 #include "platform/capture/x11_capture_session.h"
+#include "platform/core/thread_name.h"
 
 using velmora::platform::CaptureTarget;
 using velmora::platform::CursorPicture;
@@ -270,7 +270,7 @@ void CGrabbr::Wake() {
 }
 
 void CGrabbr::CaptureLoop() {
-  pthread_setname_np(pthread_self(), "vm-capture");
+  velmora::platform::NameCurrentThread("vm-capture");
   std::vector<PixelRect> damage;
   bool pointer_moved = false;
   bool cursor_changed = true;

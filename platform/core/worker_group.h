@@ -3,14 +3,14 @@
 // without linking the platform library.
 #pragma once
 
-#include <pthread.h>
-
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/core/thread_name.h"
 
 namespace velmora::platform {
 
@@ -28,7 +28,7 @@ class WorkerGroup {
     try {
       for (int worker = 1; worker <= helpers; ++worker) {
         threads_.emplace_back([this, worker, name] {
-          pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+          NameCurrentThread(name);
           Serve(worker);
         });
       }

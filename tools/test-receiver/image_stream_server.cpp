@@ -1,12 +1,12 @@
 #include "tools/test-receiver/image_stream_server.h"
 
-#include <pthread.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
 #include <thread>
 
+#include "platform/core/thread_name.h"
 #include "tools/receiver-image/block_format.h"
 
 namespace velmora::test_receiver {
@@ -216,7 +216,7 @@ void ImageStreamServer::Serve(platform::Socket connection) {
   ++active_;
   ++connections_;
   // Named so that a benchmark can tell the receiver's CPU time from the sender's.
-  pthread_setname_np(pthread_self(), "rx-image");
+  platform::NameCurrentThread("rx-image");
   std::lock_guard serving(serve_lock_);
   const int fd = connection.fd();
   const auto handshake = receiver::HandshakeBytes();
@@ -227,7 +227,7 @@ void ImageStreamServer::Serve(platform::Socket connection) {
   }
   std::atomic<bool> done{false};
   std::thread acker([&] {
-    pthread_setname_np(pthread_self(), "rx-ack");
+    platform::NameCurrentThread("rx-ack");
     AckLoop(fd, done);
   });
 

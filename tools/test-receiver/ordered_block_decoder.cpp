@@ -1,8 +1,8 @@
 #include "tools/test-receiver/ordered_block_decoder.h"
 
-#include <pthread.h>
-
 #include <utility>
+
+#include "platform/core/thread_name.h"
 
 namespace velmora::test_receiver {
 
@@ -64,7 +64,7 @@ OrderedBlockDecoder::Block OrderedBlockDecoder::TakeSpare() {
 }
 
 void OrderedBlockDecoder::Work() {
-  pthread_setname_np(pthread_self(), "rx-decode");
+  platform::NameCurrentThread("rx-decode");
   receiver::ImageBlockReceiver::StandaloneDecoders decoders;
   std::unique_lock lock(lock_);
   for (;;) {

@@ -171,11 +171,16 @@ TEST_F(GrabbrX11Test, WindowMovedWhereTheScreenChangedBeforeStillReportsChanges)
   XMoveWindow(display_, window, 920, 320);
   XSync(display_, False);
   Fill(940, 340, 20, 20, 0xFF0000);
+  // The move itself may be delivered first (the window's own pixels there): wait for the change.
   uint32_t seen = 0;
-  for (const auto& b : WaitCovering(20, 20, 39, 39))
-    if (b.block.y1 >= 0 && b.block.x1 <= 30 && 30 <= b.block.x2 && b.block.y1 <= 30 &&
-        30 <= b.block.y2)
-      seen = PixelAt(b, 30, 30);
+  recorder_.WaitFor([&](const std::vector<RecordedBlock>& blocks) {
+    for (const auto& b : blocks) {
+      if (b.block.y1 >= 0 && b.block.x1 <= 30 && 30 <= b.block.x2 && b.block.y1 <= 30 &&
+          30 <= b.block.y2)
+        seen = PixelAt(b, 30, 30);
+    }
+    return seen == 0xFF0000u;
+  });
   EXPECT_EQ(seen, 0xFF0000u);
   grabbr_->Close();
   XDestroyWindow(display_, window);

@@ -61,6 +61,8 @@ class Backend {
 
   // The pointer shape over every window of this process.
   virtual void SetCursor(PointerShape /*shape*/) {}
+  // The picture the desktop shows for the window (taskbar, switcher).
+  virtual void SetIcon(Hwnd /*hwnd*/, const Surface& /*icon*/) {}
 
   // Windows of other processes; none for a backend without a shared display.
   virtual std::vector<RemoteWindow> ListRemoteWindows() { return {}; }

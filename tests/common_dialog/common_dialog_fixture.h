@@ -18,6 +18,7 @@
 #include "platform/system/secret_box.h"
 #include "platform/system/windows_version.h"
 #include "platform/wifi/scripted_wlan_backend.h"
+#include "skin/CQZin.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_support.h"
 

@@ -1,11 +1,11 @@
 #include "app/serial_frames/serial_command_frame.h"
 
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "JXSClientSDK/JXPClient/Logger.h"
 #include "JXSClientSDK/JXSClient/JXSClient.h"
+#include "platform/core/byte_order.h"
 
 namespace velmora::app {
 namespace {
@@ -15,12 +15,12 @@ constexpr uint8_t kMarker1 = 0x24;  // '$'
 constexpr uint8_t kMarker2 = 0x31;  // '1'
 constexpr uint8_t kChecksumSeed = 0x55;
 
-std::string HexText(const std::vector<uint8_t>& frame) {
+// Two upper-case digits and a blank per byte.
+std::string SpacedHexText(const std::vector<uint8_t>& frame) {
   std::string text;
-  char pair[4];
   for (const uint8_t byte : frame) {
-    std::snprintf(pair, sizeof pair, "%02X ", byte);
-    text += pair;
+    platform::AppendHexByte(text, byte);
+    text += ' ';
   }
   return text;
 }
@@ -53,7 +53,7 @@ void SendUartCommand(JXSClient& client, Logger* log, int count, uint8_t data_byt
   const std::vector<uint8_t> frame =
       BuildSerialCommandFrame(command, data.data(), static_cast<size_t>(count));
   QZ_LOG(log, LOG_DEBUG, "sned");
-  QZ_LOG(log, LOG_DEBUG, "UART Packet: %s", HexText(frame).c_str());
+  QZ_LOG(log, LOG_DEBUG, "UART Packet: %s", SpacedHexText(frame).c_str());
   uint8_t name[kSerialNameSize] = {};
   std::copy(frame.begin(), frame.end(), name);
   uint8_t value[kSerialNameSize] = {};

@@ -32,9 +32,7 @@ CQZButton::CQZButton() {
 CQZButton::~CQZButton() {
   if (hwnd())
     vp::KillTimer(hwnd(), IDT_POWER_LONGPRESS);
-  for (CQZin* child : m_vecChildren)
-    delete child;
-  m_vecChildren.clear();
+  DeleteChildren();
   m_tooltip.reset();
   Destroy();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/facade/facade_fixture.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 
 namespace velmora::testing {
@@ -38,7 +39,7 @@ class SdkSampleTest : public FacadeTest {
  protected:
   void SetUp() override {
     if (SharedXvfbDisplay().empty())
-      GTEST_SKIP() << "no Xvfb";
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     StartReceiver();
   }
   std::string Target() {

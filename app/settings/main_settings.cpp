@@ -1,9 +1,6 @@
 #include "app/settings/main_settings.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -36,17 +33,8 @@ bool CopyWithoutOverwrite(const std::string& from, const std::string& to) {
   std::string content;
   if (platform::ReadWholeFile(from, &content) != 0)
     return false;
-  std::string temp = to + ".new-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  const bool written =
-      ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
-      ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
-  ::close(fd);
-  const bool linked = written && (::link(temp.c_str(), to.c_str()) == 0 || errno == EEXIST);
-  ::unlink(temp.c_str());
-  return linked;
+  const int rc = platform::CreateFileExclusively(to, content, 0600);
+  return rc == 0 || rc == -EEXIST;
 }
 
 }  // namespace

@@ -32,6 +32,26 @@ int SyncFolder(const std::string& folder) {
   return rc;
 }
 
+// Writes `content` with `mode` to a new file named `path` + `pattern` (its XXXXXX made unique)
+// and syncs it; on failure nothing is left behind.
+int WriteTemporaryBeside(const std::string& path, const char* pattern, std::string_view content,
+                         mode_t mode, std::string* temp) {
+  *temp = path + pattern;
+  const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
+  if (fd < 0)
+    return -errno;
+  int rc = WriteAll(fd, content);
+  if (rc == 0 && ::fchmod(fd, mode) != 0)
+    rc = -errno;
+  if (rc == 0 && ::fsync(fd) != 0)
+    rc = -errno;
+  if (::close(fd) != 0 && rc == 0)
+    rc = -errno;
+  if (rc != 0)
+    ::unlink(temp->c_str());
+  return rc;
+}
+
 }  // namespace
 
 std::string ParentFolder(const std::string& path) {
@@ -44,24 +64,32 @@ std::string ParentFolder(const std::string& path) {
 }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
-  std::string temp = path + ".tmp-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0)
-    return -errno;
-  int rc = WriteAll(fd, content);
-  if (rc == 0 && ::fchmod(fd, mode) != 0)
+  std::string temp;
+  int rc = WriteTemporaryBeside(path, ".tmp-XXXXXX", content, mode, &temp);
+  if (rc != 0)
+    return rc;
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
     rc = -errno;
-  if (rc == 0 && ::fsync(fd) != 0)
-    rc = -errno;
-  if (::close(fd) != 0 && rc == 0)
-    rc = -errno;
-  if (rc == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
-    rc = -errno;
-  if (rc != 0) {
     ::unlink(temp.c_str());
     return rc;
   }
   return SyncFolder(ParentFolder(path));
+}
+
+int CreateFileExclusively(const std::string& path, std::string_view content, mode_t mode) {
+  std::string temp;
+  int rc = WriteTemporaryBeside(path, ".new-XXXXXX", content, mode, &temp);
+  if (rc != 0)
+    return rc;
+  // link, unlike rename, fails when the name is taken.
+  if (::link(temp.c_str(), path.c_str()) != 0)
+    rc = -errno;
+  ::unlink(temp.c_str());
+  if (rc != 0)
+    return rc;
+  // The file is in place: a folder that cannot be synced does not undo that.
+  SyncFolder(ParentFolder(path));
+  return 0;
 }
 
 int ReadWholeFile(const std::string& path, std::string* content) {

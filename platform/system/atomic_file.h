@@ -11,6 +11,12 @@ namespace velmora::platform {
 // the folder. The old file stays untouched when any step fails. Returns 0 or -errno.
 int ReplaceFileAtomically(const std::string& path, std::string_view content, mode_t mode = 0644);
 
+// Creates `path` with `content` unless it exists: writes a temporary file beside it, syncs it and
+// links it into place, so the file appears whole or not at all and an existing file (another
+// writer's, maybe) is never replaced. Returns 0 once the file is in place, -EEXIST when `path`
+// was already there (left untouched), or another -errno (nothing created).
+int CreateFileExclusively(const std::string& path, std::string_view content, mode_t mode = 0600);
+
 // Reads a whole file. Returns 0, -ENOENT when it does not exist, or another -errno.
 int ReadWholeFile(const std::string& path, std::string* content);
 

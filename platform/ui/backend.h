@@ -63,6 +63,10 @@ class Backend {
   virtual void SetCursor(PointerShape /*shape*/) {}
   // The picture the desktop shows for the window (taskbar, switcher).
   virtual void SetIcon(Hwnd /*hwnd*/, const Surface& /*icon*/) {}
+  // Extended styles changed after creation (taskbar entry, keep-above).
+  virtual void SetExStyle(Hwnd /*hwnd*/, uint32_t /*ex_style*/) {}
+  // An audible signal; a display without a speaker may only approximate tone and length.
+  virtual void Bell(int /*frequency_hz*/, int /*duration_ms*/) {}
 
   // Windows of other processes; none for a backend without a shared display.
   virtual std::vector<RemoteWindow> ListRemoteWindows() { return {}; }

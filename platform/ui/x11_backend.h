@@ -36,6 +36,8 @@ class X11Backend : public Backend {
   void SetIcon(Hwnd hwnd, const Surface& icon) override;
   void Present(Hwnd hwnd, const Surface& surface, const Rect& dirty) override;
   void SetPointerGrab(Hwnd hwnd, bool grab) override;
+  void SetExStyle(Hwnd hwnd, uint32_t ex_style) override;
+  void Bell(int frequency_hz, int duration_ms) override;
   void SetCursor(PointerShape shape) override;
 
   std::vector<RemoteWindow> ListRemoteWindows() override;

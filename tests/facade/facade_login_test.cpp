@@ -38,6 +38,10 @@ struct LoginCase {
   std::string code_sent;  // in the LoginEx frame; "" when none is sent
 };
 
+void PrintTo(const LoginCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LoginTable : public FacadeTest, public ::testing::WithParamInterface<LoginCase> {};
 
 TEST_P(LoginTable, ResultStateCodeSentAndNoSecretInTextOrLog) {

@@ -15,6 +15,7 @@
 #include "platform/ui/x11_backend.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/app/x_screen_saver.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -28,7 +29,7 @@ class SecondStartTest : public ::testing::Test {
   void SetUp() override {
     display_ = velmora::testing::SharedXvfbDisplay();
     if (display_.empty())
-      GTEST_SKIP() << "Xvfb could not be started";
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     // The second start finds the same lock folder and data folder as this process.
     const auto root = dir_.path();
     std::filesystem::create_directories(root / "run");

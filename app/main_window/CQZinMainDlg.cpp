@@ -11,7 +11,6 @@
 #include "desktop/virtual_display.h"
 #include "i18n/translation.h"
 #include "platform/gfx/region.h"
-#include "platform/system/special_folders.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/user.h"
@@ -194,7 +193,7 @@ bool CQZinMainDlg::OnInitDialog() {
   vp::SetWindowRgn(hwnd(), vp::Region::RoundRect({0, 0, 321, 87}, 18, 18));
   Step("Region");
   m_strAppFolder = cwd;
-  if (vp::FolderExists(m_strAppFolder + "/Language"))
+  if (i18n::LoadGettextLibrary())
     i18n::InitGettext(m_strAppFolder);
   Step("Translation");
   m_pWlanJoin = services_.wlan ? std::make_unique<vp::CWlanJoin>(services_.wlan)

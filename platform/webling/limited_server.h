@@ -20,7 +20,7 @@ namespace velmora::platform::webling {
 
 struct ServerLimits {
   size_t max_connections = 16;
-  size_t max_connections_per_address = 4;
+  size_t max_connections_per_address = 8;
   std::chrono::milliseconds read_timeout{10'000};   // for one request, from its first byte
   std::chrono::milliseconds write_timeout{30'000};  // for the peer to take more bytes
   std::chrono::milliseconds idle_timeout{5'000};    // between requests on a kept-alive connection

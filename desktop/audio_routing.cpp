@@ -3,6 +3,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/system/process.h"
 #include "platform/system/special_folders.h"
 #include "platform/ui/user.h"
@@ -50,6 +52,16 @@ bool IsEnterableFolder(const std::string& path) {
 }
 
 }  // namespace
+
+SystemAudioServices::SystemAudioServices() {
+  services_.registry = &platform::FileRegistry::User();
+  services_.devices = &devices_;
+  services_.launcher = &launcher_;
+  services_.clock = &platform::RealClock::Instance();
+  services_.program_folder = platform::ProgramFolder().string();
+  services_.program_file_name =
+      std::filesystem::path(platform::ProgramExecutablePath()).filename().string();
+}
 
 bool CapturesSoundDirectly(int version_code) {
   return version_code >= 16 && version_code <= 18;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/core/thread_name.h"
 #include "platform/system/process.h"
 #include "platform/system/special_folders.h"
 #include "platform/ui/user.h"
@@ -182,7 +183,10 @@ bool AudioPrograms::StartAudioThread(bool send_audio) {
   if (started_ || CapturesSoundDirectly(version_code_) || !send_audio)
     return false;
   started_ = true;
-  thread_ = boost::thread([this] { StartAudioPrograms(services_, version_code_, stop_); });
+  thread_ = boost::thread([this] {
+    platform::NameCurrentThread("audio programs");
+    StartAudioPrograms(services_, version_code_, stop_);
+  });
   return true;
 }
 

@@ -1,12 +1,12 @@
 #include "app/startup/composition_root.h"
 
 #include "app/main_window/CQZinMainDlg.h"
-#include "app/startup/child_reaper.h"
 #include "app/system_info/font_faces.h"
 #include "app/system_info/os_version_code.h"
 #include "desktop/display_config_extended_display.h"
 #include "platform/capture/display_switches.h"
 #include "platform/power/linux_power_backend.h"
+#include "platform/system/program_launcher.h"
 #include "platform/system/special_folders.h"
 
 namespace velmora::app {
@@ -17,7 +17,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   platform::LinuxPresentationKeepAwake keep_awake;
   platform::XRandrDisplayModeList display_modes;
   desktop::DisplayConfigExtendedDisplay extended_display;
-  ChildReaper children;
+  platform::BackgroundLauncher children;
   PendingCommonDialog dialogs;
   MainWindowSeams seams;
 
@@ -29,7 +29,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   services.display_modes = &display_modes;
   services.extended_display = &extended_display;
   services.spawn = [&children](const std::string& path, const std::vector<std::string>& args) {
-    return children.Spawn(path, args);
+    return children.Launch(path, args);
   };
   // No firewall of the Windows kind exists here; the program needs no exception to send.
   services.open_firewall = [](const std::string&, const std::string&) { return 0; };

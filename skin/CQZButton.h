@@ -89,5 +89,5 @@ class CQZButton : public CQZin, public CQZContainer {
   void DeliverClick();
 
   // The long press of this press has been delivered: its release must not click again.
-  bool m_bLongPressDelivered = false;
+  bool long_press_delivered_ = false;
 };

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace velmora::platform {
 namespace {
 
@@ -94,12 +96,22 @@ int CreateFileExclusively(const std::string& path, std::string_view content, mod
 
 int ReadWholeFile(const std::string& path, std::string* content) {
   content->clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO or a device must not wait; only regular files are read anyway.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
     return -errno;
-  char buffer[8192];
+  struct stat info {};
   int rc = 0;
-  for (;;) {
+  if (::fstat(fd, &info) != 0)
+    rc = -errno;
+  else if (S_ISDIR(info.st_mode))
+    rc = -EISDIR;
+  else if (!S_ISREG(info.st_mode))
+    rc = -EINVAL;
+  else if (static_cast<uint64_t>(info.st_size) > kMaxWholeFileBytes)
+    rc = -EFBIG;
+  char buffer[8192];
+  while (rc == 0) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR)
@@ -109,9 +121,16 @@ int ReadWholeFile(const std::string& path, std::string* content) {
     }
     if (n == 0)
       break;
+    // The size seen above may be stale (a file still growing, or one of /proc's that report 0).
+    if (content->size() + static_cast<size_t>(n) > kMaxWholeFileBytes) {
+      rc = -EFBIG;
+      break;
+    }
     content->append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
+  if (rc != 0)
+    content->clear();
   return rc;
 }
 

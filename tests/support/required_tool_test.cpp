@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace velmora::testing {
@@ -46,6 +49,27 @@ TEST(RequiredTool, OnlyASetNonZeroVariableRequiresTools) {
 TEST(RequiredTool, AMissingToolFailsByNameWhenRequired) {
   RequireToolsVariable variable("1");
   EXPECT_FATAL_FAILURE(ReportMissingTool("sox"), "sox is missing");
+}
+
+// A bare skip passes unseen under ctest; every test goes through VELMORA_SKIP_WITHOUT_TOOL.
+TEST(RequiredTool, NoTestSkipsOnItsOwn) {
+  namespace fs = std::filesystem;
+  const fs::path tests = fs::path(VELMORA_SOURCE_DIR) / "tests";
+  const fs::path here = fs::path(VELMORA_SOURCE_DIR) / "tests" / "support";
+  std::string bare;
+  for (const auto& entry : fs::recursive_directory_iterator(tests)) {
+    const fs::path& path = entry.path();
+    if (!entry.is_regular_file() || path.parent_path() == here ||
+        (path.extension() != ".cpp" && path.extension() != ".h"))
+      continue;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str().find("GTEST_SKIP") != std::string::npos)
+      bare += " " + fs::relative(path, tests).string();
+  }
+  EXPECT_EQ(bare, "") << "use VELMORA_SKIP_WITHOUT_TOOL (tests/support/required_tool.h) in:"
+                      << bare;
 }
 
 }  // namespace

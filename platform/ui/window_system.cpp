@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <deque>
 
 #include "platform/core/message_pump.h"
 #include "platform/ui/built_in_dialogs.h"
@@ -21,6 +22,8 @@ std::atomic<uint64_t> g_generation{0};
 
 // Internal message: a show command that another process asked for, run on the owning thread.
 constexpr uint32_t kRemoteShowMessage = WM_USER - 1;
+// Internal message: a posted task (Message::task).
+constexpr uint32_t kTaskMessage = WM_USER - 2;
 
 // The calling thread's queue for the current window system, with the SDK pump hook that makes
 // waits on this thread pump its messages.
@@ -58,17 +61,20 @@ WindowSystem::WindowSystem(std::unique_ptr<Backend> backend, Clock& clock)
 
 WindowSystem::~WindowSystem() {
   backend_->Detach();
-  std::vector<Hwnd> remaining;
+  std::vector<std::shared_ptr<MessageQueue>> queues;
   {
     std::lock_guard lock(mutex_);
     for (auto& [h, r] : windows_) {
       if (r.object)
         r.object->hwnd_ = {};
       if (r.queue)
-        r.queue->Shutdown();
+        queues.push_back(r.queue);
     }
     windows_.clear();
   }
+  // Outside the lock: shutting a queue down destroys the tasks still waiting in it.
+  for (auto& queue : queues)
+    queue->Shutdown();
   if (t_queue.generation == generation_) {
     t_queue.hook.reset();
     t_queue.queue.reset();
@@ -182,11 +188,13 @@ bool WindowSystem::DestroyWindow(Hwnd hwnd) {
   for (auto it = children.rbegin(); it != children.rend(); ++it)
     DestroyWindow(*it);
   bool was_active = false;
+  std::deque<Message> dropped_tasks;  // destroyed after the lock is released
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
     if (!r)
       return true;
+    dropped_tasks = r->queue->TakeTasksFor(hwnd);
     if (Record* p = Find(r->parent))
       std::erase(p->children, hwnd);
     std::erase(z_order_, hwnd);
@@ -750,6 +758,33 @@ void WindowSystem::PostQuitMessage(int code) {
   CurrentQueue()->PostQuit(code);
 }
 
+bool WindowSystem::PostTask(Hwnd hwnd, Task task) {
+  std::shared_ptr<MessageQueue> target;
+  {
+    std::lock_guard lock(mutex_);
+    Record* r = hwnd.IsRemote() ? nullptr : Find(hwnd);
+    if (!r)
+      return false;
+    target = r->queue;
+  }
+  // A window destroyed from here on takes its queued tasks out again (DestroyWindow), or its
+  // task is dropped when dispatched.
+  return target->Post(
+      {hwnd, kTaskMessage, 0, 0, clock_.NowMs(), std::make_shared<Task>(std::move(task))});
+}
+
+bool WindowSystem::PostTask(const ThreadHandle& thread, Task task) {
+  std::shared_ptr<MessageQueue> target = thread.queue_.lock();
+  if (!target)
+    return false;
+  return target->Post(
+      {{}, kTaskMessage, 0, 0, clock_.NowMs(), std::make_shared<Task>(std::move(task))});
+}
+
+ThreadHandle WindowSystem::CurrentThread() {
+  return ThreadHandle(CurrentQueue());
+}
+
 uint32_t WindowSystem::RegisterWindowMessage(const std::string& name) {
   std::lock_guard lock(mutex_);
   const std::string key = Lower(name);
@@ -874,7 +909,22 @@ bool WindowSystem::GetMessage(Message* out, Hwnd filter, uint32_t min, uint32_t 
   }
 }
 
+void WindowSystem::RunTask(const Message& m) {
+  if (!m.task)
+    return;
+  // Taken out first: the task runs once even when a peeked copy of its message is dispatched
+  // too, and what it holds is released here, not when the loop's next message overwrites it.
+  Task task = std::move(*m.task);
+  *m.task = nullptr;
+  if (task && (!m.hwnd || IsWindow(m.hwnd)))
+    task();
+}
+
 LResult WindowSystem::DispatchMessage(const Message& m) {
+  if (m.message == kTaskMessage) {
+    RunTask(m);
+    return 0;
+  }
   if (!m.hwnd)
     return 0;
   if (m.message == kRemoteShowMessage) {
@@ -895,6 +945,8 @@ LResult WindowSystem::DispatchMessage(const Message& m) {
 }
 
 bool WindowSystem::PreTranslate(Message& m) {
+  if (m.message == kTaskMessage)
+    return false;
   Hwnd h = m.hwnd;
   while (h) {
     Window* object = FromHandle(h);

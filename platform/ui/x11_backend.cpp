@@ -481,6 +481,37 @@ void X11Backend::SetKeepAbove(Hwnd hwnd, bool above) {
   XFlush(impl_->display);
 }
 
+void X11Backend::SetExStyle(Hwnd hwnd, uint32_t ex_style) {
+  const ::Window w = impl_->Find(hwnd);
+  if (!w)
+    return;
+  // A mapped window's state changes are requests to the window manager; the property is what it
+  // reads when the window is mapped again.
+  const std::pair<Atom, bool> changes[] = {
+      {impl_->net_state_skip_taskbar, (ex_style & WS_EX_TOOLWINDOW) != 0},
+      {impl_->net_state_above, (ex_style & WS_EX_TOPMOST) != 0}};
+  for (const auto& [state, on] : changes) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = impl_->net_wm_state;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(state);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(impl_->display, impl_->root, False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+  impl_->SetNetState(w, ex_style);
+  XFlush(impl_->display);
+}
+
+void X11Backend::Bell(int, int) {
+  // The core bell has the user's pitch and length; changing them would change them for everyone.
+  XBell(impl_->display, 0);
+  XFlush(impl_->display);
+}
+
 void X11Backend::Present(Hwnd hwnd, const Surface& surface, const Rect& dirty) {
   const ::Window w = impl_->Find(hwnd);
   if (!w || surface.empty() || dirty.IsEmpty())

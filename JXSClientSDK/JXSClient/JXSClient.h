@@ -245,6 +245,8 @@ class JXSClient : public QZErrorHandler {
   // facade stays registered with the idle monitor.
   void SetAutoResync(bool on) { m_bAutoResync = on; }
   void SetReceiverOrdered(bool on) { m_bReceiverOrdered = on; }
+  // The one receiver this facade lets fetch media (0: none).
+  velmora::platform::Ipv4Net MediaPeer() const { return m_MediaPeer; }
 
  private:
   // The API lock of one public operation. Remembers whether the calling thread already held it
@@ -287,6 +289,8 @@ class JXSClient : public QZErrorHandler {
   // Assembles the receiver's absolute pointer halves (type 3, codes 0 and 1) into
   // OnAbsoluteMouse calls.
   void HandleAbsoluteInput(std::span<const uint8_t> input_event);
+  // Makes `address` (0: none) the one receiver this facade lets fetch media (login, logout).
+  void SetMediaPeer(velmora::platform::Ipv4Net address);
 
   // Remote input drops the receiver's pre-buffer while the image connection is up.
   void SwitchToLowLatency();
@@ -328,6 +332,8 @@ class JXSClient : public QZErrorHandler {
   std::atomic<bool> m_bReceiverOrdered{false};
   std::map<uint32_t, DeviceRecord> m_Discovered;
   velmora::platform::Ipv4Net m_ulDeviceAddr = 0;
+  // The receiver this facade has allowed to fetch media (0: none); under the API lock.
+  velmora::platform::Ipv4Net m_MediaPeer = 0;
   DeviceCap m_DeviceCap{};
   boost::recursive_mutex m_ApiLock;
   boost::recursive_mutex m_CloseLock;

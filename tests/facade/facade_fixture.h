@@ -41,6 +41,7 @@ inline ReceiverConfig SmallReceiver() {
 class TestFacade : public JXSClient {
  public:
   using JXSClient::ComputeImageSize;
+  using JXSClient::MediaPeer;
   using JXSClient::SetAutoResync;
   using JXSClient::SetReceiverOrdered;
   using JXSClient::ShouldUseH264;

@@ -23,50 +23,29 @@ using namespace std::chrono_literals;
 
 class ApplicationFacade : public QzRdpProvider {
  public:
-  // Each count is the number of the listed members that this subclass can call.
+  // How many of the listed members this subclass can use.
+  // clang-format off
   template <typename F = ApplicationFacade>
   static constexpr int ReachableHelpers() {
-    return requires(F & f) {
-      f.StopTheOthers(0);
-    }
-    +requires(F & f) {
-      f.StartPlayImageImpl(PlayPosition{0});
-    }
-    +requires(F & f, bool* changed) {
-      f.ChangeFrameBuffer(PlayPosition{0}, changed);
-    }
-    +requires(F & f, int* w) {
-      f.GetCaptureSize(w, w);
-    }
-    +requires(F & f) {
-      f.SupportsImageCoding(uint8_t{4});
-    }
-    +requires(F & f) {
-      f.BuildMmshUrl(uint16_t{0});
-    }
-    +requires(F & f) {
-      f.HandleAbsoluteInput(std::span<const uint8_t>{});
-    }
-    +requires(F & f) {
-      f.m_nAbsState;
-    }
-    +requires(F & f) {
-      JXSClient::AdaptorAccess::CloseLock(f);
-    };
+    return requires(F& f) { f.StopTheOthers(0); } +
+           requires(F& f) { f.StartPlayImageImpl(PlayPosition{0}); } +
+           requires(F& f, bool* changed) { f.ChangeFrameBuffer(PlayPosition{0}, changed); } +
+           requires(F& f, int* w) { f.GetCaptureSize(w, w); } +
+           requires(F& f) { f.SupportsImageCoding(uint8_t{4}); } +
+           requires(F& f) { f.BuildMmshUrl(uint16_t{0}); } +
+           requires(F& f) { f.HandleAbsoluteInput(std::span<const uint8_t>{}); } +
+           requires(F& f) { f.SetMediaPeer(0); } +
+           requires(F& f) { f.m_nAbsState; } +
+           requires(F& f) { JXSClient::AdaptorAccess::CloseLock(f); };
   }
   // A control: the API and the seams tests use stay reachable.
   template <typename F = ApplicationFacade>
   static constexpr int ReachableApi() {
-    return requires(F & f) {
-      f.StartPlayImage(PlayPosition{0});
-    }
-    +requires(F & f) {
-      f.LoginImpl(false, 0, "", "");
-    }
-    +requires(F & f, int* w) {
-      f.ComputeImageSize(0, 0, w, w);
-    };
+    return requires(F& f) { f.StartPlayImage(PlayPosition{0}); } +
+           requires(F& f) { f.LoginImpl(false, 0, "", ""); } +
+           requires(F& f, int* w) { f.ComputeImageSize(0, 0, w, w); };
   }
+  // clang-format on
 };
 
 static_assert(ApplicationFacade::ReachableHelpers() == 0);

@@ -95,6 +95,7 @@ bool CQZCommonDlg::Open() {
                                    (screen.Height() - kCommonDlgTemplateSize.height) / 2);
   params.style = vp::WS_POPUP;
   params.ex_style = vp::WS_EX_APPWINDOW;
+  params.owner = m_hModalOwner;
   params.class_style = vp::CS_DBLCLKS;
   if (!Create(params))
     return false;
@@ -483,6 +484,7 @@ std::unique_ptr<CQZCommonDlg> CQZCommonDlg::MakeNested(int mode) const {
   nested->m_strFontName = m_strFontName;
   nested->m_strDataFolder = m_strDataFolder;
   nested->m_pDevice = m_pDevice;
+  nested->m_hModalOwner = hwnd();
   return nested;
 }
 

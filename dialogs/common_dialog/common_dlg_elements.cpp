@@ -41,13 +41,6 @@ vp::Rect RecordRect(const SkinLayoutRecord& r) {
   return vp::Rect::FromXywh(r.m_nX, r.m_nY, r.m_nWidth, r.m_nHeight);
 }
 
-std::array<uint8_t, 4> AddressOctets(uint32_t network_order) {
-  return {static_cast<uint8_t>(network_order & 0xFF),
-          static_cast<uint8_t>((network_order >> 8) & 0xFF),
-          static_cast<uint8_t>((network_order >> 16) & 0xFF),
-          static_cast<uint8_t>((network_order >> 24) & 0xFF)};
-}
-
 bool IsProfileListMode(int mode) {
   return mode == common_dlg_mode::kProfileManager || mode == common_dlg_mode::kProfileConnect;
 }

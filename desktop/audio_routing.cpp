@@ -3,6 +3,9 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "platform/core/thread_name.h"
 #include "platform/system/process.h"
 #include "platform/system/special_folders.h"
 #include "platform/ui/user.h"
@@ -50,6 +53,16 @@ bool IsEnterableFolder(const std::string& path) {
 }
 
 }  // namespace
+
+SystemAudioServices::SystemAudioServices() {
+  services_.registry = &platform::FileRegistry::User();
+  services_.devices = &devices_;
+  services_.launcher = &launcher_;
+  services_.clock = &platform::RealClock::Instance();
+  services_.program_folder = platform::ProgramFolder().string();
+  services_.program_file_name =
+      std::filesystem::path(platform::ProgramExecutablePath()).filename().string();
+}
 
 bool CapturesSoundDirectly(int version_code) {
   return version_code >= 16 && version_code <= 18;
@@ -170,7 +183,10 @@ bool AudioPrograms::StartAudioThread(bool send_audio) {
   if (started_ || CapturesSoundDirectly(version_code_) || !send_audio)
     return false;
   started_ = true;
-  thread_ = boost::thread([this] { StartAudioPrograms(services_, version_code_, stop_); });
+  thread_ = boost::thread([this] {
+    platform::NameCurrentThread("audio programs");
+    StartAudioPrograms(services_, version_code_, stop_);
+  });
   return true;
 }
 

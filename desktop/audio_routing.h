@@ -16,6 +16,7 @@
 #include <boost/thread/thread.hpp>
 
 #include "platform/audio/audio_output_devices.h"
+#include "platform/audio/pulse_audio_output_devices.h"
 #include "platform/core/clock.h"
 #include "platform/core/stop_flag.h"
 #include "platform/system/program_launcher.h"
@@ -47,6 +48,22 @@ struct AudioRoutingServices {
   std::string program_file_name;
   // How long a relay asked to end may take before it is ended by force.
   platform::Clock::Duration terminate_grace{2000};
+};
+
+// The services of this system: the user's registry, the default sound server, programs started
+// in the background, the real clock, this program's folder and file name. Owns what the services
+// point to, so it must outlive every user of services().
+class SystemAudioServices {
+ public:
+  SystemAudioServices();
+  SystemAudioServices(const SystemAudioServices&) = delete;
+  SystemAudioServices& operator=(const SystemAudioServices&) = delete;
+  const AudioRoutingServices& services() const { return services_; }
+
+ private:
+  platform::PulseAudioOutputDevices devices_;
+  platform::BackgroundLauncher launcher_;
+  AudioRoutingServices services_;
 };
 
 // Version codes 16 to 18 capture the sound without the outside programs.

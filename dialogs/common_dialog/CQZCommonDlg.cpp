@@ -95,6 +95,7 @@ bool CQZCommonDlg::Open() {
                                    (screen.Height() - kCommonDlgTemplateSize.height) / 2);
   params.style = vp::WS_POPUP;
   params.ex_style = vp::WS_EX_APPWINDOW;
+  params.owner = m_hModalOwner;
   params.class_style = vp::CS_DBLCLKS;
   if (!Create(params))
     return false;
@@ -365,8 +366,7 @@ void CQZCommonDlg::OnShowWindow(bool show) {
     if (m_browser)
       m_browser->Navigate(
           WithoutPageToken(*url, CheckedPageToken(ReadJxsIniValue(kReceiverPageTokenKey))));
-    XdgOpenLauncher system_launcher;
-    UrlLauncher& launcher = services_.url_launcher ? *services_.url_launcher : system_launcher;
+    UrlLauncher& launcher = services_.url_launcher ? *services_.url_launcher : SystemUrlLauncher();
     launcher.Open(*url);
   }
 }
@@ -483,6 +483,7 @@ std::unique_ptr<CQZCommonDlg> CQZCommonDlg::MakeNested(int mode) const {
   nested->m_strFontName = m_strFontName;
   nested->m_strDataFolder = m_strDataFolder;
   nested->m_pDevice = m_pDevice;
+  nested->m_hModalOwner = hwnd();
   return nested;
 }
 

@@ -48,7 +48,6 @@ inline constexpr int kCloseCommand = 10219;  // IDC_CLOSE_COMMONDLG, posted at t
 inline constexpr uintptr_t kFocusTimer = 175;
 }  // namespace common_dlg_id
 
-inline constexpr const char* kCommonDlgWindowTitleAtExit = "Kestrane_common";
 inline constexpr const char* kAllProfilesText = "All Profiles";
 inline constexpr const char* kBaseGroupText = "Base";
 
@@ -205,6 +204,8 @@ class CQZCommonDlg : public velmora::platform::Window,
   uint8_t m_bSortDescending1 = 1;
   // Mode 16: the window the notice is laid over (the main window), set by its opener.
   velmora::platform::Hwnd m_hReconnectOwner;
+  // The window disabled while this dialog runs: the opening dialog of a nested one.
+  velmora::platform::Hwnd m_hModalOwner;
 
  protected:
   velmora::platform::LResult WindowProc(uint32_t message, velmora::platform::WParam w,

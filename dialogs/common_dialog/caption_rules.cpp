@@ -1,5 +1,6 @@
 #include "dialogs/common_dialog/caption_rules.h"
 
+#include <cstring>
 #include <map>
 
 #include "i18n/translation.h"
@@ -67,6 +68,12 @@ std::string KeyTypeText(int security) {
 
 std::string DottedAddress(uint32_t network_order) {
   return velmora::platform::FormatIpv4(network_order);
+}
+
+std::array<uint8_t, 4> AddressOctets(uint32_t network_order) {
+  std::array<uint8_t, 4> octets{};
+  std::memcpy(octets.data(), &network_order, octets.size());
+  return octets;
 }
 
 std::string ReceiverAddressText(const std::optional<CaptionDevice>& device) {

@@ -50,6 +50,8 @@ std::string ShownLoginCode(const std::optional<CaptionDevice>& device,
                            const std::string& builtin_login_code);
 // Dotted text of a network-order address.
 std::string DottedAddress(uint32_t network_order);
+// The four numbers of a network-order address, first octet first.
+std::array<uint8_t, 4> AddressOctets(uint32_t network_order);
 
 // Fills each "%s" of a catalogue text, in order, with the arguments by plain replacement (the
 // text is never a format: other '%' sequences stay as they are).

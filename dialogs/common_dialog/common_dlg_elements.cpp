@@ -41,13 +41,6 @@ vp::Rect RecordRect(const SkinLayoutRecord& r) {
   return vp::Rect::FromXywh(r.m_nX, r.m_nY, r.m_nWidth, r.m_nHeight);
 }
 
-std::array<uint8_t, 4> AddressOctets(uint32_t network_order) {
-  return {static_cast<uint8_t>(network_order & 0xFF),
-          static_cast<uint8_t>((network_order >> 8) & 0xFF),
-          static_cast<uint8_t>((network_order >> 16) & 0xFF),
-          static_cast<uint8_t>((network_order >> 24) & 0xFF)};
-}
-
 bool IsProfileListMode(int mode) {
   return mode == common_dlg_mode::kProfileManager || mode == common_dlg_mode::kProfileConnect;
 }
@@ -98,9 +91,14 @@ int CQZCommonDlg::CreateSkinElements() {
     FillProfileForm();
   if (m_nMode == common_dlg_mode::kProfileKey)
     FillKeyForm();
-  // Native controls stay above the skin elements created after them that overlap them.
-  for (const auto& [name, control] : m_nativeByName)
-    vp::BringWindowToTop(control->hwnd());
+  // Native controls stay above the skin elements created after them that overlap them; raised
+  // in table order, they keep the table's Tab order.
+  for (const SkinLayoutRecord& record : m_layout) {
+    if (record.IsEnd())
+      break;
+    if (vp::Window* control = NativeControlByName(record.m_szName))
+      vp::BringWindowToTop(control->hwnd());
+  }
   return 0;
 }
 

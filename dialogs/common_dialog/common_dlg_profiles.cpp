@@ -34,13 +34,6 @@ std::string AddressText(const std::array<uint8_t, 4>& fields) {
          std::to_string(fields[2]) + "." + std::to_string(fields[3]);
 }
 
-std::array<uint8_t, 4> OctetsOf(uint32_t network_order) {
-  return {static_cast<uint8_t>(network_order & 0xFF),
-          static_cast<uint8_t>((network_order >> 8) & 0xFF),
-          static_cast<uint8_t>((network_order >> 16) & 0xFF),
-          static_cast<uint8_t>((network_order >> 24) & 0xFF)};
-}
-
 }  // namespace
 
 int CQZCommonDlg::LoadProfileList() {
@@ -72,7 +65,7 @@ bool CQZCommonDlg::FillProfileForm() {
     case 0: {
       name = GetDeviceNameText();
       ssid = from_selected_ap ? ReadJxsIniValue("SelectAPName") : "";
-      address = OctetsOf(m_pDevice ? m_pDevice->ReceiverIp() : 0);
+      address = AddressOctets(m_pDevice ? m_pDevice->ReceiverIp() : 0);
       user = m_pDevice ? m_pDevice->UserName() : "";
       if (user.empty())
         user = m_strInitUserName;
@@ -83,7 +76,7 @@ bool CQZCommonDlg::FillProfileForm() {
       name = m_curProfile.ProfileName;
       ssid = m_curProfile.SSID;
       if (const auto parsed = vp::ParseIpv4(m_curProfile.ServerIP))
-        address = OctetsOf(*parsed);
+        address = AddressOctets(*parsed);
       user = m_curProfile.UserName;
       code =
           m_curProfile.LoginCode == BuiltInLoginCode() ? kHiddenLoginCode : m_curProfile.LoginCode;

@@ -227,6 +227,30 @@ struct X11Backend::Impl {
                     static_cast<int>(states.size()));
   }
 
+  // Adds or removes one state of the EWMH state list, keeping the others.
+  void ChangeNetState(::Window w, Atom state, bool on) {
+    std::vector<Atom> states;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, w, net_wm_state, 0, 32, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+      if (format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        states.assign(atoms, atoms + count);
+      }
+      XFree(data);
+    }
+    std::erase(states, state);
+    if (on)
+      states.push_back(state);
+    XChangeProperty(display, w, net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
+  }
+
   void Wake() {
     const char c = 1;
     [[maybe_unused]] ssize_t n = write(wake_pipe[1], &c, 1);
@@ -477,7 +501,7 @@ void X11Backend::SetKeepAbove(Hwnd hwnd, bool above) {
   e.xclient.data.l[3] = 1;
   XSendEvent(impl_->display, impl_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
              &e);
-  impl_->SetNetState(w, above ? WS_EX_TOPMOST : 0);
+  impl_->ChangeNetState(w, impl_->net_state_above, above);
   XFlush(impl_->display);
 }
 
@@ -502,7 +526,8 @@ void X11Backend::SetExStyle(Hwnd hwnd, uint32_t ex_style) {
     XSendEvent(impl_->display, impl_->root, False,
                SubstructureRedirectMask | SubstructureNotifyMask, &e);
   }
-  impl_->SetNetState(w, ex_style);
+  for (const auto& [state, on] : changes)
+    impl_->ChangeNetState(w, state, on);
   XFlush(impl_->display);
 }
 

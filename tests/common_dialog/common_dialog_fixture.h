@@ -123,6 +123,19 @@ class CommonDialogTest : public ::testing::Test {
   FakeDevice device_;
 };
 
+// Version fields that give the version code 14 (XP SP2), 16, 17 or 18 (Vista to Windows 8).
+inline vp::WindowsVersionFields VersionOfCode(int code) {
+  vp::WindowsVersionFields fields = vp::Windows7Fields();
+  if (code == 14) {
+    fields.major = 5;
+    fields.minor = 1;
+    fields.service_pack = "Service Pack 2";
+  } else {
+    fields.minor = code - 16;
+  }
+  return fields;
+}
+
 // The names of the dialog's skin elements, in list order.
 inline std::vector<std::string> ElementNames(const CQZCommonDlg& dialog) {
   std::vector<std::string> names;

@@ -141,15 +141,7 @@ TEST_F(CommonDialogTest, ProfileListsFollowSizeAndFamily) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " SIZE " + c.size + " os " + std::to_string(c.os_code));
     WriteJxsIni(std::string("[JXS]\nSIZE=") + c.size + "\n");
-    vp::WindowsVersionFields fields = vp::Windows7Fields();
-    if (c.os_code == 14) {
-      fields.major = 5;
-      fields.minor = 1;
-      fields.service_pack = "Service Pack 2";
-    } else if (c.os_code == 16 || c.os_code == 18) {
-      fields.minor = c.os_code == 16 ? 0 : 2;
-    }
-    vp::FixedWindowsVersion version(fields);
+    vp::FixedWindowsVersion version(VersionOfCode(c.os_code));
     vp::ScopedWindowsVersionProvider use(version);
     auto dialog = Open(c.mode);
     const auto state = ui_.backend().State(dialog->hwnd());

@@ -347,15 +347,7 @@ TEST_F(ProfileFormTest, ProfileListHeightFollowsSizeOnTheVistaFamily) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.size) + " / " + std::to_string(c.os_code));
     WriteJxsIni(std::string("[JXS]\nSIZE=") + c.size + "\n");
-    vp::WindowsVersionFields fields = vp::Windows7Fields();
-    if (c.os_code == 14) {
-      fields.major = 5;
-      fields.minor = 1;
-      fields.service_pack = "Service Pack 2";
-    } else {
-      fields.minor = c.os_code - 16;
-    }
-    vp::FixedWindowsVersion version(fields);
+    vp::FixedWindowsVersion version(VersionOfCode(c.os_code));
     vp::ScopedWindowsVersionProvider use(version);
     auto manager = Open(13);
     EXPECT_EQ(vp::GetWindowRect(manager->List().hwnd()), c.list);

@@ -1,5 +1,5 @@
 // The receiver's events through the application's SDK object: decoded on the SDK's threads,
-// posted in order and handled on the owner's thread; dropped by the rules, or all of them
+// posted in order and handled on the owner's UI thread; dropped by the rules, or all of them
 // without an owner; a close during a held request handled after its wait.
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ Bytes MediaStop() {
   return stop;
 }
 
-std::vector<SdkEventMessage> Events(const std::vector<ThreadedOwner::Handled>& handled) {
+std::vector<SdkEventMessage> Events(const std::vector<UiThreadOwner::Handled>& handled) {
   std::vector<SdkEventMessage> events;
   for (const auto& h : handled)
     events.push_back(h.event);
@@ -56,7 +56,7 @@ std::vector<SdkEventMessage> Events(const std::vector<ThreadedOwner::Handled>& h
 
 class EventBridgeTest : public SdkClientTest {};
 
-TEST_F(EventBridgeTest, EventsArePostedInOrderAndHandledOnTheOwnersThread) {
+TEST_F(EventBridgeTest, EventsArePostedInOrderAndHandledOnTheUiThread) {
   Connect();
   Bytes bad_header = StatusReport(0x80, {1});
   bad_header[32 + 2] = '#';
@@ -90,10 +90,10 @@ TEST_F(EventBridgeTest, EventsArePostedInOrderAndHandledOnTheOwnersThread) {
   const auto handled = owner.HandledEvents();
   EXPECT_EQ(Events(handled), expected);
   for (const auto& h : handled)
-    EXPECT_EQ(h.thread, owner.thread_id()) << app::SdkEventName(h.event.kind);
+    EXPECT_EQ(h.thread, owner.ui_thread_id()) << app::SdkEventName(h.event.kind);
   const auto posting = owner.PostingThreads();
   EXPECT_FALSE(posting.empty());
-  EXPECT_EQ(posting.count(owner.thread_id()), 0u) << "posted from the SDK's threads only";
+  EXPECT_EQ(posting.count(owner.ui_thread_id()), 0u) << "posted from the SDK's threads only";
   EXPECT_EQ(posting.count(std::this_thread::get_id()), 0u);
 
   EXPECT_EQ(client->m_bPowerOn, 1);
@@ -147,7 +147,7 @@ TEST_F(EventBridgeTest, ACloseDuringAHeldRequestIsHandledAfterTheWait) {
   EXPECT_EQ(owner.Notes(),
             (std::vector<std::string>{"request", "request ended", "OnConnectClose"}));
   EXPECT_LT(result, 0);
-  EXPECT_EQ(owner.HandledEvents()[0].thread, owner.thread_id());
+  EXPECT_EQ(owner.HandledEvents()[0].thread, owner.ui_thread_id());
   // The receiver kept listening: the presenter can connect again.
   EXPECT_EQ(client->Login(receiver->address(), "presenter", "Zq7x"), 0) << client->GetErrorText();
 }

@@ -2,77 +2,80 @@
 
 #include "platform/capture/synthetic_frame_source.h"
 #include "platform/core/shared_library.h"
+#include "platform/ui/headless_backend.h"
+#include "platform/ui/modal_loop.h"
+#include "platform/ui/user.h"
+#include "platform/ui/window.h"
 #include "tests/stream/stream_fixtures.h"
 
 namespace velmora::testing {
 
-ThreadedOwner::ThreadedOwner() : thread_([this] { Run(); }) {}
-
-ThreadedOwner::~ThreadedOwner() {
-  {
-    std::lock_guard lock(lock_);
-    stop_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
+UiThreadOwner::UiThreadOwner()
+    : window_system_(std::make_unique<platform::WindowSystem>(
+          std::make_unique<platform::HeadlessBackend>(platform::Size{800, 600}),
+          platform::RealClock::Instance())) {
+  std::promise<platform::Hwnd> created;
+  std::future<platform::Hwnd> window = created.get_future();
+  ui_thread_ = std::thread([this, &created] { RunUiThread(&created); });
+  window_ = window.get();
 }
 
-void ThreadedOwner::PostSdkEvent(const app::SdkEventMessage& event) {
+UiThreadOwner::~UiThreadOwner() {
+  platform::PostTask(window_, [] { platform::PostQuitMessage(0); });
+  ui_thread_.join();
+}
+
+void UiThreadOwner::RunUiThread(std::promise<platform::Hwnd>* created) {
+  platform::Window window;
+  platform::CreateParams params;
+  params.class_name = "CQZinMainDlg";
+  params.rect = {0, 0, 320, 86};
+  window.Create(params);
+  created->set_value(window.hwnd());
+  platform::RunMessageLoop();
+  window.Destroy();
+}
+
+void UiThreadOwner::PostSdkEvent(const app::SdkEventMessage& event) {
   {
     std::lock_guard lock(lock_);
     posting_threads_.insert(std::this_thread::get_id());
   }
   Post([this, event] {
-    std::lock_guard lock(lock_);
-    handled_.push_back({event, std::this_thread::get_id()});
-    notes_.push_back(app::SdkEventName(event.kind));
+    {
+      std::lock_guard lock(lock_);
+      handled_.push_back({event, std::this_thread::get_id()});
+      notes_.push_back(app::SdkEventName(event.kind));
+    }
+    changed_.notify_all();
   });
 }
 
-void ThreadedOwner::Post(std::function<void()> task) {
-  {
-    std::lock_guard lock(lock_);
-    tasks_.push_back(std::move(task));
-  }
-  changed_.notify_all();
+void UiThreadOwner::Post(std::function<void()> task) {
+  platform::PostTask(window_, std::move(task));
 }
 
-void ThreadedOwner::Note(const std::string& line) {
+void UiThreadOwner::Note(const std::string& line) {
   std::lock_guard lock(lock_);
   notes_.push_back(line);
 }
 
-void ThreadedOwner::Run() {
-  std::unique_lock lock(lock_);
-  while (true) {
-    changed_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
-    if (tasks_.empty())
-      return;
-    std::function<void()> task = std::move(tasks_.front());
-    tasks_.pop_front();
-    lock.unlock();
-    task();
-    lock.lock();
-    changed_.notify_all();
-  }
-}
-
-std::vector<ThreadedOwner::Handled> ThreadedOwner::HandledEvents() {
+std::vector<UiThreadOwner::Handled> UiThreadOwner::HandledEvents() {
   std::lock_guard lock(lock_);
   return handled_;
 }
 
-std::vector<std::string> ThreadedOwner::Notes() {
+std::vector<std::string> UiThreadOwner::Notes() {
   std::lock_guard lock(lock_);
   return notes_;
 }
 
-std::set<std::thread::id> ThreadedOwner::PostingThreads() {
+std::set<std::thread::id> UiThreadOwner::PostingThreads() {
   std::lock_guard lock(lock_);
   return posting_threads_;
 }
 
-bool ThreadedOwner::WaitForHandled(size_t count) {
+bool UiThreadOwner::WaitForHandled(size_t count) {
   std::unique_lock lock(lock_);
   return changed_.wait_for(lock, std::chrono::seconds(10),
                            [&] { return handled_.size() >= count; });

@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -15,30 +15,32 @@
 #include <vector>
 
 #include "app/sdk_client/CQZJXSClientEx.h"
+#include "platform/ui/window_system.h"
 #include "tests/facade/facade_fixture.h"
 
 namespace velmora::testing {
 
-// Stands in for the main window: runs each posted event on a thread of its own, as the window
-// runs it on its UI thread, and records what ran where.
-class ThreadedOwner : public app::SdkEventOwner {
+// Stands in for the main window: a window on a UI thread of its own, running the window
+// system's message loop; each event is posted to it as a task (PostTask), as the main window
+// posts to itself, and the owner records what ran where.
+class UiThreadOwner : public app::SdkEventOwner {
  public:
   struct Handled {
     app::SdkEventMessage event;
     std::thread::id thread;
   };
 
-  ThreadedOwner();
-  ~ThreadedOwner() override;
+  UiThreadOwner();
+  ~UiThreadOwner() override;
 
   void PostSdkEvent(const app::SdkEventMessage& event) override;
   bool IsSendAudioOn() const override { return send_audio; }
   bool IsCommandFileSeen() const override { return command_file_seen; }
   bool IsPowerOnPending() const override { return power_on_pending; }
 
-  // Runs `task` on the owner's thread after everything posted before it.
+  // Runs `task` on the UI thread after everything posted before it.
   void Post(std::function<void()> task);
-  // A line in the owner's order of work (from its thread).
+  // A line in the UI thread's order of work.
   void Note(const std::string& line);
 
   std::vector<Handled> HandledEvents();
@@ -46,23 +48,23 @@ class ThreadedOwner : public app::SdkEventOwner {
   // The threads PostSdkEvent was called on.
   std::set<std::thread::id> PostingThreads();
   bool WaitForHandled(size_t count);
-  std::thread::id thread_id() const { return thread_.get_id(); }
+  std::thread::id ui_thread_id() const { return ui_thread_.get_id(); }
 
   std::atomic<bool> send_audio{false};
   std::atomic<bool> command_file_seen{false};
   std::atomic<bool> power_on_pending{false};
 
  private:
-  void Run();
+  void RunUiThread(std::promise<platform::Hwnd>* created);
 
+  std::unique_ptr<platform::WindowSystem> window_system_;
   std::mutex lock_;
   std::condition_variable changed_;
-  std::deque<std::function<void()>> tasks_;
-  bool stop_ = false;
   std::vector<Handled> handled_;
   std::vector<std::string> notes_;
   std::set<std::thread::id> posting_threads_;
-  std::thread thread_;  // last: starts once the members above exist
+  platform::Hwnd window_;
+  std::thread ui_thread_;
 };
 
 // The calls the fake PC-sound plug-in got since the last look, one line each.
@@ -87,7 +89,7 @@ class SdkClientTest : public FacadeTest {
   // receiver event before it has been through the client's callbacks.
   void Settle();
 
-  ThreadedOwner owner;  // outlives the client
+  UiThreadOwner owner;  // outlives the client
   std::unique_ptr<app::CQZJXSClientEx> client;
   size_t settled_ = 0;
 };

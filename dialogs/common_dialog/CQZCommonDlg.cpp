@@ -366,8 +366,7 @@ void CQZCommonDlg::OnShowWindow(bool show) {
     if (m_browser)
       m_browser->Navigate(
           WithoutPageToken(*url, CheckedPageToken(ReadJxsIniValue(kReceiverPageTokenKey))));
-    XdgOpenLauncher system_launcher;
-    UrlLauncher& launcher = services_.url_launcher ? *services_.url_launcher : system_launcher;
+    UrlLauncher& launcher = services_.url_launcher ? *services_.url_launcher : SystemUrlLauncher();
     launcher.Open(*url);
   }
 }

@@ -91,9 +91,14 @@ int CQZCommonDlg::CreateSkinElements() {
     FillProfileForm();
   if (m_nMode == common_dlg_mode::kProfileKey)
     FillKeyForm();
-  // Native controls stay above the skin elements created after them that overlap them.
-  for (const auto& [name, control] : m_nativeByName)
-    vp::BringWindowToTop(control->hwnd());
+  // Native controls stay above the skin elements created after them that overlap them; raised
+  // in table order, they keep the table's Tab order.
+  for (const SkinLayoutRecord& record : m_layout) {
+    if (record.IsEnd())
+      break;
+    if (vp::Window* control = NativeControlByName(record.m_szName))
+      vp::BringWindowToTop(control->hwnd());
+  }
   return 0;
 }
 

@@ -77,6 +77,7 @@ std::string WithoutPageToken(const std::string& url, const std::string& token) {
 }
 
 XdgOpenLauncher::~XdgOpenLauncher() {
+  std::lock_guard lock(mutex_);
   ReapEnded();
 }
 
@@ -88,6 +89,7 @@ void XdgOpenLauncher::ReapEnded() {
 }
 
 int XdgOpenLauncher::Open(const std::string& url) {
+  std::lock_guard lock(mutex_);
   ReapEnded();
   for (const char* path : kXdgOpenPaths) {
     if (!velmora::platform::FileExists(path))
@@ -99,4 +101,9 @@ int XdgOpenLauncher::Open(const std::string& url) {
     return rc;
   }
   return -ENOENT;
+}
+
+UrlLauncher& SystemUrlLauncher() {
+  static XdgOpenLauncher launcher;
+  return launcher;
 }

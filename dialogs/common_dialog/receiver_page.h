@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,13 +39,18 @@ class UrlLauncher {
   virtual int Open(const std::string& url) = 0;
 };
 
-// Runs xdg-open with the address as its one argument (no shell) and reaps it once it has ended.
+// Runs xdg-open with the address as its one argument (no shell) and reaps it once it has ended
+// (at a later Open or when the launcher goes; a browser xdg-open waits for is never waited for).
 class XdgOpenLauncher final : public UrlLauncher {
  public:
   ~XdgOpenLauncher() override;
   int Open(const std::string& url) override;
 
  private:
-  void ReapEnded();
+  void ReapEnded();  // mutex_ held
+  std::mutex mutex_;
   std::vector<pid_t> running_;
 };
+
+// The program's launcher, kept for the whole run so that every xdg-open it starts is reaped.
+UrlLauncher& SystemUrlLauncher();

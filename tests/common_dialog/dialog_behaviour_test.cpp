@@ -44,6 +44,19 @@ TEST_F(CommonDialogTest, CloseRequestsEndTheDialog) {
   }
 }
 
+TEST_F(CommonDialogTest, TabFollowsTheTablesControls) {
+  auto dialog = Open(4);
+  const vp::Hwnd key = dialog->Edit(common_dlg_id::kKeyEdit)->hwnd();
+  const vp::Hwnd check = dialog->Edit(common_dlg_id::kKeyCheckEdit)->hwnd();
+  vp::SetFocus(key);
+  ui_.backend().KeyDown(vp::VK_TAB);
+  ui_.Pump();
+  EXPECT_EQ(vp::GetFocus(), check);
+  ui_.backend().KeyDown(vp::VK_TAB);
+  ui_.Pump();
+  EXPECT_EQ(vp::GetFocus(), key);
+}
+
 TEST_F(CommonDialogTest, EscCancelsAndEnterDoesNothingWithoutActions) {
   auto dialog = Open(24);
   ui_.backend().KeyDown(vp::VK_RETURN);
@@ -172,6 +185,28 @@ TEST_F(CommonDialogTest, PaintingCopiesTheControlsIntoTheBackBuffer) {
   const vp::Surface* back = dialog->BackBuffer();
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->Pixel(inside.x, inside.y), 0xFFFFFFFFu);
+}
+
+TEST_F(CommonDialogTest, LayeredDialogsAndTheAboutRule) {
+  for (const uint8_t layered : {0, 1}) {
+    auto dialog = Make(5);
+    dialog->m_bLayered = layered;
+    ASSERT_TRUE(dialog->Open());
+    ui_.Pump();
+    const auto state = ui_.backend().State(dialog->hwnd());
+    EXPECT_EQ((state->ex_style & vp::WS_EX_LAYERED) != 0, layered == 1);
+    EXPECT_EQ(state->opacity, 255);
+    // The rule under the product texts, drawn after the elements.
+    EXPECT_EQ(ui_.backend().Snapshot(dialog->hwnd()).Pixel(200, 110), 0xFF000000u);
+    // Nested dialogs share the layering, folders, font and receiver, and disable their opener.
+    dialog->m_pDevice = &device_;
+    auto nested = dialog->MakeNested(10);
+    EXPECT_EQ(nested->m_bLayered, layered);
+    EXPECT_EQ(nested->m_strAppFolder, dialog->m_strAppFolder);
+    EXPECT_EQ(nested->m_strFontName, "Tahoma");
+    EXPECT_EQ(nested->m_pDevice, &device_);
+    EXPECT_EQ(nested->m_hModalOwner, dialog->hwnd());
+  }
 }
 
 }  // namespace

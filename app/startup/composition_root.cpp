@@ -1,6 +1,8 @@
 #include "app/startup/composition_root.h"
 
+#include "app/login/login_text.h"
 #include "app/main_window/CQZinMainDlg.h"
+#include "app/receiver_search/connection_seams.h"
 #include "app/system_info/font_faces.h"
 #include "app/system_info/os_version_code.h"
 #include "desktop/display_config_extended_display.h"
@@ -19,7 +21,9 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   desktop::DisplayConfigExtendedDisplay extended_display;
   platform::BackgroundLauncher children;
   PendingCommonDialog dialogs;
-  MainWindowSeams seams;
+  CommonDlgReceiverDialogs receiver_dialogs([] { return LoginUserName(); });
+  ConnectionSeams seams(
+      receiver_dialogs, [](int mode) { SetDXEMode(mode); }, [] { return LoginUserName(); });
 
   MainWindowServices services;
   services.clock = &clock;

@@ -1,0 +1,62 @@
+#include "app/login/receiver_dialogs.h"
+
+#include "dialogs/common_dialog/CQZCommonDlg.h"
+#include "dialogs/common_dialog/common_dlg_mode.h"
+
+namespace velmora::app {
+
+namespace {
+
+void ApplyLook(CQZCommonDlg& dialog, const CommonDialogLook& look) {
+  dialog.m_bLayered = look.layered ? 1 : 0;
+  dialog.m_strAppFolder = look.program_folder;
+  dialog.m_strFontName = look.font_name;
+}
+
+}  // namespace
+
+LoginDialogAnswer CommonDlgReceiverDialogs::RunLogin(const LoginDialogRequest& request) {
+  CommonDlgServices services;
+  services.login_name = login_name_;
+  CQZCommonDlg dialog(services);
+  dialog.m_nMode = common_dlg_mode::kLogin;
+  ApplyLook(dialog, request.look);
+  dialog.m_pDevice = const_cast<CommonDlgDevice*>(request.device);
+  dialog.m_dwServerIp = request.server_ip;
+  LoginDialogAnswer answer;
+  answer.ok = dialog.DoModal() == platform::IDOK;
+  if (answer.ok) {
+    answer.address = dialog.m_dwServerIp;
+    answer.user = dialog.m_strUserName;
+    answer.code = dialog.m_strLoginCode;
+  }
+  return answer;
+}
+
+ServerListAnswer CommonDlgReceiverDialogs::RunServerList(const CommonDialogLook& look,
+                                                         std::vector<ServerListEntry> entries,
+                                                         int selected, const ServerListRefresh&) {
+  CommonDlgServices services;
+  services.login_name = login_name_;
+  CQZCommonDlg dialog(services);
+  dialog.m_nMode = common_dlg_mode::kServerList;
+  ApplyLook(dialog, look);
+  dialog.m_vecServers = std::move(entries);
+  dialog.m_nSelected = selected;
+  ServerListAnswer answer;
+  answer.result = dialog.DoModal();
+  answer.entries = dialog.m_vecServers;
+  answer.selected = dialog.m_nSelected;
+  return answer;
+}
+
+int CommonDlgReceiverDialogs::RunReconnectNotice(const CommonDialogLook& look,
+                                                 platform::Hwnd owner) {
+  CQZCommonDlg dialog;
+  dialog.m_nMode = common_dlg_mode::kReconnecting;
+  ApplyLook(dialog, look);
+  dialog.m_hReconnectOwner = owner;
+  return dialog.DoModal();
+}
+
+}  // namespace velmora::app

@@ -88,6 +88,8 @@ class JXSClient : public QZErrorHandler {
   virtual int SetJpegQuality(int quality);
   virtual int SetScreenCapture(int screen);
   virtual int SetImageCoding(int coding);
+  // The ImageCoding setting as last set (IMAGE_CODING_AUTO until then); any thread.
+  int GetImageCoding() const { return m_nImageCoding; }
   virtual int SetDeOverscanOffset(int x, int y);
   virtual int SetPreBufTime(uint16_t ms);
   virtual int SetCursorScale(double scale);
@@ -235,6 +237,11 @@ class JXSClient : public QZErrorHandler {
   uint8_t FrameBufferBits() const { return m_nFrameBufferBits; }
 
  protected:
+  // For the destructor of a derived class, first: logs out and joins both connections' threads,
+  // a loss handler still running included, so no callback reaches the derived object while it
+  // goes. The facade connects no more afterwards.
+  void ShutdownConnections();
+
   // ---- seams for tests that derive from the facade ----
   // The facade's choices before a start: the frame-buffer size to ask for and whether the
   // automatic coding is H.264.
@@ -349,7 +356,8 @@ class JXSClient : public QZErrorHandler {
   int m_n16BitFormat = 0;
   bool m_bImageScaler = true;
   uint8_t m_nFrameBufferBits = 0;
-  int m_nImageCoding = IMAGE_CODING_AUTO;
+  // Read by the application's start override, which a receiver-ordered start runs on an SDK thread.
+  std::atomic<int> m_nImageCoding{IMAGE_CODING_AUTO};
   int m_nDeOverscanX = 0;
   int m_nDeOverscanY = 0;
   uint16_t m_nPreBufTime = 0;

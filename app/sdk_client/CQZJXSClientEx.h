@@ -32,11 +32,12 @@ struct SdkClientEnvironment {
   std::filesystem::path sound_beam_library = platform::PluginPath("SoundBeam");
   // The version code that decides whether PC sound may be sent (16 to 18: always).
   std::function<int()> os_version_code;
-  // Seam: whether a virtual audio cable is installed (the audio routing's
-  // IsVirtualAudioCablePresent); empty means none.
+  // Whether a virtual audio cable is installed (asked only below version code 16); empty means
+  // none.
   std::function<bool()> is_virtual_audio_cable_present;
 
-  // The X display of $DISPLAY, the installed SoundBeam and the program's version code.
+  // The X display of $DISPLAY, the installed SoundBeam, the program's version code and the sound
+  // server's outputs.
   static SdkClientEnvironment ThisDesktop();
 };
 

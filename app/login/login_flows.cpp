@@ -5,9 +5,11 @@
 #include "app/login/login_text.h"
 #include "app/main_window/CQZinMainDlg.h"
 #include "app/sdk_errors/sdk_error_messages.h"
+#include "dialogs/common_dialog/common_dlg_services.h"
 #include "i18n/translation.h"
 #include "platform/net/ipv4.h"
 #include "platform/ui/user.h"
+#include "skin/CQZin.h"
 
 namespace velmora::app {
 
@@ -16,9 +18,9 @@ namespace {
 namespace vp = platform;
 
 constexpr int kConnectTimeoutS = 10;
-constexpr int kLoginCaption = 65222;          // "Login"
-constexpr int kWarningTitle = 65292;          // "Warning"
-constexpr int kCannotConnectText = 65273;     // "Cannot establish connection ..."
+constexpr int kLoginCaption = 65222;       // "Login"
+constexpr int kWarningTitle = 65292;       // "Warning"
+constexpr int kCannotConnectText = 65273;  // "Cannot establish connection ..."
 constexpr int kLoginStatusImage = 5079;
 constexpr int kFailedStatusImage = 5075;
 constexpr uint8_t kConnectedSerialCommand = 0x35;
@@ -35,7 +37,8 @@ struct TitleButton {
   int image;
   int x;
 };
-constexpr TitleButton kTitleButtons[] = {{10009, 5026, 261}, {10010, 5027, 287}, {10011, 5025, 303}};
+constexpr TitleButton kTitleButtons[] = {
+    {10009, 5026, 261}, {10010, 5027, 287}, {10011, 5025, 303}};
 
 void SetVisible(CQZinMainDlg& dlg, const char* name, bool visible) {
   if (CQZin* e = dlg.FindElement(name)) {

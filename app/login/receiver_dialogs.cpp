@@ -1,5 +1,6 @@
 #include "app/login/receiver_dialogs.h"
 
+#include "app/main_window/common_dialog_adapter.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 
@@ -24,7 +25,7 @@ LoginDialogAnswer CommonDlgReceiverDialogs::RunLogin(const LoginDialogRequest& r
   dialog.m_pDevice = const_cast<CommonDlgDevice*>(request.device);
   dialog.m_dwServerIp = request.server_ip;
   LoginDialogAnswer answer;
-  answer.ok = dialog.DoModal() == platform::IDOK;
+  answer.ok = adapter_.RunTracked(dialog) == platform::IDOK;
   if (answer.ok) {
     answer.address = dialog.m_dwServerIp;
     answer.user = dialog.m_strUserName;
@@ -44,7 +45,7 @@ ServerListAnswer CommonDlgReceiverDialogs::RunServerList(const CommonDialogLook&
   dialog.m_vecServers = std::move(entries);
   dialog.m_nSelected = selected;
   ServerListAnswer answer;
-  answer.result = dialog.DoModal();
+  answer.result = adapter_.RunTracked(dialog);
   answer.entries = dialog.m_vecServers;
   answer.selected = dialog.m_nSelected;
   return answer;
@@ -56,7 +57,7 @@ int CommonDlgReceiverDialogs::RunReconnectNotice(const CommonDialogLook& look,
   dialog.m_nMode = common_dlg_mode::kReconnecting;
   ApplyLook(dialog, look);
   dialog.m_hReconnectOwner = owner;
-  return dialog.DoModal();
+  return adapter_.RunTracked(dialog);
 }
 
 }  // namespace velmora::app

@@ -55,19 +55,22 @@ class ReceiverDialogs {
   virtual int RunReconnectNotice(const CommonDialogLook& look, platform::Hwnd owner) = 0;
 };
 
-// The real dialogs: CQZCommonDlg in the three modes.
+class CommonDialogAdapter;
+
+// The real dialogs: CQZCommonDlg in the three modes, run through the window's dialog adapter so
+// that the exit ends them as cancelled.
 class CommonDlgReceiverDialogs final : public ReceiverDialogs {
  public:
   // `login_name` fills an empty user-name field.
-  explicit CommonDlgReceiverDialogs(std::function<std::string()> login_name)
-      : login_name_(std::move(login_name)) {}
+  CommonDlgReceiverDialogs(CommonDialogAdapter& adapter, std::function<std::string()> login_name)
+      : adapter_(adapter), login_name_(std::move(login_name)) {}
   LoginDialogAnswer RunLogin(const LoginDialogRequest& request) override;
-  ServerListAnswer RunServerList(const CommonDialogLook& look,
-                                 std::vector<ServerListEntry> entries, int selected,
-                                 const ServerListRefresh& refresh) override;
+  ServerListAnswer RunServerList(const CommonDialogLook& look, std::vector<ServerListEntry> entries,
+                                 int selected, const ServerListRefresh& refresh) override;
   int RunReconnectNotice(const CommonDialogLook& look, platform::Hwnd owner) override;
 
  private:
+  CommonDialogAdapter& adapter_;
   std::function<std::string()> login_name_;
 };
 

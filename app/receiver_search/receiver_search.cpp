@@ -67,16 +67,15 @@ int DoSearchServers(CQZinMainDlg& dlg) {
 void SearchServers(CQZinMainDlg& dlg, CQZCommonDlg& dialog) {
   if (dlg.m_bSearching.exchange(1) == 0) {
     auto outcome = std::make_shared<SearchOutcome>();
-    const bool started =
-        dlg.workers().Start(kSearchWorker, [&dlg, outcome](WorkerStop& stop) {
-          std::vector<DeviceRecord> found;
-          RunDiscovery(dlg, &found, stop.flag());
-          {
-            std::lock_guard lock(outcome->lock);
-            outcome->found = std::move(found);
-          }
-          outcome->done.Set();
-        });
+    const bool started = dlg.workers().Start(kSearchWorker, [&dlg, outcome](WorkerStop& stop) {
+      std::vector<DeviceRecord> found;
+      RunDiscovery(dlg, &found, stop.flag());
+      {
+        std::lock_guard lock(outcome->lock);
+        outcome->found = std::move(found);
+      }
+      outcome->done.Set();
+    });
     bool done = false;
     while (started && dlg.m_bExitConfirming.load() == 0) {
       const vp::PumpEnd end = vp::PumpUntil(&outcome->done, nullptr, kExitCheckSlice);
@@ -126,9 +125,9 @@ bool ShowServerList(CQZinMainDlg& dlg, const LoginEnvironment& env) {
     return false;
   if (found == 1)
     dlg.m_nSelectedServer = 0;
-  const ServerListAnswer answer = env.dialogs->RunServerList(
-      dlg.DialogLook(), dlg.m_vecServerEntries, dlg.m_nSelectedServer,
-      [&dlg](CQZCommonDlg& dialog) { SearchServers(dlg, dialog); });
+  const ServerListAnswer answer =
+      env.dialogs->RunServerList(dlg.DialogLook(), dlg.m_vecServerEntries, dlg.m_nSelectedServer,
+                                 [&dlg](CQZCommonDlg& dialog) { SearchServers(dlg, dialog); });
   if (answer.result == vp::IDCANCEL) {
     ConnectByDialog(dlg, env);
     return false;

@@ -2,6 +2,7 @@
 
 #include "app/login/login_text.h"
 #include "app/main_window/CQZinMainDlg.h"
+#include "app/main_window/common_dialog_adapter.h"
 #include "app/receiver_search/connection_seams.h"
 #include "app/system_info/font_faces.h"
 #include "app/system_info/os_version_code.h"
@@ -20,8 +21,8 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   platform::XRandrDisplayModeList display_modes;
   desktop::DisplayConfigExtendedDisplay extended_display;
   platform::BackgroundLauncher children;
-  PendingCommonDialog dialogs;
-  CommonDlgReceiverDialogs receiver_dialogs([] { return LoginUserName(); });
+  CommonDialogAdapter dialogs;
+  CommonDlgReceiverDialogs receiver_dialogs(dialogs, [] { return LoginUserName(); });
   ConnectionSeams seams(
       receiver_dialogs, [](int mode) { SetDXEMode(mode); }, [] { return LoginUserName(); });
 

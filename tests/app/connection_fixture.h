@@ -81,8 +81,7 @@ class TestSeams final : public app::ConnectionSeams {
     log_.Add("SendUartCommand " + std::to_string(command) + " " + std::to_string(length));
     return 0;
   }
-  void ShowErrorMessage(CQZinMainDlg&, const std::string& title,
-                        const std::string& text) override {
+  void ShowErrorMessage(CQZinMainDlg&, const std::string& title, const std::string& text) override {
     log_.Add("ShowErrorMessage " + title + ": " + text);
   }
   void DisconnectReceiver(CQZinMainDlg&) override { log_.Add("DisconnectReceiver"); }
@@ -97,8 +96,7 @@ class TestSeams final : public app::ConnectionSeams {
 
 inline vp::FixedNetworkInterfaces& LoopbackOnly() {
   static vp::FixedNetworkInterfaces loopback{
-      {{vp::MakeIpv4(127, 0, 0, 1), vp::MakeIpv4(255, 0, 0, 0)}},
-      vp::MakeIpv4(127, 255, 255, 255)};
+      {{vp::MakeIpv4(127, 0, 0, 1), vp::MakeIpv4(255, 0, 0, 0)}}, vp::MakeIpv4(127, 255, 255, 255)};
   return loopback;
 }
 
@@ -110,13 +108,17 @@ struct ConnectionHarness {
     h.services.sdk.interfaces = &LoopbackOnly();
     h.services.sdk.discovery_timeout_s = 1;
   }
+  // The window goes first: it calls the seams while it is torn down.
+  ~ConnectionHarness() { h.window.reset(); }
   void PointAt(const velmora::test_receiver::TestReceiver& receiver) {
     h.services.sdk.control_ports = {receiver.control_port()};
     h.services.sdk.discovery_low_port = h.services.sdk.discovery_high_port =
         receiver.discovery_port();
   }
+  // The window without its start-up search (timer 164): each test runs the flow it tests.
   CQZinMainDlg& Create() {
     CQZinMainDlg& dlg = h.Create();
+    vp::KillTimer(dlg.hwnd(), app::IDT_APSEARCH);
     h.log.Clear();
     return dlg;
   }

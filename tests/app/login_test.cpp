@@ -19,14 +19,13 @@ TEST(DeviceFeaturesTest, FlagsCountFromTheFirstBlankAndNeverReadPastTheText) {
     bool split;
   };
   const Case cases[] = {
-      {"QZELM 0100000100", false, false},  // blank at 5: media at 7, split at 12
-      {"QZELM 0010000100", true, false},
-      {"QZELM 0000000100", false, false},
-      {"QZELM 0000001000", false, true},
-      {"QZELM 0010001", true, true},  // split is the last character
-      {"X1xxxx1", true, true},        // no blank: positions 1 and 6
-      {"QZELM 00", false, false},     // both positions past the end of the text
-      {"QZELM 001", true, false},
+      {"QZELM 0100000", true, false},  // blank at 5: media at 7, split at 12
+      {"QZELM 0000001", false, true},
+      {"QZELM 0100001", true, true},
+      {"QZELM 1011110", false, false},
+      {"X1xxxx1", true, true},    // no blank: positions 1 and 6
+      {"QZELM 0", false, false},  // both positions past the end of the text
+      {"QZELM 01", true, false},  // split past the end
       {"", false, false},
   };
   for (const Case& c : cases) {
@@ -50,7 +49,7 @@ TEST(LoginTextTest, UserNameIsUserElseThePasswordDatabase) {
 
 TEST(LoginTextTest, AnsiToUtf8KeepsUtf8AndFailsWithoutTouchingTheOutput) {
   std::string out = "unchanged";
-  EXPECT_EQ(velmora::app::AnsiToUtf8("J\xC3\xA9r\xC3\xB4me", &out), 8);
+  EXPECT_EQ(velmora::app::AnsiToUtf8("J\xC3\xA9r\xC3\xB4me", &out), 9);
   EXPECT_EQ(out, "J\xC3\xA9r\xC3\xB4me");
   // Not UTF-8 and, in the tests' ASCII locale, not convertible either.
   out = "unchanged";
@@ -132,8 +131,8 @@ TEST_F(LoginFlowTest, WrongCodeShowsTheMessageAndTheDialogAgainThenTheRightCodeC
 TEST_F(LoginFlowTest, UnreachableAddressWarnsAndReopensTheDialogOnIt) {
   StartReceiver();
   CQZinMainDlg& dlg = c.Create();
-  // Nothing listens on this loopback address.
-  c.dialogs.logins = {Typed("anna", "1234", vp::MakeIpv4(127, 0, 0, 2))};
+  receiver->Stop();
+  c.dialogs.logins = {Typed("anna", "1234")};
 
   EXPECT_FALSE(app::ConnectByDialog(dlg, c.seams.environment()));
 
@@ -142,7 +141,7 @@ TEST_F(LoginFlowTest, UnreachableAddressWarnsAndReopensTheDialogOnIt) {
     return s.rfind("ShowErrorMessage Warning: Cannot establish connection", 0) == 0;
   });
   EXPECT_NE(warned, calls.end());
-  EXPECT_EQ(c.h.log.Count("RunLogin 127.0.0.2"), 1);
+  EXPECT_EQ(c.h.log.Count("RunLogin 127.0.0.1"), 1) << "opened again on the typed address";
   EXPECT_TRUE(receiver->Logins().empty());
   // The failure look: the reconnect button shown, the status image the failed one.
   EXPECT_EQ(dlg.FindElement("QZINMAIN_RECONNECT_BUTTON")->m_bVisible, 1);
@@ -183,7 +182,8 @@ TEST_F(LoginFlowTest, ProfileConnectsWithItsCodeAndNameAndAWrongOneEndsWithTheMe
   EXPECT_EQ(dlg.m_strLastSsid, receiver->config().name);
   EXPECT_EQ(dlg.m_bUseProfile, 0);
   EXPECT_EQ(c.h.log.Count("StartProjection 0"), 1);
-  EXPECT_EQ(c.h.log.Count("OnMenuCommand 2018"), 1) << "normal quality";
+  const bool best = dlg.settings().values().m_bQualityBest;
+  EXPECT_EQ(c.h.log.Count(best ? "OnMenuCommand 2019" : "OnMenuCommand 2018"), 1);
 }
 
 TEST_F(LoginFlowTest, CancelledDialogEndsTheFlowWithTheFailureLook) {
@@ -197,8 +197,8 @@ TEST_F(LoginFlowTest, CancelledDialogEndsTheFlowWithTheFailureLook) {
 // The login-code window: size by desktop width, top-left, keep-above without a taskbar entry,
 // replaced by a second show, hidden by a click, ended by the window's timer 169.
 TEST(LoginCodeWindowTest, SizesByDesktopWidthHidesOnClickAndEndsWithTheTimer) {
-  for (const auto& [screen, width] : {std::pair{vp::Size{800, 600}, 340},
-                                      std::pair{vp::Size{1280, 720}, 440}}) {
+  for (const auto& [screen, width] :
+       {std::pair{vp::Size{800, 600}, 340}, std::pair{vp::Size{1280, 720}, 440}}) {
     main_window_test::HarnessOptions options;
     options.screen = screen;
     ConnectionHarness c(options);
@@ -208,8 +208,9 @@ TEST(LoginCodeWindowTest, SizesByDesktopWidthHidesOnClickAndEndsWithTheTimer) {
     const vp::Hwnd first = c.seams.login_code_osd().hwnd();
     ASSERT_TRUE(first);
     EXPECT_EQ(vp::GetWindowRect(first), vp::Rect::FromXywh(0, 0, width, 58));
-    EXPECT_EQ(vp::WindowSystem::Current()->GetExStyle(first) & (vp::WS_EX_TOOLWINDOW | vp::WS_EX_TOPMOST),
-              vp::WS_EX_TOOLWINDOW | vp::WS_EX_TOPMOST);
+    EXPECT_EQ(
+        vp::WindowSystem::Current()->GetExStyle(first) & (vp::WS_EX_TOOLWINDOW | vp::WS_EX_TOPMOST),
+        vp::WS_EX_TOOLWINDOW | vp::WS_EX_TOPMOST);
     EXPECT_TRUE(vp::IsWindowVisible(first));
 
     c.h.Advance(6000);

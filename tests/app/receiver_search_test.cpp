@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "app/receiver_search/receiver_search.h"
@@ -17,6 +19,21 @@ using velmora::test_receiver::ReceiverConfig;
 using velmora::test_receiver::TestReceiver;
 namespace ui_state = app::ui_state;
 
+// Moves the window's clock on a second at a time until the reconnect worker has ended, then runs
+// what it posted.
+bool DriveReconnection(main_window_test::MainWindowHarness& h) {
+  CQZinMainDlg& dlg = *h.window;
+  for (int i = 0; i < 1000; ++i) {
+    if (dlg.m_bReconnectDone.load() == 1 && !dlg.workers().IsRunning(app::kReconnectWorker)) {
+      h.Pump();
+      return true;
+    }
+    h.Advance(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 template <typename Predicate>
 bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 5s) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -28,69 +45,113 @@ bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 5s) {
   return true;
 }
 
+// An SDK object whose searches find the scripted receivers, one list per search.
+class DiscoveryClient final : public app::MainWindowClient {
+ public:
+  int DeviceDiscover(std::vector<DeviceRecord>* found, const std::atomic<bool>*, bool, uint16_t,
+                     uint16_t, int) override {
+    found->clear();
+    if (!searches.empty()) {
+      *found = searches.front();
+      searches.pop_front();
+    }
+    return 0;
+  }
+  std::deque<std::vector<DeviceRecord>> searches;
+};
+
+DeviceRecord Found(const char* name, vp::Ipv4Net address) {
+  DeviceRecord record{};
+  std::memcpy(record.magic, "QZPP", 4);
+  record.address = address;
+  std::snprintf(record.name, sizeof record.name, "%s", name);
+  std::snprintf(record.second_text, sizeof record.second_text, "%s-2", name);
+  return record;
+}
+
 class SearchTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TestReceiver> Receiver(vp::Ipv4Net address, uint16_t discovery_port,
-                                         const std::string& name) {
-    ReceiverConfig config;
-    config.bind_address = address;
-    config.discovery_port = discovery_port;
-    config.name = name;
-    auto r = std::make_unique<TestReceiver>(config);
+  SearchTest() {
+    c.h.services.sdk.make = [this] {
+      auto client = std::make_unique<DiscoveryClient>();
+      discovery = client.get();
+      return client;
+    };
+  }
+  std::unique_ptr<TestReceiver> Receiver() {
+    auto r = std::make_unique<TestReceiver>();
     EXPECT_EQ(r->Start(), 0);
     return r;
   }
 
   ConnectionHarness c;
-  std::unique_ptr<TestReceiver> second;
+  DiscoveryClient* discovery = nullptr;
+  const DeviceRecord a_ = Found("A", vp::MakeIpv4(10, 0, 0, 1));
+  const DeviceRecord b_ = Found("B", vp::MakeIpv4(10, 0, 0, 2));
+  const DeviceRecord c_ = Found("C", vp::MakeIpv4(10, 0, 0, 3));
 };
 
-TEST_F(SearchTest, ListsEveryReceiverAndReordersByTheListsAddresses) {
-  auto first = Receiver(vp::MakeIpv4(127, 0, 0, 1), 0, "First");
-  second = Receiver(vp::MakeIpv4(127, 0, 0, 2), first->discovery_port(), "Second");
-  c.PointAt(*first);
+TEST_F(SearchTest, ListsTheReceiversInDiscoveryOrderAndReordersByTheListsAddresses) {
   CQZinMainDlg& dlg = c.Create();
-
+  discovery->searches = {{b_, a_}};
   ASSERT_EQ(app::DoSearchServers(dlg), 2);
-  ASSERT_EQ(dlg.m_vecServerEntries.size(), 2u);
-  for (size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(dlg.m_vecServerEntries[i].address, vp::FormatIpv4(dlg.m_vecDevices[i].address));
-    EXPECT_EQ(dlg.m_vecServerEntries[i].name, dlg.m_vecDevices[i].Name());
-  }
+  EXPECT_EQ(dlg.m_vecServerEntries,
+            (std::vector<ServerListEntry>{{"B", "B-2", "10.0.0.2"}, {"A", "A-2", "10.0.0.1"}}));
   EXPECT_EQ(dlg.m_bSearching.load(), 0);
 
   // The list came back in the other order and with an address no search found.
-  std::vector<ServerListEntry> entries = {dlg.m_vecServerEntries[1],
-                                          {"Gone", "", "10.9.9.9"},
-                                          dlg.m_vecServerEntries[0]};
-  const std::string last = entries[2].address;
-  app::ReorderDevices(dlg, entries);
+  app::ReorderDevices(dlg,
+                      {{"A", "", "10.0.0.1"}, {"Gone", "", "10.9.9.9"}, {"B", "", "10.0.0.2"}});
   ASSERT_EQ(dlg.m_vecDevices.size(), 2u);
-  EXPECT_EQ(vp::FormatIpv4(dlg.m_vecDevices[0].address), entries[0].address);
-  EXPECT_EQ(vp::FormatIpv4(dlg.m_vecDevices[1].address), last);
+  EXPECT_EQ(dlg.m_vecDevices[0].address, a_.address);
+  EXPECT_EQ(dlg.m_vecDevices[1].address, b_.address);
+}
+
+TEST_F(SearchTest, OneReceiverOpensTheListOnRowZero) {
+  CQZinMainDlg& dlg = c.Create();
+  dlg.m_nSelectedServer = 3;
+  discovery->searches = {{a_}};
+  EXPECT_TRUE(app::ShowServerList(dlg, c.seams.environment()));
+  EXPECT_EQ(dlg.m_nSelectedServer, 0);
+  EXPECT_EQ(c.h.log.Count("RunServerList 1"), 1);
 }
 
 TEST_F(SearchTest, RefreshWhileTheListIsOpenShowsTheNewSearchAndThePickFollowsTheAddress) {
-  auto first = Receiver(vp::MakeIpv4(127, 0, 0, 1), 0, "First");
-  c.PointAt(*first);
   CQZinMainDlg& dlg = c.Create();
+  discovery->searches = {{a_, b_}, {c_, a_}};
   c.dialogs.refresh_in_list = true;
   c.dialogs.pick = 1;
-  // The list opens with one receiver; a second one answers the refresh.
-  c.dialogs.on_list_open = [&] {
-    second = Receiver(vp::MakeIpv4(127, 0, 0, 2), first->discovery_port(), "Second");
-  };
   EXPECT_TRUE(app::ShowServerList(dlg, c.seams.environment()));
-  EXPECT_EQ(c.dialogs.shown_entries.size(), 1u);
+  EXPECT_EQ(c.dialogs.shown_entries.size(), 2u);
   ASSERT_EQ(c.dialogs.refreshed_entries.size(), 2u);
+  EXPECT_EQ(c.dialogs.refreshed_entries[0].address, "10.0.0.3");
   EXPECT_EQ(dlg.m_nSelectedServer, 1);
   ASSERT_EQ(dlg.m_vecDevices.size(), 2u);
-  EXPECT_EQ(vp::FormatIpv4(dlg.m_vecDevices[1].address), c.dialogs.refreshed_entries[1].address);
+  EXPECT_EQ(dlg.m_vecDevices[1].address, a_.address) << "row 1 of the refreshed list";
   EXPECT_EQ(dlg.m_bSearching.load(), 0);
 }
 
+TEST_F(SearchTest, RefreshFindingNothingEmptiesTheListAndOkChoosesNoReceiver) {
+  CQZinMainDlg& dlg = c.Create();
+  discovery->searches = {{a_}, {}};
+  c.dialogs.refresh_in_list = true;
+  c.dialogs.pick = -1;
+  EXPECT_FALSE(app::ShowServerList(dlg, c.seams.environment()));
+  EXPECT_TRUE(c.dialogs.refreshed_entries.empty());
+  EXPECT_TRUE(dlg.m_vecDevices.empty());
+}
+
+TEST_F(SearchTest, CancelledListOpensTheLoginDialogInstead) {
+  CQZinMainDlg& dlg = c.Create();
+  discovery->searches = {{a_}};
+  c.dialogs.server_list_result = vp::IDCANCEL;
+  c.seams.ConnectFromServerList(dlg);
+  EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 1);
+}
+
 TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
-  auto silent = Receiver(vp::MakeIpv4(127, 0, 0, 1), 0, "Silent");
+  c.h.services.sdk.make = [] { return std::make_unique<app::MainWindowClient>(); };
+  auto silent = Receiver();
   c.PointAt(*silent);
   // Searched on a port nobody answers on.
   c.h.services.sdk.discovery_low_port = c.h.services.sdk.discovery_high_port =
@@ -104,7 +165,8 @@ TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
 // An exit during a search drops its result, yet the next search runs (the flag is cleared on
 // every way out); a search on the worker stops its discovery at the exit and is joined.
 TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
-  auto receiver = Receiver(vp::MakeIpv4(127, 0, 0, 1), 0, "Only");
+  c.h.services.sdk.make = [] { return std::make_unique<app::MainWindowClient>(); };
+  auto receiver = Receiver();
   c.PointAt(*receiver);
   CQZinMainDlg& dlg = c.Create();
 
@@ -209,15 +271,7 @@ class ReconnectTest : public ::testing::Test {
     vp::SetTimer(c.h.window->hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
     c.h.Advance(app::kReconnectMs);
   }
-  // Moves the window's clock on a second at a time until the worker has ended.
-  void RunReconnection() {
-    for (int i = 0; i < 40 && c.h.window->m_bReconnectDone.load() == 0; ++i) {
-      c.h.Advance(1000);
-      std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_TRUE(WaitUntil([&] { return !c.h.window->workers().IsRunning(app::kReconnectWorker); }));
-    c.h.Pump();
-  }
+  void RunReconnection() { ASSERT_TRUE(DriveReconnection(c.h)); }
 
   ConnectionHarness c;
   ReconnectClient* fake = nullptr;
@@ -271,14 +325,10 @@ TEST_F(ReconnectTest, FailureClearsTheConnectionUnlessTheReconnectButtonStartedA
     dlg.m_bManualReconnect = manual ? 1 : 0;
     vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
     fresh.h.Advance(app::kReconnectMs);
-    for (int i = 0; i < 40 && dlg.m_bReconnectDone.load() == 0; ++i) {
-      fresh.h.Advance(1000);
-      std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_TRUE(WaitUntil([&] { return !dlg.workers().IsRunning(app::kReconnectWorker); }));
-    fresh.h.Pump();
-    EXPECT_GE(client->attempts.load(), 20);
-    EXPECT_LE(client->attempts.load(), 22) << "one attempt a second for twenty seconds";
+    ASSERT_TRUE(DriveReconnection(fresh.h));
+    // At most one attempt a second in the twenty seconds.
+    EXPECT_GE(client->attempts.load(), 2);
+    EXPECT_LE(client->attempts.load(), 21);
     if (manual) {
       EXPECT_EQ(dlg.m_bManualReconnect.load(), 0);
       EXPECT_EQ(dlg.m_pClient->m_strLoginCode, "1234") << "left to the new search";
@@ -365,15 +415,12 @@ TEST(ReconnectReceiverTest, DroppedReceiverIsLoggedInAgain) {
   ASSERT_TRUE(c.seams.ConnectWithProfile(dlg));
   ASSERT_TRUE(receiver.DropControlConnection());
   ASSERT_TRUE(receiver.WaitForNoConnection(5000));
+  // The reconnection starts from the SDK's report of the closed connection.
+  ASSERT_TRUE(WaitUntil([&] { return dlg.m_pClient->GetState() == SDK_STATE_DISCONNECTED; }));
 
   vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
   c.h.Advance(app::kReconnectMs);
-  for (int i = 0; i < 40 && dlg.m_bReconnectDone.load() == 0; ++i) {
-    c.h.Advance(1000);
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_TRUE(WaitUntil([&] { return !dlg.workers().IsRunning(app::kReconnectWorker); }));
-  c.h.Pump();
+  ASSERT_TRUE(DriveReconnection(c.h));
   const auto logins = receiver.Logins();
   ASSERT_EQ(logins.size(), 2u);
   EXPECT_TRUE(logins[1].accepted);

@@ -201,6 +201,9 @@ bool LoginWithDialog(CQZinMainDlg& dlg, const LoginEnvironment& env, const char*
         address ? vp::ParseIpv4(address).value_or(vp::kIpv4None) : uint32_t(client.m_dwReceiverIp);
     const std::string built_in = dlg.settings().values().m_strBuiltInLoginCode;
     for (;;) {
+      // The exit began while a request waited: no dialog opens any more.
+      if (dlg.m_bExitConfirming.load() == 1)
+        return false;
       if (dlg.m_bFromServerList == 0)
         client.m_strDeviceName.clear();
       const ClientAsDevice device(dlg);

@@ -514,6 +514,8 @@ void CQZinMainDlg::SendSerialCommand2() {
 }
 
 void CQZinMainDlg::RunExitSteps() {
+  // A search, login or list running below this handler ends instead of going on.
+  m_bExitConfirming.store(1);
   if (m_pClient)
     m_pClient->Logout();
   const std::string common_title = "Kestrane_common";

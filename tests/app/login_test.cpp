@@ -192,6 +192,13 @@ TEST_F(LoginFlowTest, CancelledDialogEndsTheFlowWithTheFailureLook) {
   EXPECT_FALSE(app::ConnectByDialog(dlg, c.seams.environment()));
   EXPECT_TRUE(receiver->Logins().empty());
   EXPECT_EQ(dlg.FindElement("QZINMAIN_RECONNECT_BUTTON")->m_bVisible, 1);
+
+  // Once the exit runs, no login dialog opens any more (it would hold the ending program).
+  c.h.log.Clear();
+  dlg.m_bExitConfirming = 1;
+  c.dialogs.logins = {Typed("anna", "1234")};
+  EXPECT_FALSE(app::ConnectByDialog(dlg, c.seams.environment()));
+  EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 0);
 }
 
 // The login-code window: size by desktop width, top-left, keep-above without a taskbar entry,

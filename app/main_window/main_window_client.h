@@ -20,6 +20,9 @@ class CQZinMainDlg;
 
 class MainWindowClient : public JXSClient {
  public:
+  MainWindowClient() = default;
+  // The connections end first, so no callback reaches an object that is going.
+  ~MainWindowClient() override { ShutdownConnections(); }
   // The window its events go to (null: none, events are dropped). Cleared first when the window
   // goes, so no event can reach a window being torn down.
   void SetOwner(CQZinMainDlg* owner, const char* owner_class);

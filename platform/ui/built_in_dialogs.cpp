@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gfx/text.h"
+#include "platform/ui/file_chooser_window.h"
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/user.h"
 #include "platform/ui/window.h"
@@ -126,8 +127,15 @@ int BuiltInDialogService::MessageBox(Hwnd owner, const std::string& text,
   return answer < 0 ? ChoicesFor(type).back().answer : answer;
 }
 
-std::optional<std::string> BuiltInDialogService::ChooseOpenFile(Hwnd, const OpenFileRequest&) {
-  return std::nullopt;
+std::optional<std::string> BuiltInDialogService::ChooseOpenFile(Hwnd owner,
+                                                                const OpenFileRequest& request) {
+  FileChooserWindow chooser(request);
+  if (!chooser.Open(owner, last_folder_))
+    return std::nullopt;
+  auto chosen = chooser.RunModal();
+  // The folder last looked at is where the next choice starts, chosen or cancelled.
+  last_folder_ = chooser.model().folder();
+  return chosen;
 }
 
 }  // namespace velmora::platform

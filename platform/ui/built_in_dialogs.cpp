@@ -1,6 +1,7 @@
 #include "platform/ui/built_in_dialogs.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "platform/gfx/text.h"
@@ -133,8 +134,9 @@ std::optional<std::string> BuiltInDialogService::ChooseOpenFile(Hwnd owner,
   if (!chooser.Open(owner, last_folder_))
     return std::nullopt;
   auto chosen = chooser.RunModal();
-  // The folder last looked at is where the next choice starts, chosen or cancelled.
-  last_folder_ = chooser.model().folder();
+  // The next choice starts in the folder of the file chosen, or where a cancelled one ended.
+  last_folder_ =
+      chosen ? std::filesystem::path(*chosen).parent_path().string() : chooser.model().folder();
   return chosen;
 }
 

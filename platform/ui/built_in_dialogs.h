@@ -12,7 +12,7 @@ class BuiltInDialogService : public DialogService {
   int MessageBox(Hwnd owner, const std::string& text, const std::string& caption,
                  unsigned type) override;
   // The program's own chooser (FileChooserWindow), opened in the folder of the last file chosen
-  // (the current directory the first time).
+  // or where the last cancelled choice ended (the current directory the first time).
   std::optional<std::string> ChooseOpenFile(Hwnd owner, const OpenFileRequest& request) override;
 
  private:

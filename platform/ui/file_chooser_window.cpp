@@ -88,6 +88,7 @@ bool FileChooserWindow::Open(Hwnd owner, const std::string& folder) {
   params.owner = owner ? ws->GetTopLevel(owner) : Hwnd{};
   params.style = WS_POPUP | WS_VISIBLE;
   params.ex_style = WS_EX_TOPMOST;
+  params.class_style = CS_DBLCLKS;
   if (!Create(params))
     return false;
   SetFocus(hwnd());

@@ -332,9 +332,48 @@ uint32_t WindowSystem::GetExStyle(Hwnd hwnd) {
 }
 
 void WindowSystem::SetExStyle(Hwnd hwnd, uint32_t ex_style) {
-  std::lock_guard lock(mutex_);
-  if (Record* r = Find(hwnd))
+  bool top_level = false;
+  {
+    std::lock_guard lock(mutex_);
+    Record* r = Find(hwnd);
+    if (!r)
+      return;
     r->ex_style = ex_style;
+    top_level = IsTopLevel(*r);
+  }
+  if (top_level)
+    backend_->SetExStyle(hwnd, ex_style);
+}
+
+void WindowSystem::BringChildToTop(Hwnd hwnd) {
+  std::lock_guard lock(mutex_);
+  Record* r = Find(hwnd);
+  if (!r || IsTopLevel(*r))
+    return;
+  Record* parent = Find(r->parent);
+  if (!parent)
+    return;
+  // Later children are hit-tested and painted on top of earlier ones.
+  std::erase(parent->children, hwnd);
+  parent->children.push_back(hwnd);
+  // Paint order follows creation order: the raised child and its own children, in their order,
+  // come after everything else.
+  std::vector<Record*> subtree{r};
+  for (size_t i = 0; i < subtree.size(); ++i) {
+    for (Hwnd c : subtree[i]->children) {
+      if (Record* child = Find(c))
+        subtree.push_back(child);
+    }
+  }
+  std::sort(subtree.begin(), subtree.end(),
+            [](const Record* a, const Record* b) { return a->created_order < b->created_order; });
+  for (Record* member : subtree)
+    member->created_order = next_order_++;
+  InvalidateLocked(*r, Rect{0, 0, r->rect.Width(), r->rect.Height()}, true);
+}
+
+void WindowSystem::Bell(int frequency_hz, int duration_ms) {
+  backend_->Bell(frequency_hz, duration_ms);
 }
 
 Rect WindowSystem::GetWindowRect(Hwnd hwnd) {

@@ -87,7 +87,11 @@ class WindowSystem {
   std::optional<Color> GetBackground(Hwnd hwnd);
   uint32_t GetStyle(Hwnd hwnd);
   uint32_t GetExStyle(Hwnd hwnd);
+  // Top-level windows pass the new styles on to the backend.
   void SetExStyle(Hwnd hwnd, uint32_t ex_style);
+  // Puts a child above its siblings (hit-testing and painting).
+  void BringChildToTop(Hwnd hwnd);
+  void Bell(int frequency_hz, int duration_ms);
   // Relative to the parent's client area (top-level: screen).
   Rect GetWindowRect(Hwnd hwnd);
   Rect GetScreenRect(Hwnd hwnd);

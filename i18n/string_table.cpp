@@ -99,6 +99,8 @@ constexpr Entry kStrings[] = {
      "The system does not manage the wireless network adapter. Auto WiFi Connect has been turned "
      "off."},
     {65321, "Video"},
+    {65330, "Internal error - no start function."},
+    {65331, "Internal error - no stop function."},
     {65333, "Send Audio to Display"},
     {65334, "Yes"},
     {65335, "No"},

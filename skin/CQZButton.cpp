@@ -32,9 +32,7 @@ CQZButton::CQZButton() {
 CQZButton::~CQZButton() {
   if (hwnd())
     vp::KillTimer(hwnd(), IDT_POWER_LONGPRESS);
-  for (CQZin* child : m_vecChildren)
-    delete child;
-  m_vecChildren.clear();
+  DeleteChildren();
   m_tooltip.reset();
   Destroy();
 }
@@ -218,7 +216,7 @@ void CQZButton::OnLButtonDown(uint32_t, vp::Point point) {
   m_nPressX = point.x;
   vp::SetCapture(hwnd());
   m_nState = SKIN_BUTTON_PRESSED;
-  m_bLongPressDelivered = false;
+  long_press_delivered_ = false;
   if (IsNamed(skin_button_name::kPower)) {
     m_bLongPressArmed = 1;
     vp::SetTimer(hwnd(), IDT_POWER_LONGPRESS, kLongPressMs);
@@ -241,7 +239,7 @@ void CQZButton::OnTimer(uintptr_t timer_id) {
   vp::KillTimer(hwnd(), IDT_POWER_LONGPRESS);
   m_bLongPressArmed = 0;
   m_bLongPressFired = 1;
-  m_bLongPressDelivered = true;
+  long_press_delivered_ = true;
   if (SkinMainWindowOwner* main = RootMainWindow())
     main->DoEvent(DOEVENT_CLICK, this);
 }
@@ -268,8 +266,8 @@ void CQZButton::OnLButtonUp(uint32_t, vp::Point point) {
   m_nState = SKIN_BUTTON_NORMAL;
   Redraw();
   // A long press has already acted for this press.
-  if (m_bLongPressDelivered) {
-    m_bLongPressDelivered = false;
+  if (long_press_delivered_) {
+    long_press_delivered_ = false;
     return;
   }
   DeliverClick();

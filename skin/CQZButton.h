@@ -3,7 +3,9 @@
 // button. Several behaviours are bound to element names of the main window's layout tables.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <string_view>
 
 #include "platform/ui/controls/tooltip.h"
 #include "skin/CQZContainer.h"
@@ -23,6 +25,9 @@ inline constexpr std::string_view kPower = "QZINMAIN_PRESENTATON_POWER_BUTTON";
 inline constexpr std::string_view kReconnect = "QZINMAIN_RECONNECT_BUTTON";
 inline constexpr std::string_view kVolumeBall = "VIDEOITEM_VOLUME_BALL";
 inline constexpr std::string_view kTimerBall = "VIDEOITEM_TIMER_BALL";
+// Every name above; the layout tables must name each of them (tests hold the two together).
+inline constexpr std::array kAll = {kPlay1, kPlay2, kPlay3,     kPlay4,      kPlayFull, kVideoMode,
+                                    kOsd,   kPower, kReconnect, kVolumeBall, kTimerBall};
 }  // namespace skin_button_name
 
 // Where the slider balls may go: left edges of the ball in the window, by interface size.
@@ -40,7 +45,7 @@ class CQZButton : public CQZin, public CQZContainer {
   static constexpr uint32_t kLongPressMs = 3000;
 
   CQZButton();
-  // Deletes the elements of its own child list.
+  // Deletes the elements of its own child list (CQZContainer owns them) before its window.
   ~CQZButton() override;
 
   int Draw() override;
@@ -84,5 +89,5 @@ class CQZButton : public CQZin, public CQZContainer {
   void DeliverClick();
 
   // The long press of this press has been delivered: its release must not click again.
-  bool m_bLongPressDelivered = false;
+  bool long_press_delivered_ = false;
 };

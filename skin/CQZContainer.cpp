@@ -2,6 +2,18 @@
 
 #include "skin/CQZin.h"
 
+CQZContainer::~CQZContainer() {
+  DeleteChildren();
+}
+
+void CQZContainer::DeleteChildren() {
+  // Taken out first: an element's destructor never sees itself still listed.
+  std::vector<CQZin*> children;
+  children.swap(m_vecChildren);
+  for (CQZin* child : children)
+    delete child;
+}
+
 CQZin* CQZContainer::GetAt(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= m_vecChildren.size())
     return nullptr;

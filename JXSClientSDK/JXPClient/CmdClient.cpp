@@ -4,11 +4,18 @@
 #include <cstring>
 #include <mutex>
 
-#include "JXSClientSDK/JXPClient/ByteOrder.h"
+#include "platform/core/byte_order.h"
 #include "platform/core/thread_name.h"
 #include "platform/net/socket.h"
 
 namespace net = velmora::platform;
+using velmora::platform::GetBE16;
+using velmora::platform::GetBE32;
+using velmora::platform::HexText;
+using velmora::platform::PutBE16;
+using velmora::platform::PutBE32;
+using velmora::platform::PutLE16;
+using velmora::platform::PutLE32;
 
 namespace {
 
@@ -17,16 +24,6 @@ constexpr int kPlayVideoTimeoutS = 35;
 constexpr int kStopVideoTimeoutS = 15;
 constexpr int kForwardMessageTimeoutS = 15;
 constexpr uint8_t kToggleMute = 255;
-
-std::string Hex(const uint8_t* bytes, size_t size) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (size_t i = 0; i < size; ++i) {
-    text += digits[bytes[i] >> 4];
-    text += digits[bytes[i] & 15];
-  }
-  return text;
-}
 
 void CopyText(Bytes& out, size_t at, const std::string& text, size_t field) {
   std::memcpy(out.data() + at, text.data(), std::min(text.size(), field));
@@ -382,7 +379,8 @@ int CmdClient::ConnectToDeviceThruIP(DeviceRecord* record) {
 // ---- values and screen ------------------------------------------------------------------------
 
 int CmdClient::ChangeValue(const uint8_t name[32], const uint8_t value[32], int timeout_s) {
-  QZ_LOG(Log(), LOG_INFO, "ChangeValue %s %s", Hex(name, 32).c_str(), Hex(value, 32).c_str());
+  QZ_LOG(Log(), LOG_INFO, "ChangeValue %s %s", HexText({name, 32}).c_str(),
+         HexText({value, 32}).c_str());
   std::lock_guard lock(client_lock_);
   Bytes payload(64);
   std::memcpy(payload.data(), name, 32);
@@ -397,7 +395,7 @@ int CmdClient::ChangeValue(const uint8_t name[32], const uint8_t value[32], int 
 }
 
 int CmdClient::GetValue(const uint8_t name[32], uint8_t value[32], int timeout_s) {
-  QZ_LOG(Log(), LOG_INFO, "GetValue %s", Hex(name, 32).c_str());
+  QZ_LOG(Log(), LOG_INFO, "GetValue %s", HexText({name, 32}).c_str());
   std::lock_guard lock(client_lock_);
   Bytes answer;
   const int result = Request(REQ_GET_VALUE, "GetValue", Bytes(name, name + 32), timeout_s, &answer);

@@ -7,12 +7,17 @@
 #include <cstring>
 #include <mutex>
 
-#include "JXSClientSDK/JXPClient/ByteOrder.h"
 #include "JXSClientSDK/JXPClient/CmdClient.h"
 #include "JXSClientSDK/JXPClient/TimedWait.h"
+#include "platform/core/byte_order.h"
 #include "platform/net/socket.h"
 
 namespace net = velmora::platform;
+using velmora::platform::GetBE16;
+using velmora::platform::GetBE32;
+using velmora::platform::GetLE16;
+using velmora::platform::HexText;
+using velmora::platform::PutBE32;
 
 namespace {
 
@@ -21,16 +26,6 @@ constexpr std::chrono::milliseconds kAlivePass{900};
 constexpr uint64_t kRockIntervalMs = 3000;
 constexpr size_t kRefreshAckExtra = 14;
 constexpr size_t kStopVideoEventSize = 263;
-
-std::string HexOf(const uint8_t* bytes, size_t size) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (size_t i = 0; i < size; ++i) {
-    text += digits[bytes[i] >> 4];
-    text += digits[bytes[i] & 15];
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -184,7 +179,8 @@ int CmdClient::OnPausePlayImage(const Bytes& payload) {
 }
 
 int CmdClient::OnChangeValue(const uint8_t name[32], const uint8_t value[32]) {
-  QZ_LOG(Log(), LOG_INFO, "OnChangeValue %s %s", HexOf(name, 32).c_str(), HexOf(value, 32).c_str());
+  QZ_LOG(Log(), LOG_INFO, "OnChangeValue %s %s", HexText({name, 32}).c_str(),
+         HexText({value, 32}).c_str());
   return 1;
 }
 

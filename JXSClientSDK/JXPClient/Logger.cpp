@@ -1,6 +1,11 @@
 #include "JXSClientSDK/JXPClient/Logger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <mutex>
 
@@ -82,6 +87,37 @@ int Logger::Open(const char* path, int max_level, bool append) {
   file_ = std::fopen(path, append ? "a+e" : "we");
   if (!file_)
     return kOpenFailed;
+  sink_.store(Sink::kFile, std::memory_order_release);
+  return 0;
+}
+
+int Logger::OpenOwnedExisting(const char* path, int max_level) {
+  std::lock_guard lock(lock_);
+  Close();
+  // O_NONBLOCK: a FIFO planted under the name must not hold the caller.
+  const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return -errno;
+  struct stat info {};
+  int rc = 0;
+  if (::fstat(fd, &info) != 0)
+    rc = -errno;
+  else if (!S_ISREG(info.st_mode))
+    rc = -EINVAL;
+  else if (info.st_uid != ::geteuid())
+    rc = -EPERM;
+  else if (::ftruncate(fd, 0) != 0)
+    rc = -errno;
+  if (rc == 0) {
+    file_ = ::fdopen(fd, "w");
+    if (!file_)
+      rc = -errno;
+  }
+  if (rc != 0) {
+    ::close(fd);
+    return rc;
+  }
+  max_level_.store(max_level, std::memory_order_relaxed);
   sink_.store(Sink::kFile, std::memory_order_release);
   return 0;
 }

@@ -35,6 +35,12 @@ class Logger {
   // Without a path the sink is the standard error stream. Returns 0, or kOpenFailed when the
   // file cannot be opened (the logger then stays off).
   int Open(const char* path, int max_level, bool append);
+  // Writes to a file that must already exist: it is opened without following a symbolic link,
+  // accepted only when it is a regular file owned by this user, and only then emptied. Returns 0,
+  // -ENOENT when there is no such file, -ELOOP for a symbolic link, -EINVAL for anything but a
+  // regular file, -EPERM for a file of another user, or another -errno; the logger stays off on
+  // any error and the file is left as it was.
+  int OpenOwnedExisting(const char* path, int max_level);
   // Closes the file and switches the logger off.
   void Close();
   bool IsOn() const { return sink_.load(std::memory_order_acquire) != Sink::kNone; }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/capture/block_delivery.h"
 #include "platform/picread/picread.h"
 
 namespace {
@@ -146,22 +147,15 @@ bool CIFLoader::Start() {
   if (pixels_.empty())
     return false;
   state_ = STATUS_RUNNING;
-  IMAGE_BLOCK block;
-  block.pFrame = pixels_.data();
-  block.et = 0;
-  block.size = bit_count_ * frame_width_ * frame_height_ / 8;
-  block.frameWidth = frame_width_;
-  block.frameHeight = frame_height_;
-  block.x1 = 0;
-  block.y1 = 0;
-  block.x2 = frame_width_ - 1;
-  block.y2 = frame_height_ - 1;
-  block.refresh = 1;
-  block.fsn = 1;
-  block.ftot = 1;
-  block.outputFormat = color_format_;
-  if (callback_)
-    callback_(&block, user_data_);
+  const velmora::platform::DeliveredFrame frame{.pixels = pixels_.data(),
+                                                .width = frame_width_,
+                                                .height = frame_height_,
+                                                .bits_per_pixel = bit_count_,
+                                                .output_format = color_format_,
+                                                .elapsed_ms = 0,
+                                                .refresh = true};
+  const velmora::platform::PixelRect whole{0, 0, frame_width_ - 1, frame_height_ - 1};
+  velmora::platform::DeliverFrameBlocks(frame, {&whole, 1}, {callback_, user_data_});
   state_ = STATUS_PAUSED;
   return true;
 }

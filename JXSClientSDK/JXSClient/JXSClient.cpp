@@ -3,8 +3,10 @@
 
 #include <sys/utsname.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 
 #include "JXSClientSDK/JXSClient/ActivityMonitor.h"
 #include "JXSClientSDK/JXSClient/CmdClientAdaptor.h"
@@ -19,9 +21,17 @@ JXSClient::JXSClient()
       m_pVideoScreenStream(std::make_unique<VideoScreenStream>()) {
   m_DeviceCap.head.bpp = 16;
   m_fScale = static_cast<float>(m_nEnlargeFactor);
-  // The log is switched on by creating the file beforehand; it is then emptied and written.
-  if (std::ifstream(kAutoLogFile).good())
-    SetLog(kAutoLogFile, LOG_DEBUG, false);
+  // The log is switched on by creating the file beforehand; it is then emptied and written. A
+  // link, a FIFO or another user's file planted under that name is left alone.
+  const int log = OwnLogger().OpenOwnedExisting(kAutoLogFile, LOG_DEBUG);
+  if (log == 0) {
+    SetLogger(&OwnLogger());
+    WriteLogBanner();
+  } else if (log != -ENOENT) {
+    std::fprintf(stderr,
+                 "Warning: the SDK log stays off: %s is not a regular file of this user (%s)\n",
+                 kAutoLogFile, std::strerror(-log));
+  }
   SetDXEMode(1);
 }
 

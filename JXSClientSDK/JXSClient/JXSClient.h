@@ -173,6 +173,9 @@ class JXSClient : public QZErrorHandler {
   virtual void OnConnectClose();
   virtual void OnSendIBError();
 
+  // Makes `address` (0: none) the one receiver this facade lets fetch media.
+  void SetMediaPeer(velmora::platform::Ipv4Net address);
+  velmora::platform::Ipv4Net MediaPeer() const { return m_MediaPeer; }
   virtual int LoginImpl(bool supervisor, velmora::platform::Ipv4Net address,
                         const std::string& user, const std::string& code);
 
@@ -307,6 +310,8 @@ class JXSClient : public QZErrorHandler {
   std::atomic<bool> m_bReceiverOrdered{false};
   std::map<uint32_t, DeviceRecord> m_Discovered;
   velmora::platform::Ipv4Net m_ulDeviceAddr = 0;
+  // The receiver this facade has allowed to fetch media (0: none); under the API lock.
+  velmora::platform::Ipv4Net m_MediaPeer = 0;
   DeviceCap m_DeviceCap{};
   boost::recursive_mutex m_ApiLock;
   boost::recursive_mutex m_CloseLock;

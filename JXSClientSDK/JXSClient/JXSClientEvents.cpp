@@ -1,6 +1,10 @@
 // The receiver events' default behaviour: the application overrides what it wants to see. Remote
 // input first drops the receiver's pre-buffer; keyboard records also carry the absolute pointer.
 #include "JXSClientSDK/JXSClient/JXSClient.h"
+#include "platform/core/byte_order.h"
+
+using velmora::platform::GetLE16;
+using velmora::platform::GetLE32;
 
 namespace {
 
@@ -11,15 +15,6 @@ constexpr int kNoHalfPending = 2;
 // Both halves are known: every further half moves the pointer at once (a receiver sends only the
 // axis that changed).
 constexpr int kBothHalvesKnown = 3;
-
-uint16_t Le16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-int32_t Le32(const uint8_t* bytes) {
-  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | uint32_t{bytes[1]} << 8 |
-                              uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
-}
 
 }  // namespace
 
@@ -33,11 +28,11 @@ void JXSClient::SwitchToLowLatency() {
 void JXSClient::HandleAbsoluteInput(std::span<const uint8_t> input_event) {
   if (input_event.size() < kInputEventSize)
     return;
-  const uint16_t type = Le16(&input_event[8]);
-  const uint16_t code = Le16(&input_event[10]);
+  const uint16_t type = GetLE16(&input_event[8]);
+  const uint16_t code = GetLE16(&input_event[10]);
   if (type != kTypeAbsolute || code > 1)
     return;
-  const auto half = static_cast<uint16_t>(Le32(&input_event[12]));
+  const auto half = static_cast<uint16_t>(GetLE32(&input_event[12]));
   (code == 0 ? m_nAbsX : m_nAbsY) = half;
   const int pending = m_nAbsState.load();
   if (pending == kNoHalfPending) {

@@ -171,7 +171,18 @@ int JXSClient::LoginImpl(bool supervisor, Ipv4Net address, const std::string& us
   if (m_pCmdClient->SupportsGetKey() && m_pCmdClient->GetKey(m_Key) < 0)
     QZ_LOG(Log(), LOG_WARN, "GetKey failed: %s", m_pCmdClient->GetErrorText().c_str());
   m_ulDeviceAddr = address;
+  SetMediaPeer(address);
   return SetError(0);
+}
+
+void JXSClient::SetMediaPeer(Ipv4Net address) {
+  if (address == m_MediaPeer)
+    return;
+  if (m_MediaPeer != 0)
+    m_pVideoFileStream->RevokeReceiver(FormatIpv4(m_MediaPeer));
+  m_MediaPeer = address;
+  if (address != 0)
+    m_pVideoFileStream->AllowReceiver(FormatIpv4(address));
 }
 
 int JXSClient::Logout() {
@@ -190,5 +201,6 @@ int JXSClient::Logout() {
   m_pVideoFileStream->Shutdown();
   m_pCmdClient->CloseConnect();
   m_ulDeviceAddr = 0;
+  SetMediaPeer(0);
   return SetError(0);
 }

@@ -91,6 +91,16 @@ int VideoFileStream::Shutdown() {
   return PassError(m_WBLTStream);
 }
 
+int VideoFileStream::AllowReceiver(const std::string& address) {
+  QZ_LOG(Log(), LOG_DEBUG, "AllowReceiver %s", address.c_str());
+  return m_WBLStream.AllowPeer(address) != 0 ? PassError(m_WBLStream) : SetError(0);
+}
+
+int VideoFileStream::RevokeReceiver(const std::string& address) {
+  QZ_LOG(Log(), LOG_DEBUG, "RevokeReceiver %s", address.c_str());
+  return m_WBLStream.RevokePeer(address) != 0 ? PassError(m_WBLStream) : SetError(0);
+}
+
 void VideoFileStream::SetLogger(Logger* logger) {
   QZErrorHandler::SetLogger(logger);
   m_WBLTStream.SetLogger(logger);

@@ -26,6 +26,10 @@ class VideoFileStream : public QZErrorHandler {
   virtual int Stop(const std::string& file_path);
   // Stops the server when no user is counted any more.
   virtual int Shutdown();
+  // The receivers a session is logged in to are the only peers besides loopback that may fetch
+  // media (dotted IPv4 text); each allowance is taken back once.
+  virtual int AllowReceiver(const std::string& address);
+  virtual int RevokeReceiver(const std::string& address);
 
   // The member streams log to the same logger.
   void SetLogger(Logger* logger) override;

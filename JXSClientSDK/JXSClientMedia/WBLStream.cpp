@@ -74,6 +74,8 @@ void WBLStream::BindEntries(const std::filesystem::path& plugin_path) {
   m_pfnDeregisterW = m_hModule->Symbol<WBLDeregisterWFn>("WBLDeregisterW");
   m_pfnDeregisterByURL = m_hModule->Symbol<WBLDeregisterByURLFn>("WBLDeregisterByURL");
   m_pfnShutdown = m_hModule->Symbol<WBLShutdownFn>("WBLShutdown");
+  m_pfnAllowPeer = m_hModule->Symbol<WBLAllowPeerFn>("WBLAllowPeer");
+  m_pfnRevokePeer = m_hModule->Symbol<WBLRevokePeerFn>("WBLRevokePeer");
   if (HasEntries()) {
     SetError(0);
     return;
@@ -84,6 +86,8 @@ void WBLStream::BindEntries(const std::filesystem::path& plugin_path) {
   m_pfnDeregisterW = nullptr;
   m_pfnDeregisterByURL = nullptr;
   m_pfnShutdown = nullptr;
+  m_pfnAllowPeer = nullptr;
+  m_pfnRevokePeer = nullptr;
   SetError(SDK_E_WBL_LOAD);
 }
 
@@ -95,8 +99,10 @@ bool WBLStream::HasEntries() {
   QZ_LOG(Log(), LOG_DEBUG, "WBL API: DeregisterByURL = %p",
          reinterpret_cast<void*>(m_pfnDeregisterByURL));
   QZ_LOG(Log(), LOG_DEBUG, "WBL API: Shutdown = %p", reinterpret_cast<void*>(m_pfnShutdown));
+  QZ_LOG(Log(), LOG_DEBUG, "WBL API: AllowPeer = %p", reinterpret_cast<void*>(m_pfnAllowPeer));
+  QZ_LOG(Log(), LOG_DEBUG, "WBL API: RevokePeer = %p", reinterpret_cast<void*>(m_pfnRevokePeer));
   return m_hModule && m_pfnInit && m_pfnRegisterW && m_pfnDeregisterW && m_pfnDeregisterByURL &&
-         m_pfnShutdown;
+         m_pfnShutdown && m_pfnAllowPeer && m_pfnRevokePeer;
 }
 
 bool WBLStream::IsBound() const {
@@ -196,5 +202,21 @@ int WBLStream::Shutdown() {
   // The server has stopped, so its thread is leaving WBLInit.
   if (m_pThreadState && m_pThreadState->WaitEnded(kShutdownJoinLimit))
     ReleaseServerThread();
+  return SetError(0);
+}
+
+int WBLStream::AllowPeer(const std::string& address) {
+  if (!IsBound())
+    return SetError(SDK_E_WBL_LOAD);
+  if (!m_pfnAllowPeer(address.c_str()))
+    QZ_LOG(Log(), LOG_ERROR, "WBLAllowPeer(%s) failed", address.c_str());
+  return SetError(0);
+}
+
+int WBLStream::RevokePeer(const std::string& address) {
+  if (!IsBound())
+    return SetError(SDK_E_WBL_LOAD);
+  if (!m_pfnRevokePeer(address.c_str()))
+    QZ_LOG(Log(), LOG_NOTICE, "WBLRevokePeer(%s): it was not allowed", address.c_str());
   return SetError(0);
 }

@@ -30,6 +30,10 @@ class WBLStream : public QZErrorHandler {
   int Deregister();
   // Stops the server; its thread has ended when this returns success.
   int Shutdown();
+  // Adds or takes back one allowance for a receiver (dotted IPv4 text) to fetch media; the
+  // server serves no other address but loopback.
+  int AllowPeer(const std::string& address);
+  int RevokePeer(const std::string& address);
 
  private:
   struct ServerThreadState;
@@ -52,5 +56,7 @@ class WBLStream : public QZErrorHandler {
   WBLDeregisterWFn* m_pfnDeregisterW = nullptr;
   WBLDeregisterByURLFn* m_pfnDeregisterByURL = nullptr;
   WBLShutdownFn* m_pfnShutdown = nullptr;
+  WBLAllowPeerFn* m_pfnAllowPeer = nullptr;
+  WBLRevokePeerFn* m_pfnRevokePeer = nullptr;
   std::shared_ptr<ServerThreadState> m_pThreadState;
 };

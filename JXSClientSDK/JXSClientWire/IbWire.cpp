@@ -3,21 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/byte_order.h"
+
 namespace {
 
+using velmora::platform::AppendBE16;
+using velmora::platform::AppendBE32;
+
 constexpr std::size_t kBodyReservedBytes = 27;
-
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 24));
-  out.push_back(static_cast<std::uint8_t>(value >> 16));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
-}
 
 void PutText(std::vector<std::uint8_t>& out, const char* text) {
   out.insert(out.end(), text, text + std::strlen(text));
@@ -29,17 +22,12 @@ std::array<std::uint8_t, IbAck::kSize> IbAck::Serialize() const {
   std::array<std::uint8_t, kSize> bytes{};
   std::copy(IB_FRAME_PREFIX.begin(), IB_FRAME_PREFIX.end(), bytes.begin());
   bytes[7] = IB_CODE_ACK;
-  bytes[8] = static_cast<std::uint8_t>(sequence >> 24);
-  bytes[9] = static_cast<std::uint8_t>(sequence >> 16);
-  bytes[10] = static_cast<std::uint8_t>(sequence >> 8);
-  bytes[11] = static_cast<std::uint8_t>(sequence);
+  velmora::platform::PutBE32(bytes, 8, sequence);
   return bytes;
 }
 
 IbAck IbAck::FromPayload(std::span<const std::uint8_t, kPayloadSize> payload) {
-  return IbAck{static_cast<std::uint32_t>(payload[0]) << 24 |
-               static_cast<std::uint32_t>(payload[1]) << 16 |
-               static_cast<std::uint32_t>(payload[2]) << 8 | payload[3]};
+  return IbAck{velmora::platform::GetBE32(payload.data())};
 }
 
 std::array<std::uint8_t, IbHandshake::kSize> IbHandshake::Bytes() {
@@ -87,26 +75,26 @@ void ImageBlockHeader::AppendTo(std::vector<std::uint8_t>& out) const {
   out.push_back(bpp);
   out.push_back(coding);
   out.push_back(0);
-  PutU32(out, et);
-  PutU16(out, x1);
-  PutU16(out, y1);
-  PutU16(out, x2);
-  PutU16(out, y2);
-  PutU32(out, rawlen);
-  PutU32(out, check);
-  PutU32(out, rawlen);
+  AppendBE32(out, et);
+  AppendBE16(out, x1);
+  AppendBE16(out, y1);
+  AppendBE16(out, x2);
+  AppendBE16(out, y2);
+  AppendBE32(out, rawlen);
+  AppendBE32(out, check);
+  AppendBE32(out, rawlen);
 }
 
 void ImageBlockBody::AppendTo(std::vector<std::uint8_t>& out,
                               std::span<const std::uint8_t> data) const {
-  PutU32(out, static_cast<std::uint32_t>(data.size()));
+  AppendBE32(out, static_cast<std::uint32_t>(data.size()));
   PutText(out, IMAGE_BLOCK_BODY_MARK);
-  PutU32(out, IMAGE_BLOCK_MARK_NUMBER);
+  AppendBE32(out, IMAGE_BLOCK_MARK_NUMBER);
   out.insert(out.end(), data.begin(), data.end());
-  PutU32(out, sequence);
+  AppendBE32(out, sequence);
   out.push_back(position);
-  PutU16(out, fsn);
-  PutU16(out, ftot);
+  AppendBE16(out, fsn);
+  AppendBE16(out, ftot);
   out.insert(out.end(), kBodyReservedBytes, 0);
   PutText(out, IMAGE_BLOCK_TAIL);
 }

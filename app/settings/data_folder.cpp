@@ -1,5 +1,9 @@
 #include "app/settings/data_folder.h"
 
+#include <errno.h>
+
+#include "platform/system/atomic_file.h"
+
 namespace velmora::app {
 
 std::string ReadInstallPath(const platform::Registry& registry, size_t buffer_chars) {
@@ -15,6 +19,14 @@ std::string ChooseDataFolder(const std::string& install_path, const std::string&
   if (!install_path.empty() && install_path == current_directory)
     return local_app_data + "/" + kProgramFolderName;
   return current_directory;
+}
+
+bool CopyFileWithoutOverwrite(const std::string& from, const std::string& to) {
+  std::string content;
+  if (platform::ReadWholeFile(from, &content) != 0)
+    return false;
+  const int rc = platform::CreateFileExclusively(to, content, 0600);
+  return rc == 0 || rc == -EEXIST;
 }
 
 }  // namespace velmora::app

@@ -13,6 +13,9 @@ namespace velmora::app {
 inline constexpr const char* kSoftwareKey = "HKEY_CURRENT_USER\\Software\\Velmora3";
 inline constexpr const char* kInstallPathValue = "Install_Path";
 inline constexpr const char* kProgramFolderName = "Velmora3";
+// Install_Path is read into a buffer of 63 characters and the terminator, for the settings and
+// the profiles alike.
+inline constexpr size_t kInstallPathBufferChars = 64;
 
 // Install_Path read with a buffer of `buffer_chars` (terminator included); a missing key or
 // value, a longer value or an unreadable store give "".
@@ -22,5 +25,8 @@ std::string ReadInstallPath(const platform::Registry& registry, size_t buffer_ch
 // directory exactly (letter case included), else the current directory.
 std::string ChooseDataFolder(const std::string& install_path, const std::string& current_directory,
                              const std::string& local_app_data);
+
+// Copies `from` to `to` unless `to` exists; the copy appears whole or not at all.
+bool CopyFileWithoutOverwrite(const std::string& from, const std::string& to);
 
 }  // namespace velmora::app

@@ -1,9 +1,6 @@
 #include "app/settings/main_settings.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -17,8 +14,7 @@
 namespace velmora::app {
 namespace {
 
-// Install_Path is read into a buffer of 63 characters and the terminator.
-constexpr size_t kInstallPathBuffer = 64;
+constexpr size_t kInstallPathBuffer = kInstallPathBufferChars;
 
 bool IsTrue(const std::string& text) {
   return text == "true";
@@ -29,24 +25,6 @@ bool IsTrue(const std::string& text) {
 int IntegerValue(const std::string& text) {
   const long value = std::strtol(text.c_str(), nullptr, 10);
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
-
-// Copies `from` to `to` unless `to` exists; the copy appears whole or not at all.
-bool CopyWithoutOverwrite(const std::string& from, const std::string& to) {
-  std::string content;
-  if (platform::ReadWholeFile(from, &content) != 0)
-    return false;
-  std::string temp = to + ".new-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  const bool written =
-      ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
-      ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
-  ::close(fd);
-  const bool linked = written && (::link(temp.c_str(), to.c_str()) == 0 || errno == EEXIST);
-  ::unlink(temp.c_str());
-  return linked;
 }
 
 }  // namespace
@@ -67,7 +45,7 @@ bool MainSettings::ReadSettings(SettingsSdkClient* client) {
   settings_path_ = data_folder_ + "/" + kSettingsFileName;
   if (!platform::FileExists(settings_path_)) {
     const std::string shipped = env_.app_folder + "/" + kSettingsFileName;
-    if (!platform::FileExists(shipped) || !CopyWithoutOverwrite(shipped, settings_path_))
+    if (!platform::FileExists(shipped) || !CopyFileWithoutOverwrite(shipped, settings_path_))
       return false;
   }
   ReadKeys(client);

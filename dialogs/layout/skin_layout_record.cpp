@@ -1,5 +1,6 @@
 #include "dialogs/layout/skin_layout_record.h"
 
+#include "platform/core/byte_order.h"
 #include "platform/core/utf.h"
 
 namespace {
@@ -7,18 +8,11 @@ namespace {
 namespace bytes = skin_layout_bytes;
 
 void PutInt32(SkinLayoutRecordBytes& out, std::size_t offset, int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  for (int k = 0; k < 4; ++k) {
-    out[offset + k] = static_cast<uint8_t>(u >> (8 * k));
-  }
+  velmora::platform::PutLE32(out, offset, static_cast<uint32_t>(value));
 }
 
 int32_t GetInt32(std::span<const uint8_t> in, std::size_t offset) {
-  uint32_t u = 0;
-  for (int k = 0; k < 4; ++k) {
-    u |= static_cast<uint32_t>(in[offset + k]) << (8 * k);
-  }
-  return static_cast<int32_t>(u);
+  return static_cast<int32_t>(velmora::platform::GetLE32(&in[offset]));
 }
 
 // Writes text zero-terminated and zero-padded into a field of `units` UTF-16 code units.
@@ -29,8 +23,7 @@ bool PutText(SkinLayoutRecordBytes& out, std::size_t offset, std::size_t units,
     return false;
   }
   for (std::size_t k = 0; k < utf16->size(); ++k) {
-    out[offset + 2 * k] = static_cast<uint8_t>((*utf16)[k] & 0xFF);
-    out[offset + 2 * k + 1] = static_cast<uint8_t>((*utf16)[k] >> 8);
+    velmora::platform::PutLE16(out, offset + 2 * k, (*utf16)[k]);
   }
   return true;
 }
@@ -39,7 +32,7 @@ std::optional<std::string> GetText(std::span<const uint8_t> in, std::size_t offs
                                    std::size_t units) {
   std::u16string utf16;
   for (std::size_t k = 0; k < units; ++k) {
-    const auto unit = static_cast<char16_t>(in[offset + 2 * k] | (in[offset + 2 * k + 1] << 8));
+    const auto unit = static_cast<char16_t>(velmora::platform::GetLE16(&in[offset + 2 * k]));
     if (unit == 0) {
       return velmora::platform::Utf16ToUtf8(utf16);
     }

@@ -29,6 +29,9 @@ class ProfileGroupRecord {
   void Append(const ProfileRecord& record) { profiles_.push_back(record); }
   // Removes the first profile of that name; false when there is none.
   bool RemoveByName(const std::string& profile_name);
+  // Gives the first profile of that name every field of `record`, in its place; false when
+  // there is none.
+  bool Replace(const std::string& profile_name, const ProfileRecord& record);
 
   const std::string& name() const { return name_; }
   const std::string& number() const { return number_; }
@@ -36,6 +39,8 @@ class ProfileGroupRecord {
   const std::vector<ProfileRecord>& profiles() const { return profiles_; }
 
  private:
+  std::vector<ProfileRecord>::iterator FindByName(const std::string& profile_name);
+
   std::string name_;
   std::string number_;  // decimal text
   std::string folder_;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/capture/block_delivery.h"
 #include "platform/capture/frame_geometry.h"
 #include "platform/capture/pixel_convert.h"
 #include "platform/capture/x11_capture_session.h"
@@ -15,6 +16,8 @@
 
 using velmora::platform::CaptureTarget;
 using velmora::platform::CursorPicture;
+using velmora::platform::DeliverFrameBlocks;
+using velmora::platform::DeliverFrameMarker;
 using velmora::platform::FrameGeometry;
 using velmora::platform::OutputFrame;
 using velmora::platform::PixelRect;
@@ -399,26 +402,8 @@ void CGrabbr::DeliverFrame(std::vector<PixelRect>& damage, bool whole, bool refr
   if (changed.empty())
     return;
 
-  const int count = int(std::min<size_t>(changed.size(), 0xFFFF));
-  for (int i = 0; i < count; ++i) {
-    const PixelRect& r = changed[size_t(i)];
-    IMAGE_BLOCK block;
-    block.pFrame = f.out.pixels;
-    block.et = int(now - first_cap_time_);
-    block.size = r.Width() * r.Height() * (f.out.bits_per_pixel / 8);
-    block.frameWidth = f.out.width;
-    block.frameHeight = f.out.height;
-    block.x1 = r.x1;
-    block.y1 = r.y1;
-    block.x2 = r.x2;
-    block.y2 = r.y2;
-    block.refresh = refresh ? 1 : 0;
-    block.fsn = uint16_t(i + 1);
-    block.ftot = uint16_t(count);
-    block.outputFormat = f.format;
-    if (f.callback)
-      f.callback(&block, f.user_data);
-  }
+  DeliverFrameBlocks(DeliveredOutput(int(now - first_cap_time_), refresh), changed,
+                     {f.callback, f.user_data});
 }
 
 void CGrabbr::SaveUnderCursor(const PixelRect& rect) {
@@ -447,17 +432,18 @@ void CGrabbr::RestoreUnderCursor() {
 }
 
 void CGrabbr::DeliverMarker() {
-  Frame& f = *frame_;
-  IMAGE_BLOCK block;
-  block.pFrame = f.out.pixels;
-  block.et = first_cap_time_ ? int(NowMs() - first_cap_time_) : 0;
-  block.frameWidth = f.out.width;
-  block.frameHeight = f.out.height;
-  block.x1 = block.x2 = 0;
-  block.y1 = block.y2 = -1;
-  block.fsn = 1;
-  block.ftot = 1;
-  block.outputFormat = f.format;
-  if (f.callback)
-    f.callback(&block, f.user_data);
+  const Frame& f = *frame_;
+  const int elapsed = first_cap_time_ ? int(NowMs() - first_cap_time_) : 0;
+  DeliverFrameMarker(DeliveredOutput(elapsed, false), {f.callback, f.user_data});
+}
+
+velmora::platform::DeliveredFrame CGrabbr::DeliveredOutput(int elapsed_ms, bool refresh) const {
+  const Frame& f = *frame_;
+  return {.pixels = f.out.pixels,
+          .width = f.out.width,
+          .height = f.out.height,
+          .bits_per_pixel = f.out.bits_per_pixel,
+          .output_format = f.format,
+          .elapsed_ms = elapsed_ms,
+          .refresh = refresh};
 }

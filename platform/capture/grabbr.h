@@ -25,6 +25,7 @@ enum GrabbrOpenError : int {
 
 namespace velmora::platform {
 class X11CaptureSession;
+struct DeliveredFrame;
 struct PixelRect;
 }  // namespace velmora::platform
 
@@ -73,6 +74,8 @@ class CGrabbr : public CFrameBufferBase {
   void DeliverFrame(std::vector<velmora::platform::PixelRect>& damage, bool whole, bool refresh,
                     bool cursor_moved, bool cursor_changed);
   void DeliverMarker();
+  // The output frame as every block of one delivery describes it.
+  velmora::platform::DeliveredFrame DeliveredOutput(int elapsed_ms, bool refresh) const;
   void SaveUnderCursor(const velmora::platform::PixelRect& rect);
   void RestoreUnderCursor();
   void Wake();

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/capture/block_delivery.h"
+
 namespace velmora::platform {
 
 namespace {
@@ -166,27 +168,15 @@ void SyntheticFrameSource::Deliver(std::vector<PixelRect> source_rects, bool ref
   const int format = out_.bits_per_pixel == 16
                          ? (out_.rgb565 ? COLOR_FORMAT_RGB565 : COLOR_FORMAT_RGB555)
                          : COLOR_FORMAT_RGB32;
-  const int count = int(changed.size());
-  for (int i = 0; i < count; ++i) {
-    const PixelRect& r = changed[size_t(i)];
-    IMAGE_BLOCK block;
-    block.pFrame = frame_.data();
-    block.et = int(now - first_cap_time_);
-    block.size = r.Width() * r.Height() * (out_.bits_per_pixel / 8);
-    block.frameWidth = out_.width;
-    block.frameHeight = out_.height;
-    block.x1 = r.x1;
-    block.y1 = r.y1;
-    block.x2 = r.x2;
-    block.y2 = r.y2;
-    block.refresh = refresh ? 1 : 0;
-    block.fsn = uint16_t(i + 1);
-    block.ftot = uint16_t(count);
-    block.outputFormat = format;
-    ++blocks_delivered_;
-    if (callback_)
-      callback_(&block, user_data_);
-  }
+  const DeliveredFrame frame{.pixels = frame_.data(),
+                             .width = out_.width,
+                             .height = out_.height,
+                             .bits_per_pixel = out_.bits_per_pixel,
+                             .output_format = format,
+                             .elapsed_ms = int(now - first_cap_time_),
+                             .refresh = refresh};
+  const int count = DeliverFrameBlocks(frame, changed, {callback_, user_data_});
+  blocks_delivered_ += count;
   if (count > 0)
     ++frames_delivered_;
 }

@@ -19,6 +19,9 @@ class Clock {
   // Milliseconds since an arbitrary start, like a tick counter.
   uint64_t NowMs() const { return static_cast<uint64_t>(Now().time_since_epoch().count()); }
   virtual void SleepFor(Duration d) = 0;
+  // Sleeps for `d` unless the descriptor `wake_fd` becomes readable first (a worker's stop
+  // event); true when the descriptor ended the sleep. Nothing is read from it.
+  virtual bool SleepUnlessWoken(Duration d, int wake_fd);
 };
 
 // The monotonic system clock. Shared: it has no state.
@@ -27,15 +30,18 @@ class RealClock final : public Clock {
   static RealClock& Instance();
   TimePoint Now() const override;
   void SleepFor(Duration d) override;
+  bool SleepUnlessWoken(Duration d, int wake_fd) override;
 };
 
 // Virtual time for tests. Time moves only through Advance(), or, with auto-advance on,
-// through SleepFor() itself. Sleepers on other threads wake when Advance() reaches their deadline.
+// through SleepFor() itself. Sleepers on other threads wake when Advance() reaches their deadline
+// (or, sleeping with a wake descriptor, within a few real milliseconds of it becoming readable).
 class ManualClock final : public Clock {
  public:
   explicit ManualClock(bool auto_advance = false) : auto_advance_(auto_advance) {}
   TimePoint Now() const override;
   void SleepFor(Duration d) override;
+  bool SleepUnlessWoken(Duration d, int wake_fd) override;
   void Advance(Duration d);
   void SetAutoAdvance(bool on);
   // Number of threads currently blocked in SleepFor (lets a test wait until a worker sleeps).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/byte_order.h"
+
 namespace velmora::platform {
 namespace {
 
@@ -76,8 +78,8 @@ class Writer {
     PutByte(marker);
   }
   void Put16(int value) {
-    PutByte(static_cast<std::uint8_t>(value >> 8));
-    PutByte(static_cast<std::uint8_t>(value));
+    PutBE16(output_, length_, static_cast<std::uint16_t>(value));
+    length_ += 2;
   }
   std::size_t length() const { return length_; }
 
@@ -120,7 +122,7 @@ std::optional<StripStream> ReadStripStream(std::span<const std::uint8_t> bytes) 
       return std::nullopt;
     }
     const std::uint8_t marker = bytes[at + 1];
-    const std::size_t length = static_cast<std::size_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+    const std::size_t length = GetBE16(&bytes[at + 2]);
     if (IsStandaloneMarker(marker) || marker == kDri || IsOtherFrameMarker(marker) || length < 2 ||
         at + 2 + length > bytes.size()) {
       return std::nullopt;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace velmora::platform {
 namespace {
 
@@ -32,6 +34,26 @@ int SyncFolder(const std::string& folder) {
   return rc;
 }
 
+// Writes `content` with `mode` to a new file named `path` + `pattern` (its XXXXXX made unique)
+// and syncs it; on failure nothing is left behind.
+int WriteTemporaryBeside(const std::string& path, const char* pattern, std::string_view content,
+                         mode_t mode, std::string* temp) {
+  *temp = path + pattern;
+  const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
+  if (fd < 0)
+    return -errno;
+  int rc = WriteAll(fd, content);
+  if (rc == 0 && ::fchmod(fd, mode) != 0)
+    rc = -errno;
+  if (rc == 0 && ::fsync(fd) != 0)
+    rc = -errno;
+  if (::close(fd) != 0 && rc == 0)
+    rc = -errno;
+  if (rc != 0)
+    ::unlink(temp->c_str());
+  return rc;
+}
+
 }  // namespace
 
 std::string ParentFolder(const std::string& path) {
@@ -44,34 +66,52 @@ std::string ParentFolder(const std::string& path) {
 }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
-  std::string temp = path + ".tmp-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0)
-    return -errno;
-  int rc = WriteAll(fd, content);
-  if (rc == 0 && ::fchmod(fd, mode) != 0)
+  std::string temp;
+  int rc = WriteTemporaryBeside(path, ".tmp-XXXXXX", content, mode, &temp);
+  if (rc != 0)
+    return rc;
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
     rc = -errno;
-  if (rc == 0 && ::fsync(fd) != 0)
-    rc = -errno;
-  if (::close(fd) != 0 && rc == 0)
-    rc = -errno;
-  if (rc == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
-    rc = -errno;
-  if (rc != 0) {
     ::unlink(temp.c_str());
     return rc;
   }
   return SyncFolder(ParentFolder(path));
 }
 
+int CreateFileExclusively(const std::string& path, std::string_view content, mode_t mode) {
+  std::string temp;
+  int rc = WriteTemporaryBeside(path, ".new-XXXXXX", content, mode, &temp);
+  if (rc != 0)
+    return rc;
+  // link, unlike rename, fails when the name is taken.
+  if (::link(temp.c_str(), path.c_str()) != 0)
+    rc = -errno;
+  ::unlink(temp.c_str());
+  if (rc != 0)
+    return rc;
+  // The file is in place: a folder that cannot be synced does not undo that.
+  SyncFolder(ParentFolder(path));
+  return 0;
+}
+
 int ReadWholeFile(const std::string& path, std::string* content) {
   content->clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO or a device must not wait; only regular files are read anyway.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
     return -errno;
-  char buffer[8192];
+  struct stat info {};
   int rc = 0;
-  for (;;) {
+  if (::fstat(fd, &info) != 0)
+    rc = -errno;
+  else if (S_ISDIR(info.st_mode))
+    rc = -EISDIR;
+  else if (!S_ISREG(info.st_mode))
+    rc = -EINVAL;
+  else if (static_cast<uint64_t>(info.st_size) > kMaxWholeFileBytes)
+    rc = -EFBIG;
+  char buffer[8192];
+  while (rc == 0) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR)
@@ -81,9 +121,16 @@ int ReadWholeFile(const std::string& path, std::string* content) {
     }
     if (n == 0)
       break;
+    // The size seen above may be stale (a file still growing, or one of /proc's that report 0).
+    if (content->size() + static_cast<size_t>(n) > kMaxWholeFileBytes) {
+      rc = -EFBIG;
+      break;
+    }
     content->append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
+  if (rc != 0)
+    content->clear();
   return rc;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,7 +13,19 @@ namespace velmora::platform {
 // the folder. The old file stays untouched when any step fails. Returns 0 or -errno.
 int ReplaceFileAtomically(const std::string& path, std::string_view content, mode_t mode = 0644);
 
-// Reads a whole file. Returns 0, -ENOENT when it does not exist, or another -errno.
+// Creates `path` with `content` unless it exists: writes a temporary file beside it, syncs it and
+// links it into place, so the file appears whole or not at all and an existing file (another
+// writer's, maybe) is never replaced. Returns 0 once the file is in place, -EEXIST when `path`
+// was already there (left untouched), or another -errno (nothing created).
+int CreateFileExclusively(const std::string& path, std::string_view content, mode_t mode = 0600);
+
+// The largest file ReadWholeFile reads: settings, profiles and keys are far smaller.
+inline constexpr size_t kMaxWholeFileBytes = 4 * 1024 * 1024;
+
+// Reads a whole regular file without ever blocking on the open. Returns 0, -ENOENT when it does
+// not exist, -EINVAL when the path (or the link it follows) is a FIFO, a device or a socket,
+// -EISDIR for a folder, -EFBIG beyond kMaxWholeFileBytes, or another -errno. On an error
+// `content` is left empty.
 int ReadWholeFile(const std::string& path, std::string* content);
 
 // An exclusive advisory lock on a folder, held for the lifetime of the object. Writers that

@@ -36,6 +36,14 @@ std::string_view StripOneQuotePair(std::string_view v) {
   return v;
 }
 
+// The text after '=' that reads back as `value`: one pair of double quotes is added when the
+// reader would otherwise trim blanks off its ends or strip quotes that belong to it.
+std::string StoredValue(std::string_view value) {
+  if (Trim(value) != value || StripOneQuotePair(value) != value)
+    return "\"" + std::string(value) + "\"";
+  return std::string(value);
+}
+
 }  // namespace
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
@@ -121,7 +129,7 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
-  std::string entry = std::string(key) + "=" + std::string(value);
+  std::string entry = std::string(key) + "=" + StoredValue(value);
   auto found = FindSection(section);
   if (found == lines_.end()) {
     // A file without a final line end gets one before the new section.
@@ -188,9 +196,12 @@ bool IsValidIniEntry(std::string_view section, std::string_view key, std::string
   };
   if (has_break(section) || has_break(key) || has_break(value))
     return false;
-  if (Trim(key).empty() || key.find('=') != std::string_view::npos)
+  // The reader trims names, takes a line starting with '[' for a section and one starting with
+  // ';' for a comment: such names would not read back.
+  if (key.empty() || Trim(key) != key || key.find('=') != std::string_view::npos ||
+      key.front() == '[' || key.front() == ';')
     return false;
-  if (Trim(section).empty() || section.find(']') != std::string_view::npos)
+  if (section.empty() || Trim(section) != section || section.find(']') != std::string_view::npos)
     return false;
   return true;
 }

@@ -7,8 +7,9 @@
 // (with or without a byte-order mark) or UTF-16LE with a byte-order mark.
 //
 // Writing: creates the file, the section or the key as needed and otherwise replaces the value in
-// place, keeping every other line, comment, the encoding and the line ends. Writers of one folder
-// are serialised (threads and processes alike) and the file is replaced atomically.
+// place, keeping every other line, comment, the encoding and the line ends. A value with blanks
+// or a quote pair at its ends is written inside double quotes, so it reads back exactly. Writers of
+// one folder are serialised (threads and processes alike) and the file is replaced atomically.
 #pragma once
 
 #include <cstddef>
@@ -53,8 +54,9 @@ class IniDocument {
   bool ends_with_newline_ = true;
 };
 
-// False when a name or value would break the file's line structure: a line break anywhere, an
-// empty or '='-holding key, an empty or ']'-holding section name.
+// False when a name or value would break the file's line structure or a name would not read
+// back: a line break anywhere; a key that is empty, holds '=', starts with '[' or ';' or has
+// blanks at its ends; a section name that is empty, holds ']' or has blanks at its ends.
 bool IsValidIniEntry(std::string_view section, std::string_view key, std::string_view value);
 
 // Reads a value; `buffer_chars` > 0 limits it to buffer_chars - 1 code points, as a fixed

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/byte_order.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/special_folders.h"
 #include "platform/system/text_encoding.h"
@@ -17,14 +18,12 @@ namespace {
 // per value. Escaping (%XX) covers '%', '=', '[', ']' and control bytes, so every text survives a
 // round trip exactly, spaces and quotes included.
 std::string Escape(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char c : s) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7F || c == '%' || c == '=' || c == '[' || c == ']') {
       out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
+      AppendHexByte(out, b);
     } else {
       out += c;
     }

@@ -1,7 +1,6 @@
 #include "platform/system/secret_box.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,23 +52,15 @@ bool Base64Decode(std::string_view text, std::string* bytes) {
   return true;
 }
 
-// Writes a new key to a private temporary file and links it into place, which fails when
-// another process got there first: the key file appears whole or not at all.
+// Creates the key file with a new key, unless another process got there first: the key file
+// appears whole or not at all.
 bool CreateKeyFile(const std::string& path) {
   unsigned char key[kKeyBytes];
   if (RAND_bytes(key, sizeof key) != 1)
     return false;
-  std::string temp = path + ".new-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0)
-    return false;
-  const bool written =
-      ::write(fd, key, sizeof key) == static_cast<ssize_t>(sizeof key) && ::fsync(fd) == 0;
-  ::close(fd);
-  const bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
-  const bool raced = written && !linked && errno == EEXIST;
-  ::unlink(temp.c_str());
-  return linked || raced;
+  const int rc = CreateFileExclusively(
+      path, std::string_view(reinterpret_cast<const char*>(key), sizeof key), 0600);
+  return rc == 0 || rc == -EEXIST;
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ class Backend {
 
   // The pointer shape over every window of this process.
   virtual void SetCursor(PointerShape /*shape*/) {}
+  // Extended styles changed after creation (taskbar entry, keep-above).
+  virtual void SetExStyle(Hwnd /*hwnd*/, uint32_t /*ex_style*/) {}
+  // An audible signal; a display without a speaker may only approximate tone and length.
+  virtual void Bell(int /*frequency_hz*/, int /*duration_ms*/) {}
 
   // Windows of other processes; none for a backend without a shared display.
   virtual std::vector<RemoteWindow> ListRemoteWindows() { return {}; }

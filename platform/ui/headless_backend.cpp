@@ -197,4 +197,20 @@ PointerShape HeadlessBackend::cursor() {
   return cursor_;
 }
 
+void HeadlessBackend::SetExStyle(Hwnd hwnd, uint32_t ex_style) {
+  std::lock_guard lock(mutex_);
+  if (auto it = windows_.find(hwnd); it != windows_.end())
+    it->second.state.ex_style = ex_style;
+}
+
+void HeadlessBackend::Bell(int frequency_hz, int duration_ms) {
+  std::lock_guard lock(mutex_);
+  bells_.push_back({frequency_hz, duration_ms});
+}
+
+std::vector<HeadlessBackend::BellRecord> HeadlessBackend::bells() {
+  std::lock_guard lock(mutex_);
+  return bells_;
+}
+
 }  // namespace velmora::platform

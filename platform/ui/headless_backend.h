@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/backend.h"
 
@@ -63,6 +64,14 @@ class HeadlessBackend : public Backend {
   void SetPointerGrab(Hwnd hwnd, bool grab) override;
   void SetCursor(PointerShape shape) override;
   PointerShape cursor();
+  void SetExStyle(Hwnd hwnd, uint32_t ex_style) override;
+  // Bells are recorded, not sounded.
+  struct BellRecord {
+    int frequency_hz;
+    int duration_ms;
+  };
+  void Bell(int frequency_hz, int duration_ms) override;
+  std::vector<BellRecord> bells();
 
  private:
   struct Entry {
@@ -74,6 +83,7 @@ class HeadlessBackend : public Backend {
   Size screen_;
   PointerShape cursor_ = PointerShape::kArrow;
   std::map<Hwnd, Entry> windows_;
+  std::vector<BellRecord> bells_;
 };
 
 }  // namespace velmora::platform

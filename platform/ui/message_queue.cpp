@@ -31,12 +31,15 @@ MessageQueue::~MessageQueue() {
   close(wake_fd_);
 }
 
-void MessageQueue::Post(const Message& m) {
+bool MessageQueue::Post(Message m) {
   {
     std::lock_guard lock(mutex_);
-    posted_.push_back(m);
+    if (shut_down_)
+      return false;
+    posted_.push_back(std::move(m));
   }
   Wake();
+  return true;
 }
 
 bool MessageQueue::PushSent(std::shared_ptr<SentMessage> s) {
@@ -73,9 +76,10 @@ std::optional<Message> MessageQueue::TakePosted(Hwnd filter, uint32_t min, uint3
   for (auto it = posted_.begin(); it != posted_.end(); ++it) {
     if (!MessageMatches(*it, filter, min, max))
       continue;
-    Message m = *it;
-    if (remove)
-      posted_.erase(it);
+    if (!remove)
+      return *it;
+    Message m = std::move(*it);
+    posted_.erase(it);
     return m;
   }
   if (quit_code_ && !filter && MessageMatches(Message{{}, WM_QUIT}, filter, min, max)) {
@@ -92,6 +96,20 @@ bool MessageQueue::HasPending() {
   return !posted_.empty() || !sent_.empty() || quit_code_.has_value();
 }
 
+std::deque<Message> MessageQueue::TakeTasksFor(Hwnd hwnd) {
+  std::deque<Message> taken;
+  std::lock_guard lock(mutex_);
+  for (auto it = posted_.begin(); it != posted_.end();) {
+    if (it->task && it->hwnd == hwnd) {
+      taken.push_back(std::move(*it));
+      it = posted_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return taken;
+}
+
 void MessageQueue::Wake() {
   const uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
@@ -104,10 +122,13 @@ void MessageQueue::DrainWake() {
 
 void MessageQueue::Shutdown() {
   std::deque<std::shared_ptr<SentMessage>> pending;
+  // Destroyed after the lock is released: a task's captures may post or send on destruction.
+  std::deque<Message> dropped;
   {
     std::lock_guard lock(mutex_);
     shut_down_ = true;
     pending.swap(sent_);
+    dropped.swap(posted_);
   }
   for (auto& s : pending)
     ReplyToSent(*s, 0);

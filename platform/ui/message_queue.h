@@ -31,7 +31,8 @@ class MessageQueue {
 
   std::thread::id thread() const { return thread_; }
 
-  void Post(const Message& m);
+  // False once the thread has ended: the message is not queued.
+  bool Post(Message m);
   // Queues a send for this thread; false when the thread has ended (the send then fails).
   bool PushSent(std::shared_ptr<SentMessage> s);
   std::shared_ptr<SentMessage> PopSent();
@@ -41,13 +42,16 @@ class MessageQueue {
   // WM_QUIT is returned once no posted message is left and the filter admits it.
   std::optional<Message> TakePosted(Hwnd filter, uint32_t min, uint32_t max, bool remove);
   bool HasPending();
+  // Takes the posted tasks addressed to `hwnd` out of the queue (its window is gone).
+  std::deque<Message> TakeTasksFor(Hwnd hwnd);
 
   void Wake();
   // Clears the wake-up state before a wait.
   void DrainWake();
   int wake_fd() const { return wake_fd_; }
 
-  // Called when the owning thread ends: pending and later sends complete with 0.
+  // Called when the owning thread ends: pending and later sends complete with 0; posted messages
+  // (and their tasks) are dropped, later posts refused.
   void Shutdown();
 
  private:

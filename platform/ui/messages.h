@@ -84,9 +84,11 @@ inline constexpr uint32_t WS_POPUP = 0x80000000;
 inline constexpr uint32_t WS_CHILD = 0x40000000;
 inline constexpr uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr uint32_t WS_DISABLED = 0x08000000;
+inline constexpr uint32_t WS_TABSTOP = 0x00010000;  // reached by Tab in a dialog
 // Extended styles.
 inline constexpr uint32_t WS_EX_TOPMOST = 0x00000008;
 inline constexpr uint32_t WS_EX_TOOLWINDOW = 0x00000080;  // not shown in the taskbar
+inline constexpr uint32_t WS_EX_APPWINDOW = 0x00040000;
 inline constexpr uint32_t WS_EX_LAYERED = 0x00080000;
 inline constexpr uint32_t WS_EX_NOACTIVATE = 0x08000000;
 // Our own: a popup the desktop's window manager leaves alone (menus, tooltips).
@@ -143,6 +145,7 @@ inline constexpr uint32_t VK_MEDIA_PLAY_PAUSE = 0xB3;
 // Control notifications: WM_COMMAND high words and WM_NOTIFY codes.
 inline constexpr uint16_t BN_CLICKED = 0;
 inline constexpr uint16_t CBN_SELCHANGE = 1;
+inline constexpr uint16_t CBN_EDITCHANGE = 5;
 inline constexpr uint16_t CBN_EDITUPDATE = 6;
 inline constexpr uint16_t EN_CHANGE = 0x0300;
 inline constexpr int NM_CLICK = -2;

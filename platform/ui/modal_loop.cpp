@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/messages.h"
+#include "platform/ui/waitable_event.h"
 #include "platform/ui/window_system.h"
 
 namespace velmora::platform {
@@ -133,6 +134,41 @@ void PumpWaitingMessages(PumpFilter filter) {
     DispatchOne(*ws, m);
   while (budget-- > 0 && ws->PeekMessage(&m, {}, WM_PAINT, WM_PAINT, true))
     DispatchOne(*ws, m);
+}
+
+PumpEnd PumpUntil(WaitableEvent* done, WaitableEvent* stop,
+                  std::optional<Clock::Duration> timeout) {
+  WindowSystem* ws = WindowSystem::Current();
+  if (!ws)
+    return PumpEnd::kStopped;
+  Clock& clock = ws->clock();
+  const std::optional<Clock::TimePoint> deadline =
+      timeout ? std::optional(clock.Now() + *timeout) : std::nullopt;
+  Message m;
+  for (;;) {
+    if (stop && stop->IsSet())
+      return PumpEnd::kStopped;
+    if (done && done->TryConsume())
+      return PumpEnd::kEvent;
+    if (ws->PeekMessage(&m, {}, 0, 0, true)) {
+      if (m.message == WM_QUIT) {
+        ws->PostQuitMessage(static_cast<int>(m.wparam));
+        return PumpEnd::kQuit;
+      }
+      DispatchOne(*ws, m);
+      continue;
+    }
+    std::optional<Clock::Duration> left;
+    if (deadline) {
+      const Clock::TimePoint now = clock.Now();
+      if (now >= *deadline)
+        return PumpEnd::kTimeout;
+      left = *deadline - now;
+    }
+    // The stop event is waited on as the descriptor; the loop's first check then reports it.
+    if (ws->WaitForEventOrMessage(done, stop ? stop->fd() : -1, left) == WaitResult::kEvent)
+      return PumpEnd::kEvent;
+  }
 }
 
 }  // namespace velmora::platform

@@ -2,6 +2,9 @@
 // on the user-interface thread run between their slices.
 #pragma once
 
+#include <optional>
+
+#include "platform/core/clock.h"
 #include "platform/ui/types.h"
 
 namespace velmora::platform {
@@ -26,5 +29,21 @@ enum class PumpFilter {
 // Dispatches the messages waiting for this thread without blocking. A WM_QUIT taken on the way
 // is posted again and ends the pump.
 void PumpWaitingMessages(PumpFilter filter);
+
+class WaitableEvent;
+
+// How PumpUntil ended.
+enum class PumpEnd {
+  kEvent,    // `done` was set (an auto-reset event is reset again)
+  kQuit,     // a WM_QUIT arrived; it is posted again, so the enclosing loop ends too
+  kStopped,  // `stop` was set (or there is no window system to pump)
+  kTimeout,  // `timeout` passed on the window system's clock
+};
+// Keeps the calling thread's windows running while it waits for a worker: dispatches its
+// messages until `done` is set, a WM_QUIT arrives, `stop` is set or `timeout` passes. `done` and
+// `stop` may be null; both are looked at after every message, so a handler that sets one ends
+// the pump as soon as it returns.
+PumpEnd PumpUntil(WaitableEvent* done, WaitableEvent* stop,
+                  std::optional<Clock::Duration> timeout = std::nullopt);
 
 }  // namespace velmora::platform

@@ -4,6 +4,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/gfx/geometry.h"
 
@@ -28,12 +29,17 @@ struct Hwnd {
 // Every top-level window of this process and, with the X11 backend, of other processes.
 inline constexpr Hwnd kHwndBroadcast{Hwnd::kBroadcast};
 
+// Work handed to a thread's message loop (WindowSystem::PostTask).
+using Task = std::function<void()>;
+
 struct Message {
   Hwnd hwnd;
   uint32_t message = 0;
   WParam wparam = 0;
   LParam lparam = 0;
   uint64_t time = 0;  // clock milliseconds when posted
+  // The task of a posted task; DispatchMessage runs it once and releases what it holds.
+  std::shared_ptr<Task> task = nullptr;
 };
 
 enum class MouseButton { kLeft, kRight, kMiddle };

@@ -43,6 +43,26 @@ WaitResult WaitForEventOrMessage(WaitableEvent* event, int fd,
   return ws ? ws->WaitForEventOrMessage(event, fd, timeout) : WaitResult::kTimeout;
 }
 
+bool PostTask(Hwnd hwnd, Task task) {
+  WindowSystem* ws = WindowSystem::Current();
+  return ws ? ws->PostTask(hwnd, std::move(task)) : false;
+}
+
+bool PostTask(const ThreadHandle& thread, Task task) {
+  WindowSystem* ws = WindowSystem::Current();
+  return ws ? ws->PostTask(thread, std::move(task)) : false;
+}
+
+ThreadHandle CurrentThread() {
+  WindowSystem* ws = WindowSystem::Current();
+  return ws ? ws->CurrentThread() : ThreadHandle();
+}
+
+bool WaitForEvent(WaitableEvent& event, Clock::Duration timeout) {
+  WindowSystem* ws = WindowSystem::Current();
+  return event.WaitFor(ws ? ws->clock() : RealClock::Instance(), timeout);
+}
+
 uintptr_t SetTimer(Hwnd hwnd, uintptr_t id, uint32_t elapse_ms) {
   WindowSystem* ws = WindowSystem::Current();
   return ws ? ws->SetTimer(hwnd, id, elapse_ms) : 0;

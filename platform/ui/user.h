@@ -23,6 +23,15 @@ bool GetMessage(Message* out, Hwnd filter = {}, uint32_t min = 0, uint32_t max =
 LResult DispatchMessage(const Message& m);
 WaitResult WaitForEventOrMessage(WaitableEvent* event, int fd = -1,
                                  std::optional<Clock::Duration> timeout = std::nullopt);
+// Work for a window's (or a thread's) loop, from any thread: see WindowSystem::PostTask. False,
+// the task destroyed unrun, when there is no such window or thread (or no window system).
+bool PostTask(Hwnd hwnd, Task task);
+bool PostTask(const ThreadHandle& thread, Task task);
+// The calling thread, for PostTask from other threads.
+ThreadHandle CurrentThread();
+// A worker's interruptible sleep: `event.WaitFor` on the window system's clock (the real clock
+// when there is none). True when the event was set.
+bool WaitForEvent(WaitableEvent& event, Clock::Duration timeout);
 
 // Timers.
 uintptr_t SetTimer(Hwnd hwnd, uintptr_t id, uint32_t elapse_ms);

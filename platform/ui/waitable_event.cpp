@@ -43,4 +43,17 @@ bool WaitableEvent::TryConsume() {
   return read(fd_, &value, sizeof value) == sizeof value;
 }
 
+bool WaitableEvent::WaitFor(Clock& clock, Clock::Duration timeout) {
+  const Clock::TimePoint deadline = clock.Now() + timeout;
+  for (;;) {
+    if (TryConsume())
+      return true;
+    const Clock::TimePoint now = clock.Now();
+    if (now >= deadline)
+      return false;
+    // Another waiter may consume an auto-reset event first: then this one sleeps on.
+    clock.SleepUnlessWoken(deadline - now, fd_);
+  }
+}
+
 }  // namespace velmora::platform

@@ -1,6 +1,8 @@
 // An event a user-interface thread can wait on together with its messages (and a file descriptor).
 #pragma once
 
+#include "platform/core/clock.h"
+
 namespace velmora::platform {
 
 class WaitableEvent {
@@ -16,6 +18,10 @@ class WaitableEvent {
   bool IsSet() const;
   // Returns true and, for an auto-reset event, resets it when the event is set.
   bool TryConsume();
+  // Sleeps on `clock` until the event is set (true; an auto-reset event is reset) or `timeout`
+  // passes (false). Pumps nothing: a worker's interruptible sleep. In virtual time with a
+  // ManualClock, where the sleeper counts among ManualClock::Sleepers().
+  bool WaitFor(Clock& clock, Clock::Duration timeout);
   // Readable while the event is set.
   int fd() const { return fd_; }
 

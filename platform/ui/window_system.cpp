@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <deque>
 
 #include "platform/core/message_pump.h"
 #include "platform/ui/built_in_dialogs.h"
@@ -21,6 +22,8 @@ std::atomic<uint64_t> g_generation{0};
 
 // Internal message: a show command that another process asked for, run on the owning thread.
 constexpr uint32_t kRemoteShowMessage = WM_USER - 1;
+// Internal message: a posted task (Message::task).
+constexpr uint32_t kTaskMessage = WM_USER - 2;
 
 // The calling thread's queue for the current window system, with the SDK pump hook that makes
 // waits on this thread pump its messages.
@@ -58,17 +61,20 @@ WindowSystem::WindowSystem(std::unique_ptr<Backend> backend, Clock& clock)
 
 WindowSystem::~WindowSystem() {
   backend_->Detach();
-  std::vector<Hwnd> remaining;
+  std::vector<std::shared_ptr<MessageQueue>> queues;
   {
     std::lock_guard lock(mutex_);
     for (auto& [h, r] : windows_) {
       if (r.object)
         r.object->hwnd_ = {};
       if (r.queue)
-        r.queue->Shutdown();
+        queues.push_back(r.queue);
     }
     windows_.clear();
   }
+  // Outside the lock: shutting a queue down destroys the tasks still waiting in it.
+  for (auto& queue : queues)
+    queue->Shutdown();
   if (t_queue.generation == generation_) {
     t_queue.hook.reset();
     t_queue.queue.reset();
@@ -182,11 +188,13 @@ bool WindowSystem::DestroyWindow(Hwnd hwnd) {
   for (auto it = children.rbegin(); it != children.rend(); ++it)
     DestroyWindow(*it);
   bool was_active = false;
+  std::deque<Message> dropped_tasks;  // destroyed after the lock is released
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
     if (!r)
       return true;
+    dropped_tasks = r->queue->TakeTasksFor(hwnd);
     if (Record* p = Find(r->parent))
       std::erase(p->children, hwnd);
     std::erase(z_order_, hwnd);
@@ -324,9 +332,48 @@ uint32_t WindowSystem::GetExStyle(Hwnd hwnd) {
 }
 
 void WindowSystem::SetExStyle(Hwnd hwnd, uint32_t ex_style) {
-  std::lock_guard lock(mutex_);
-  if (Record* r = Find(hwnd))
+  bool top_level = false;
+  {
+    std::lock_guard lock(mutex_);
+    Record* r = Find(hwnd);
+    if (!r)
+      return;
     r->ex_style = ex_style;
+    top_level = IsTopLevel(*r);
+  }
+  if (top_level)
+    backend_->SetExStyle(hwnd, ex_style);
+}
+
+void WindowSystem::BringChildToTop(Hwnd hwnd) {
+  std::lock_guard lock(mutex_);
+  Record* r = Find(hwnd);
+  if (!r || IsTopLevel(*r))
+    return;
+  Record* parent = Find(r->parent);
+  if (!parent)
+    return;
+  // Later children are hit-tested and painted on top of earlier ones.
+  std::erase(parent->children, hwnd);
+  parent->children.push_back(hwnd);
+  // Paint order follows creation order: the raised child and its own children, in their order,
+  // come after everything else.
+  std::vector<Record*> subtree{r};
+  for (size_t i = 0; i < subtree.size(); ++i) {
+    for (Hwnd c : subtree[i]->children) {
+      if (Record* child = Find(c))
+        subtree.push_back(child);
+    }
+  }
+  std::sort(subtree.begin(), subtree.end(),
+            [](const Record* a, const Record* b) { return a->created_order < b->created_order; });
+  for (Record* member : subtree)
+    member->created_order = next_order_++;
+  InvalidateLocked(*r, Rect{0, 0, r->rect.Width(), r->rect.Height()}, true);
+}
+
+void WindowSystem::Bell(int frequency_hz, int duration_ms) {
+  backend_->Bell(frequency_hz, duration_ms);
 }
 
 Rect WindowSystem::GetWindowRect(Hwnd hwnd) {
@@ -750,6 +797,33 @@ void WindowSystem::PostQuitMessage(int code) {
   CurrentQueue()->PostQuit(code);
 }
 
+bool WindowSystem::PostTask(Hwnd hwnd, Task task) {
+  std::shared_ptr<MessageQueue> target;
+  {
+    std::lock_guard lock(mutex_);
+    Record* r = hwnd.IsRemote() ? nullptr : Find(hwnd);
+    if (!r)
+      return false;
+    target = r->queue;
+  }
+  // A window destroyed from here on takes its queued tasks out again (DestroyWindow), or its
+  // task is dropped when dispatched.
+  return target->Post(
+      {hwnd, kTaskMessage, 0, 0, clock_.NowMs(), std::make_shared<Task>(std::move(task))});
+}
+
+bool WindowSystem::PostTask(const ThreadHandle& thread, Task task) {
+  std::shared_ptr<MessageQueue> target = thread.queue_.lock();
+  if (!target)
+    return false;
+  return target->Post(
+      {{}, kTaskMessage, 0, 0, clock_.NowMs(), std::make_shared<Task>(std::move(task))});
+}
+
+ThreadHandle WindowSystem::CurrentThread() {
+  return ThreadHandle(CurrentQueue());
+}
+
 uint32_t WindowSystem::RegisterWindowMessage(const std::string& name) {
   std::lock_guard lock(mutex_);
   const std::string key = Lower(name);
@@ -874,7 +948,22 @@ bool WindowSystem::GetMessage(Message* out, Hwnd filter, uint32_t min, uint32_t 
   }
 }
 
+void WindowSystem::RunTask(const Message& m) {
+  if (!m.task)
+    return;
+  // Taken out first: the task runs once even when a peeked copy of its message is dispatched
+  // too, and what it holds is released here, not when the loop's next message overwrites it.
+  Task task = std::move(*m.task);
+  *m.task = nullptr;
+  if (task && (!m.hwnd || IsWindow(m.hwnd)))
+    task();
+}
+
 LResult WindowSystem::DispatchMessage(const Message& m) {
+  if (m.message == kTaskMessage) {
+    RunTask(m);
+    return 0;
+  }
   if (!m.hwnd)
     return 0;
   if (m.message == kRemoteShowMessage) {
@@ -895,6 +984,8 @@ LResult WindowSystem::DispatchMessage(const Message& m) {
 }
 
 bool WindowSystem::PreTranslate(Message& m) {
+  if (m.message == kTaskMessage)
+    return false;
   Hwnd h = m.hwnd;
   while (h) {
     Window* object = FromHandle(h);

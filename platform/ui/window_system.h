@@ -38,6 +38,18 @@ struct CreateParams {
 
 enum class WaitResult { kEvent, kFd, kMessage, kTimeout };
 
+// Names a thread's message queue so that other threads can post it tasks; taken on that thread
+// with WindowSystem::CurrentThread(). Holds no reference: a thread that has ended takes no task.
+class ThreadHandle {
+ public:
+  ThreadHandle() = default;
+
+ private:
+  friend class WindowSystem;
+  explicit ThreadHandle(std::weak_ptr<MessageQueue> queue) : queue_(std::move(queue)) {}
+  std::weak_ptr<MessageQueue> queue_;
+};
+
 class WindowSystem {
  public:
   WindowSystem(std::unique_ptr<Backend> backend, Clock& clock);
@@ -75,7 +87,11 @@ class WindowSystem {
   std::optional<Color> GetBackground(Hwnd hwnd);
   uint32_t GetStyle(Hwnd hwnd);
   uint32_t GetExStyle(Hwnd hwnd);
+  // Top-level windows pass the new styles on to the backend.
   void SetExStyle(Hwnd hwnd, uint32_t ex_style);
+  // Puts a child above its siblings (hit-testing and painting).
+  void BringChildToTop(Hwnd hwnd);
+  void Bell(int frequency_hz, int duration_ms);
   // Relative to the parent's client area (top-level: screen).
   Rect GetWindowRect(Hwnd hwnd);
   Rect GetScreenRect(Hwnd hwnd);
@@ -105,6 +121,15 @@ class WindowSystem {
   LResult SendMessage(Hwnd hwnd, uint32_t message, WParam w, LParam l);
   bool PostMessage(Hwnd hwnd, uint32_t message, WParam w, LParam l);
   void PostQuitMessage(int code);
+  // Any thread. Runs `task` on the window's thread, inside its message loop (or a modal loop, or
+  // PumpWaitingMessages(kAll)), after the messages posted before it. A task is destroyed without
+  // running when it cannot run: here, returning false, when the window does not exist; on the
+  // destroying thread (the window's own, as a rule) when the window is destroyed first; on the
+  // window's thread when that thread ends first. Never under the window system's locks.
+  bool PostTask(Hwnd hwnd, Task task);
+  // The same for a thread's loop, with no window (the task runs while that thread pumps).
+  bool PostTask(const ThreadHandle& thread, Task task);
+  ThreadHandle CurrentThread();
   uint32_t RegisterWindowMessage(const std::string& name);
   bool PeekMessage(Message* out, Hwnd filter, uint32_t min, uint32_t max, bool remove);
   // Blocks until a matching message; false for WM_QUIT.
@@ -241,6 +266,8 @@ class WindowSystem {
   // Sends to a window of this thread, posts to one of another thread.
   void NotifyWindow(Hwnd hwnd, uint32_t message, WParam w, LParam l);
   LResult CallWindowProc(Hwnd hwnd, uint32_t message, WParam w, LParam l);
+  // Runs a posted task once, unless its window is gone.
+  void RunTask(const Message& m);
 
   std::unique_ptr<Backend> backend_;
   Clock& clock_;

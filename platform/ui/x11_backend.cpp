@@ -231,6 +231,30 @@ struct X11Backend::Impl {
                     static_cast<int>(states.size()));
   }
 
+  // Adds or removes one state of the EWMH state list, keeping the others.
+  void ChangeNetState(::Window w, Atom state, bool on) {
+    std::vector<Atom> states;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, w, net_wm_state, 0, 32, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+      if (format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        states.assign(atoms, atoms + count);
+      }
+      XFree(data);
+    }
+    std::erase(states, state);
+    if (on)
+      states.push_back(state);
+    XChangeProperty(display, w, net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
+  }
+
   void Wake() {
     const char c = 1;
     [[maybe_unused]] ssize_t n = write(wake_pipe[1], &c, 1);
@@ -484,7 +508,39 @@ void X11Backend::SetKeepAbove(Hwnd hwnd, bool above) {
   e.xclient.data.l[3] = 1;
   XSendEvent(impl_->display, impl_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
              &e);
-  impl_->SetNetState(w, above ? WS_EX_TOPMOST : 0);
+  impl_->ChangeNetState(w, impl_->net_state_above, above);
+  XFlush(impl_->display);
+}
+
+void X11Backend::SetExStyle(Hwnd hwnd, uint32_t ex_style) {
+  const ::Window w = impl_->Find(hwnd);
+  if (!w)
+    return;
+  // A mapped window's state changes are requests to the window manager; the property is what it
+  // reads when the window is mapped again.
+  const std::pair<Atom, bool> changes[] = {
+      {impl_->net_state_skip_taskbar, (ex_style & WS_EX_TOOLWINDOW) != 0},
+      {impl_->net_state_above, (ex_style & WS_EX_TOPMOST) != 0}};
+  for (const auto& [state, on] : changes) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = impl_->net_wm_state;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(state);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(impl_->display, impl_->root, False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+  for (const auto& [state, on] : changes)
+    impl_->ChangeNetState(w, state, on);
+  XFlush(impl_->display);
+}
+
+void X11Backend::Bell(int, int) {
+  // The core bell has the user's pitch and length; changing them would change them for everyone.
+  XBell(impl_->display, 0);
   XFlush(impl_->display);
 }
 

@@ -35,6 +35,8 @@ class X11Backend : public Backend {
   void SetKeepAbove(Hwnd hwnd, bool above) override;
   void Present(Hwnd hwnd, const Surface& surface, const Rect& dirty) override;
   void SetPointerGrab(Hwnd hwnd, bool grab) override;
+  void SetExStyle(Hwnd hwnd, uint32_t ex_style) override;
+  void Bell(int frequency_hz, int duration_ms) override;
   void SetCursor(PointerShape shape) override;
 
   std::vector<RemoteWindow> ListRemoteWindows() override;

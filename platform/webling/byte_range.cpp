@@ -13,7 +13,8 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// A decimal number without sign; nullopt when empty, not all digits or beyond 64 bits.
+// A decimal number without sign; nullopt when empty or not all digits. A number beyond 64 bits
+// reads as the largest one: it lies beyond any file either way.
 std::optional<uint64_t> ParseNumber(std::string_view s) {
   if (s.empty())
     return std::nullopt;
@@ -22,9 +23,7 @@ std::optional<uint64_t> ParseNumber(std::string_view s) {
     if (c < '0' || c > '9')
       return std::nullopt;
     const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10)
-      return std::nullopt;
-    value = value * 10 + digit;
+    value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
   }
   return value;
 }

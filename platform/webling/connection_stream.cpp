@@ -5,11 +5,16 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/webling/request_head.h"
+
 namespace velmora::platform::webling {
 namespace {
+
+constexpr size_t kReceiveChunk = 4096;
 
 void AddressText(const sockaddr_storage& address, std::string& ip, int& port) {
   char text[INET6_ADDRSTRLEN] = {};
@@ -42,12 +47,56 @@ bool ConnectionStream::PollFor(short events, std::chrono::milliseconds timeout) 
   }
 }
 
+std::chrono::milliseconds ConnectionStream::ReadWait() const {
+  if (!request_deadline_)
+    return read_timeout_;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*request_deadline_ -
+                                                                 std::chrono::steady_clock::now());
+  return std::clamp(left, std::chrono::milliseconds(0), read_timeout_);
+}
+
+ssize_t ConnectionStream::Fill() {
+  if (buffered_begin_ > 0) {
+    buffer_.erase(0, buffered_begin_);
+    buffered_begin_ = 0;
+  }
+  if (!PollFor(POLLIN, ReadWait()))
+    return -1;
+  char chunk[kReceiveChunk];
+  ssize_t received;
+  do {
+    received = ::recv(socket_, chunk, sizeof chunk, 0);
+  } while (received < 0 && errno == EINTR);
+  if (received > 0)
+    buffer_.append(chunk, static_cast<size_t>(received));
+  return received;
+}
+
 bool ConnectionStream::WaitForRequest(std::chrono::milliseconds idle_timeout) const {
-  return buffered_begin_ < buffered_end_ || PollFor(POLLIN, idle_timeout);
+  return HasBuffered() || PollFor(POLLIN, idle_timeout);
+}
+
+ConnectionStream::HeadResult ConnectionStream::ReadRequestHead(size_t max_head_bytes) {
+  request_deadline_ = std::chrono::steady_clock::now() + read_timeout_;
+  for (;;) {
+    const std::string_view buffered = std::string_view(buffer_).substr(buffered_begin_);
+    const size_t end = RequestHeadEnd(buffered);
+    if (end != std::string_view::npos && end <= max_head_bytes) {
+      buffer_.replace(buffered_begin_, end, HideRangeHeader(buffered.substr(0, end)));
+      return HeadResult::kReady;
+    }
+    if (buffered.size() >= max_head_bytes)
+      return HeadResult::kTooLarge;
+    const ssize_t received = Fill();
+    if (received == 0)
+      return HeadResult::kClosed;
+    if (received < 0)
+      return HeadResult::kTimedOut;
+  }
 }
 
 bool ConnectionStream::is_readable() const {
-  return WaitForRequest(read_timeout_);
+  return HasBuffered() || PollFor(POLLIN, ReadWait());
 }
 
 bool ConnectionStream::is_writable() const {
@@ -57,25 +106,20 @@ bool ConnectionStream::is_writable() const {
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
   if (size == 0)
     return 0;
-  if (buffered_begin_ == buffered_end_) {
-    if (!PollFor(POLLIN, read_timeout_))
-      return -1;
-    ssize_t received;
-    do {
-      received = ::recv(socket_, buffer_, sizeof buffer_, 0);
-    } while (received < 0 && errno == EINTR);
+  if (!HasBuffered()) {
+    const ssize_t received = Fill();
     if (received <= 0)
       return received;
-    buffered_begin_ = 0;
-    buffered_end_ = static_cast<size_t>(received);
   }
-  const size_t count = std::min(size, buffered_end_ - buffered_begin_);
-  std::memcpy(ptr, buffer_ + buffered_begin_, count);
+  const size_t count = std::min(size, buffer_.size() - buffered_begin_);
+  std::memcpy(ptr, buffer_.data() + buffered_begin_, count);
   buffered_begin_ += count;
   return static_cast<ssize_t>(count);
 }
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
+  // The answer has begun: the next request gets a deadline of its own.
+  request_deadline_.reset();
   if (!PollFor(POLLOUT, write_timeout_))
     return -1;
   ssize_t sent;

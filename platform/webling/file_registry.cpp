@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/core/byte_order.h"
+
 namespace velmora::platform::webling {
 namespace {
 
@@ -26,12 +28,7 @@ bool RandomToken(std::string& token) {
     }
     filled += static_cast<size_t>(got);
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  token.clear();
-  for (uint8_t b : bytes) {
-    token += kHex[b >> 4];
-    token += kHex[b & 0xF];
-  }
+  token = HexText(bytes, HexCase::kLower);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/webling/limited_server.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +20,32 @@ thread_local bool t_refuse_connection = false;
 
 constexpr char kBusyAnswer[] =
     "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+constexpr char kForbiddenAnswer[] =
+    "HTTP/1.1 403 Forbidden\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+constexpr char kHeadTooLargeAnswer[] =
+    "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\nContent-Length: "
+    "0\r\n\r\n";
+
+// Room for the library's longest request line and header lines.
+constexpr size_t kMaxRequestHeadBytes = 16 * 1024;
+
+template <size_t N>
+void SendShortAnswer(int socket, const char (&answer)[N]) {
+  (void)::send(socket, answer, N - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+// The peer's address bytes (without the port), the key connections are counted under.
+std::string PeerKey(const sockaddr_storage& peer) {
+  if (peer.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+    return std::string(reinterpret_cast<const char*>(&v4.sin_addr), sizeof v4.sin_addr);
+  }
+  if (peer.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    return std::string(reinterpret_cast<const char*>(&v6.sin6_addr), sizeof v6.sin6_addr);
+  }
+  return {};
+}
 
 // Serves each accepted connection on one of max_connections workers; a connection that finds every
 // worker busy is refused at once instead of waiting in an unbounded queue.
@@ -108,37 +135,71 @@ void LimitedServer::StopAll() {
     ::shutdown(socket, SHUT_RDWR);
 }
 
-bool LimitedServer::Track(int socket) {
-  std::lock_guard lock(clients_mutex_);
-  if (stopping())
-    return false;
-  clients_.insert(socket);
-  return true;
+void LimitedServer::SetPeerFilter(std::function<bool(const sockaddr_storage&)> filter) {
+  peer_filter_ = std::move(filter);
 }
 
-void LimitedServer::Untrack(int socket) {
+LimitedServer::Admission LimitedServer::Track(int socket, const std::string& address) {
+  std::lock_guard lock(clients_mutex_);
+  if (stopping())
+    return Admission::kStopping;
+  size_t& count = connections_per_address_[address];
+  if (count >= limits_.max_connections_per_address)
+    return Admission::kAddressFull;
+  ++count;
+  clients_.insert(socket);
+  return Admission::kAdmitted;
+}
+
+void LimitedServer::Untrack(int socket, const std::string& address) {
   std::lock_guard lock(clients_mutex_);
   clients_.erase(socket);
+  const auto found = connections_per_address_.find(address);
+  if (found != connections_per_address_.end() && --found->second == 0)
+    connections_per_address_.erase(found);
 }
 
 bool LimitedServer::process_and_close_socket(socket_t sock) {
   bool served = false;
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
   if (t_refuse_connection) {
-    (void)::send(sock, kBusyAnswer, sizeof kBusyAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-  } else if (Track(sock)) {
-    ConnectionStream stream(sock, limits_.read_timeout, limits_.write_timeout);
-    for (size_t left = limits_.max_requests_per_connection; left > 0 && !stopping(); --left) {
-      if (!stream.WaitForRequest(limits_.idle_timeout))
-        break;
-      bool connection_closed = false;
-      served = process_request(stream, left == 1, connection_closed, nullptr);
-      if (!served || connection_closed)
-        break;
+    SendShortAnswer(sock, kBusyAnswer);
+  } else if (::getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+    // The peer is gone already.
+  } else if (peer_filter_ && !peer_filter_(peer)) {
+    SendShortAnswer(sock, kForbiddenAnswer);
+  } else {
+    const std::string address = PeerKey(peer);
+    const Admission admission = Track(sock, address);
+    if (admission == Admission::kAddressFull)
+      SendShortAnswer(sock, kBusyAnswer);
+    if (admission == Admission::kAdmitted) {
+      served = ServeRequests(sock);
+      Untrack(sock, address);
     }
-    Untrack(sock);
   }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
+  return served;
+}
+
+bool LimitedServer::ServeRequests(int sock) {
+  bool served = false;
+  ConnectionStream stream(sock, limits_.read_timeout, limits_.write_timeout);
+  for (size_t left = limits_.max_requests_per_connection; left > 0 && !stopping(); --left) {
+    if (!stream.WaitForRequest(limits_.idle_timeout))
+      break;
+    const ConnectionStream::HeadResult head = stream.ReadRequestHead(kMaxRequestHeadBytes);
+    if (head == ConnectionStream::HeadResult::kTooLarge)
+      SendShortAnswer(sock, kHeadTooLargeAnswer);
+    if (head != ConnectionStream::HeadResult::kReady)
+      break;
+    bool connection_closed = false;
+    served = process_request(stream, left == 1, connection_closed, nullptr);
+    if (!served || connection_closed)
+      break;
+  }
   return served;
 }
 

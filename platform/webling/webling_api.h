@@ -16,6 +16,11 @@ using WBLRegisterWFn = int(const char* path, char* url_path);
 using WBLDeregisterWFn = int(const char* path);
 // Stops serving the URL path. Returns 1 when it was registered.
 using WBLDeregisterByURLFn = int(const char* url_path);
+// Serves media to one more receiver, by its IPv4 address in dotted text (loopback is always
+// served). Allowances are counted and outlive server restarts. Returns 1, or 0 for a bad address.
+using WBLAllowPeerFn = int(const char* address);
+// Takes back one allowance of the address. Returns 1 when it had one.
+using WBLRevokePeerFn = int(const char* address);
 // Stops the server and waits until it has ended (WBLInit returned). Returns 1, or 0 when no server
 // was running.
 using WBLShutdownFn = int();

@@ -22,6 +22,14 @@ WEBLING_EXPORT int WBLDeregisterByURL(const char* url_path) {
   return WeblingServer::Instance().DeregisterUrl(url_path) ? 1 : 0;
 }
 
+WEBLING_EXPORT int WBLAllowPeer(const char* address) {
+  return WeblingServer::Instance().AllowPeer(address) ? 1 : 0;
+}
+
+WEBLING_EXPORT int WBLRevokePeer(const char* address) {
+  return WeblingServer::Instance().RevokePeer(address) ? 1 : 0;
+}
+
 WEBLING_EXPORT int WBLShutdown() {
   return WeblingServer::Instance().Shutdown() ? 1 : 0;
 }

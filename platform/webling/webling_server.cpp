@@ -1,5 +1,7 @@
 #include "platform/webling/webling_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "platform/webling/byte_range.h"
+#include "platform/webling/request_head.h"
 
 namespace velmora::platform::webling {
 namespace {
@@ -29,6 +33,14 @@ bool IsServedMethod(const std::string& method) {
   return method == "GET" || method == "HEAD";
 }
 
+// Dotted IPv4 text to an address in network byte order.
+std::optional<uint32_t> ParseIpv4Text(const char* text) {
+  in_addr address{};
+  if (!text || ::inet_pton(AF_INET, text, &address) != 1)
+    return std::nullopt;
+  return address.s_addr;
+}
+
 }  // namespace
 
 std::string BindAddressFromEnvironment() {
@@ -40,6 +52,9 @@ ServerLimits LimitsFromEnvironment() {
   ServerLimits limits;
   limits.max_connections = static_cast<size_t>(EnvironmentNumber(
       "VELMORA_WEBLING_MAX_CONNECTIONS", 1, 256, static_cast<long>(limits.max_connections)));
+  limits.max_connections_per_address =
+      static_cast<size_t>(EnvironmentNumber("VELMORA_WEBLING_MAX_PER_ADDRESS", 1, 256,
+                                            static_cast<long>(limits.max_connections_per_address)));
   const long timeout_ms = EnvironmentNumber("VELMORA_WEBLING_TIMEOUT_MS", 10, 600'000, 0);
   if (timeout_ms > 0) {
     limits.read_timeout = limits.write_timeout = limits.idle_timeout =
@@ -80,6 +95,7 @@ int WeblingServer::Run(int port) {
         }
         return httplib::Server::HandlerResponse::Handled;
       });
+  server->SetPeerFilter([this](const sockaddr_storage& peer) { return peers_.Admits(peer); });
   if (!server->bind_to_port(BindAddressFromEnvironment(), port))
     return -EADDRINUSE;
   server_ = raw;
@@ -131,6 +147,19 @@ bool WeblingServer::Register(const char* path, char* url_path, size_t capacity) 
   return true;
 }
 
+bool WeblingServer::AllowPeer(const char* address) {
+  const auto parsed = ParseIpv4Text(address);
+  if (!parsed)
+    return false;
+  peers_.Allow(*parsed);
+  return true;
+}
+
+bool WeblingServer::RevokePeer(const char* address) {
+  const auto parsed = ParseIpv4Text(address);
+  return parsed && peers_.Revoke(*parsed);
+}
+
 bool WeblingServer::DeregisterUrl(const char* url_path) {
   return url_path && files_.RemoveByUrl(url_path);
 }
@@ -152,7 +181,7 @@ void WeblingServer::Serve(const httplib::Request& request, httplib::Response& re
     return;
   }
   const auto size = static_cast<uint64_t>(info.st_size);
-  const ByteRangeRequest range = ParseByteRange(request.get_header_value("Range"), size);
+  const ByteRangeRequest range = ParseByteRange(request.get_header_value(kClientRangeHeader), size);
   // The range is answered here; left in the request, the library would apply it a second time
   // (or answer several ranges, which this server does not offer).
   const_cast<httplib::Request&>(request).ranges.clear();

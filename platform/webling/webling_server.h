@@ -9,6 +9,7 @@
 
 #include "platform/webling/file_registry.h"
 #include "platform/webling/limited_server.h"
+#include "platform/webling/peer_policy.h"
 
 namespace velmora::platform::webling {
 
@@ -22,6 +23,9 @@ class WeblingServer {
   bool Register(const char* path, char* url_path, size_t capacity);
   bool DeregisterUrl(const char* url_path);
   bool DeregisterPath(const char* path);
+  // Adds or removes one allowance for a receiver's IPv4 address (dotted text); see PeerPolicy.
+  bool AllowPeer(const char* address);
+  bool RevokePeer(const char* address);
   // Stops the running server and waits until Run has returned. False when none runs.
   bool Shutdown();
 
@@ -37,11 +41,14 @@ class WeblingServer {
   bool stopping_ = false;
   uint64_t runs_ = 0;  // counts finished runs, so waiters see their run end
   FileRegistry files_;
+  // Outlives each run: logins do not follow the server's starts and stops.
+  PeerPolicy peers_;
 };
 
 // Settings read from the environment when a server starts: VELMORA_WEBLING_BIND (listening
 // address, default all interfaces, which the receiver needs), VELMORA_WEBLING_MAX_CONNECTIONS,
-// VELMORA_WEBLING_TIMEOUT_MS (request, write and idle time-outs).
+// VELMORA_WEBLING_MAX_PER_ADDRESS, VELMORA_WEBLING_TIMEOUT_MS (request, write and idle
+// time-outs).
 std::string BindAddressFromEnvironment();
 ServerLimits LimitsFromEnvironment();
 

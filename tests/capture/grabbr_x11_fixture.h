@@ -13,6 +13,7 @@
 
 #include "platform/capture/grabbr.h"
 #include "tests/capture/block_recorder.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 
 namespace velmora::testing {
@@ -21,7 +22,7 @@ class GrabbrX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     if (velmora::testing::SharedXvfbDisplay().empty())
-      GTEST_SKIP() << "no Xvfb";
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
     root_ = DefaultRootWindow(display_);

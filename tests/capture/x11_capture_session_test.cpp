@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -16,7 +17,7 @@ using velmora::platform::X11CaptureSession;
 
 TEST(X11CaptureSessionTest, DamageEventsCarryTheAreaAndStaySeenAcrossAFlush) {
   if (velmora::testing::SharedXvfbDisplay().empty())
-    GTEST_SKIP() << "no Xvfb";
+    VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
   std::unique_ptr<X11CaptureSession> session;
   ASSERT_EQ(X11CaptureSession::Create({}, session), 0);
   std::vector<PixelRect> damage;

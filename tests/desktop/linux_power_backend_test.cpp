@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include "desktop/presentation_power_scheme.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 
@@ -84,7 +85,7 @@ TEST(LinuxPowerBackendTest, PowerProfilesDaemonPerformanceIsTheHighPerformanceSc
 TEST(LinuxPowerBackendTest, WithoutTheDaemonTheDisplayIsKeptAwake) {
   const std::string display = velmora::testing::SharedXvfbDisplay();
   if (display.empty())
-    GTEST_SKIP() << "Xvfb is not available";
+    VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
   SetScreenSaverTimeout(display, 420);
   LinuxPowerBackend backend({"/nonexistent/powerprofilesctl", display});
 

@@ -15,6 +15,7 @@
 
 #include "desktop/dynamic_media_info_library.h"
 #include "tests/desktop/fake_media_info_library.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -213,7 +214,7 @@ class SystemMediaInfoTest : public ::testing::Test {
   void SetUp() override {
     library_ = std::make_shared<DynamicMediaInfoLibrary>();
     if (!library_->IsLoaded())
-      GTEST_SKIP() << "libmediainfo.so.0 is not installed";
+      VELMORA_SKIP_WITHOUT_TOOL("MediaInfo (libmediainfo.so.0)");
   }
   std::shared_ptr<DynamicMediaInfoLibrary> library_;
   velmora::testing::TempDir dir_;
@@ -222,7 +223,7 @@ class SystemMediaInfoTest : public ::testing::Test {
 TEST_F(SystemMediaInfoTest, WaveFileFromSox) {
   const auto wav = dir_.path() / "tone.wav";
   if (!RunTool({"sox", "-n", "-r", "8000", "-c", "1", wav.string(), "synth", "0.5", "sine", "440"}))
-    GTEST_SKIP() << "sox is not available";
+    VELMORA_SKIP_WITHOUT_TOOL("sox");
   CMediaProbe probe(library_);
   ASSERT_EQ(probe.Open(wav.string()), 1) << probe.report();
   EXPECT_EQ(probe.report(), "File name: tone.wav\nVideo format: Wave\nAudio format: PCM");
@@ -240,7 +241,7 @@ TEST_F(SystemMediaInfoTest, CommonVideoFilesAreSupportedAtNonAsciiPaths) {
   const auto avi = folder / "clip.avi";
   if (!MakeVideo(mp4, {"-c:v", "libx264", "-c:a", "aac"}) ||
       !MakeVideo(avi, {"-c:v", "mpeg4", "-vtag", "XVID", "-c:a", "ac3"}))
-    GTEST_SKIP() << "ffmpeg with libx264 is not available";
+    VELMORA_SKIP_WITHOUT_TOOL("ffmpeg (with libx264)");
 
   CMediaProbe probe(library_);
   ASSERT_EQ(probe.Open(mp4.string()), 1) << probe.report();

@@ -3,6 +3,7 @@
 
 #include "platform/display/DisplayConfig.h"
 #include "platform/display/xrandr_display_config.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -13,7 +14,7 @@ class XRandRDisplayConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (velmora::testing::SharedXvfbDisplay().empty())
-      GTEST_SKIP() << "Xvfb could not start";
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     DisplayConfigUseBackend(nullptr);
     ASSERT_TRUE(DisplayConfigBind());
   }

@@ -40,6 +40,7 @@ inline ReceiverConfig SmallReceiver() {
 // Gives tests the facade's protected seams.
 class TestFacade : public JXSClient {
  public:
+  using JXSClient::MediaPeer;
   using JXSClient::SetAutoResync;
   using JXSClient::SetReceiverOrdered;
 };

@@ -38,6 +38,10 @@ struct LoginCase {
   std::string code_sent;  // in the LoginEx frame; "" when none is sent
 };
 
+void PrintTo(const LoginCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LoginTable : public FacadeTest, public ::testing::WithParamInterface<LoginCase> {};
 
 TEST_P(LoginTable, ResultStateCodeSentAndNoSecretInTextOrLog) {
@@ -209,9 +213,11 @@ TEST_F(FacadeTest, DiscoveryMarksTheFacadeBusyAndLetsOneCallerIn) {
   EXPECT_EQ(facade->GetState(), SDK_STATE_IDLE);
 }
 
+// The receiver logged in to is the one peer (beside loopback) the media server serves.
 TEST_F(FacadeTest, SameAddressSendsNothingAnotherAddressLogsOutFirst) {
   StartReceiver();
   ASSERT_EQ(Login(), 0);
+  EXPECT_EQ(facade->MediaPeer(), receiver->address());
   const size_t logins = receiver->CountFrames(wire::kLoginEx);
   EXPECT_EQ(Login(), 0);
   EXPECT_EQ(receiver->CountFrames(wire::kLoginEx), logins);
@@ -225,8 +231,10 @@ TEST_F(FacadeTest, SameAddressSendsNothingAnotherAddressLogsOutFirst) {
   ASSERT_EQ(facade->Login(other.address(), "presenter", "Zq7x"), 0);
   EXPECT_TRUE(receiver->WaitForNoConnection(2000));
   EXPECT_EQ(facade->ReceiverAddress(), other.address());
+  EXPECT_EQ(facade->MediaPeer(), other.address());
   facade->Logout();
   EXPECT_EQ(facade->GetState(), SDK_STATE_DISCONNECTED);
+  EXPECT_EQ(facade->MediaPeer(), 0u);
   EXPECT_TRUE(other.WaitForNoConnection(2000));
 }
 

@@ -1,9 +1,11 @@
 // The facade without a receiver: its initial state, option rules and the SDK log.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
@@ -80,6 +82,48 @@ TEST_F(InTempFolder, NoLogUntilAskedUnlessTheFileExists) {
   EXPECT_NE(log.find("JXS Client SDK Version: 130904"), std::string::npos);
   EXPECT_NE(log.find("SetAppType 12"), std::string::npos);
   EXPECT_NE(log.find("======== End JXSClient Log ========"), std::string::npos);
+}
+
+TEST_F(InTempFolder, APlantedLogIsLeftAloneWithAWarning) {
+  const std::filesystem::path victim = dir_.path() / "victim.txt";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool needs_root = false;  // only root can give a file away
+  };
+  const Case cases[] = {
+      {"a symbolic link",
+       [&] { std::filesystem::create_symlink(victim, JXSClient::kAutoLogFile); }},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo(JXSClient::kAutoLogFile, 0600), 0); }},
+      {"a folder", [] { std::filesystem::create_directory(JXSClient::kAutoLogFile); }},
+      {"another user's file",
+       [] {
+         std::ofstream(JXSClient::kAutoLogFile) << "keep me\n";
+         ASSERT_EQ(::chown(JXSClient::kAutoLogFile, 4242, 4242), 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && ::geteuid() != 0)
+      continue;
+    std::ofstream(victim) << "keep me\n";
+    c.plant();
+    ::testing::internal::CaptureStderr();
+    {
+      JXSClient sdk;
+      sdk.SetAppType(12);
+    }
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("the SDK log stays off: SpeculaSender.log"), std::string::npos)
+        << warning;
+    EXPECT_EQ(ReadFile(victim), "keep me\n");
+    if (std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(JXSClient::kAutoLogFile))) {
+      EXPECT_EQ(ReadFile(JXSClient::kAutoLogFile), "keep me\n");
+    }
+    std::filesystem::remove(JXSClient::kAutoLogFile);
+  }
 }
 
 TEST_F(InTempFolder, UnopenableLogIsReportedWithItsPath) {

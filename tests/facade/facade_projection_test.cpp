@@ -177,6 +177,10 @@ struct CodingCase {
   ImageCoding coding_in_use;
 };
 
+void PrintTo(const CodingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class CodingChoice : public ProjectionTest, public ::testing::WithParamInterface<CodingCase> {};
 
 TEST_P(CodingChoice, ListAndEncoderDecide) {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "tests/facade/facade_fixture.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 
 // Xlib last: its None, Bool and Status macros clash with names above.
@@ -41,7 +42,7 @@ class ScreenProjection : public FacadeTest, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     if (SharedXvfbDisplay().empty())
-      GTEST_SKIP() << "no Xvfb";
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
     const Window root = DefaultRootWindow(display_);

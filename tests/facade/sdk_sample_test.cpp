@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include "tests/facade/facade_fixture.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 
 namespace velmora::testing {
@@ -38,7 +40,7 @@ class SdkSampleTest : public FacadeTest {
  protected:
   void SetUp() override {
     if (SharedXvfbDisplay().empty())
-      GTEST_SKIP() << "no Xvfb";
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     StartReceiver();
   }
   std::string Target() {
@@ -72,6 +74,70 @@ TEST_F(SdkSampleTest, WrongCodeIsRefusedWithoutShowingIt) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.output.find("Login rejected"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Wk3y"), std::string::npos) << run.output;
+}
+
+TEST_F(SdkSampleTest, WithoutACodeTheRejectionSaysHowToGiveOne) {
+  const SampleRun run = Sample("env -u VELMORA_LOGIN_CODE", "project " + Target());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.output.find("Login rejected"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("the receiver wants its login code: set"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("VELMORA_LOGIN_CODE"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("--code-file FILE"), std::string::npos) << run.output;
+}
+
+TEST_F(SdkSampleTest, ACodingNotUsedIsExplained) {
+  const struct {
+    std::vector<uint8_t> codings;
+    const char* arguments;
+    const char* says;
+  } cases[] = {
+      {{2, 4},
+       "--position top-left --coding jpeg",
+       "a split position is always sent in lzo: "
+       "using lzo"},
+      {{2, 4, 7},
+       "--position bottom-right --coding h264",
+       "a split position is always sent in "
+       "lzo: using lzo"},
+      {{2}, "--coding jpeg", "the receiver does not take jpeg: using lzo"},
+      {{2, 4}, "--coding h264", "the receiver does not take h264: using jpeg"},
+  };
+  for (const auto& c : cases) {
+    ReceiverConfig config = SmallReceiver();
+    config.codings = c.codings;
+    StartReceiver(config);
+    const SampleRun run = Sample("VELMORA_LOGIN_CODE=Zq7x",
+                                 "project " + Target() + " " + c.arguments + " --seconds 1");
+    EXPECT_EQ(run.exit_code, 0) << c.arguments << ": " << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << ": " << run.output;
+  }
+}
+
+TEST_F(SdkSampleTest, TheReceiverEndingTheProjectionIsANormalEnd) {
+  auto run = std::async(std::launch::async, [&] {
+    return Sample("VELMORA_LOGIN_CODE=Zq7x", "project " + Target() + " --seconds 60");
+  });
+  ASSERT_TRUE(WaitUntil([&] { return image->BlockCount() > 0; }));
+  ASSERT_TRUE(receiver->SendEvent(wire::kEvtStopPlayImage, {PLAY_POSITION_FULL}));
+  const SampleRun ended = run.get();
+  EXPECT_EQ(ended.exit_code, 0) << ended.output;
+  EXPECT_NE(ended.output.find("sample: the receiver stopped the projection"), std::string::npos)
+      << ended.output;
+  EXPECT_EQ(ended.output.find("state 0"), std::string::npos) << ended.output;
+}
+
+TEST_F(SdkSampleTest, ReceiverNamesReachTheTerminalEscaped) {
+  ReceiverConfig config = SmallReceiver();
+  config.name = "Room\x1B]0;owned\x07 \xC3\xA4";
+  StartReceiver(config);
+  const std::string port = std::to_string(receiver->discovery_port());
+  const SampleRun list =
+      Sample("", "list --loopback --timeout 1 --discovery-ports " + port + "-" + port);
+  EXPECT_EQ(list.exit_code, 0) << list.output;
+  EXPECT_NE(list.output.find("Room\\x1B]0;owned\\x07 \xC3\xA4"), std::string::npos) << list.output;
+  EXPECT_EQ(list.output.find('\x1B'), std::string::npos);
+  EXPECT_EQ(list.output.find('\x07'), std::string::npos);
 }
 
 TEST_F(SdkSampleTest, ListsThenProjectsAQuarterAndStops) {

@@ -16,6 +16,7 @@
 
 // Last: Xlib's macros (Status, Bool) clash with the SDK headers.
 #include "tests/input/input_window.h"
+#include "tests/support/required_tool.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class QzRdpReceiverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (velmora::testing::SharedXvfbDisplay().empty())
-      GTEST_SKIP() << "Xvfb could not start";
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     window_ = std::make_unique<InputWindow>();
     ASSERT_TRUE(window_->IsOpen());
     QzRdpPlatform platform;

@@ -34,6 +34,7 @@ TEST(ErrorRecordTest, FreshRecordIsOkWithEmptySource) {
 }
 
 struct TextCase {
+  const char* name;
   int code;
   const char* detail;
   const char* extra;
@@ -41,7 +42,7 @@ struct TextCase {
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) {
-  *os << c.code;
+  *os << c.name << " (" << c.code << ")";
 }
 
 class ErrorTextTest : public ::testing::TestWithParam<TextCase> {};
@@ -60,18 +61,22 @@ TEST_P(ErrorTextTest, BuildsMessageAndSource) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, ErrorTextTest,
     ::testing::Values(
-        TextCase{0, "", "", "OK"},
-        TextCase{0x87, "", "", "OK"},  // a positive answer byte is a success text
-        TextCase{SDK_E_REENTRY, "ProtocolBase::RequestCommand", "",
+        TextCase{"Ok", 0, "", "", "OK"},
+        TextCase{"PositiveAnswerByte", 0x87, "", "",
+                 "OK"},  // a positive answer byte is a success text
+        TextCase{"Reentry", SDK_E_REENTRY, "ProtocolBase::RequestCommand", "",
                  "Function reentry is not allowed: ProtocolBase::RequestCommand"},
-        TextCase{SDK_E_TCP_CONNECT, "127.0.0.1", "389 3268 ",
+        TextCase{"TcpConnect", SDK_E_TCP_CONNECT, "127.0.0.1", "389 3268 ",
                  "No TCP connection could be built to IP:127.0.0.1 Port:389 3268 "},
-        TextCase{SDK_E_SYSTEM_BUSY, "ignored", "", "System is busy now. Please retry later!"},
+        TextCase{"SystemBusyIgnoresDetail", SDK_E_SYSTEM_BUSY, "ignored", "",
+                 "System is busy now. Please retry later!"},
         // A '%' in a value never acts as a conversion.
-        TextCase{SDK_E_FILE_NOT_FOUND, "/tmp/100%s.avi", "", "File does not exist: /tmp/100%s.avi"},
+        TextCase{"PercentInDetailIsLiteral", SDK_E_FILE_NOT_FOUND, "/tmp/100%s.avi", "",
+                 "File does not exist: /tmp/100%s.avi"},
         // Unknown negative codes: the system's text, then the detail with no separator.
-        TextCase{-111, "(peer)", "", "Connection refused(peer)"},
-        TextCase{-6528003, "x", "", "x"}));
+        TextCase{"UnknownSystemCode", -111, "(peer)", "", "Connection refused(peer)"},
+        TextCase{"UnknownSdkCode", -6528003, "x", "", "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorRecordTest, PositiveCodeKeepsFileOfLastFailure) {
   Record r;

@@ -31,7 +31,11 @@ TEST(ByteRangeTest, ReadsOneRangeAgainstTheFileSize) {
       {"bytes=-", 1000, Kind::kUnsatisfiable, 0, 0},
       {"bytes=x-5", 1000, Kind::kUnsatisfiable, 0, 0},
       {"bytes=99999999999999999999999-", 1000, Kind::kUnsatisfiable, 0, 0},  // beyond 64 bits
-      {"bytes=0-", 0, Kind::kUnsatisfiable, 0, 0},                           // empty file
+      {"bytes=0-99999999999999999999999", 1000, Kind::kPart, 0, 999},
+      {"bytes=0-18446744073709551615", 1000, Kind::kPart, 0, 999},
+      {"bytes=-99999999999999999999999", 1000, Kind::kPart, 0, 999},
+      {"bytes= 3 - 5 ", 1000, Kind::kPart, 3, 5},
+      {"bytes=0-", 0, Kind::kUnsatisfiable, 0, 0},  // empty file
       {"bytes=0-1,5-6", 1000, Kind::kWhole, 0, 0},  // several ranges: whole file
       {"items=0-1", 1000, Kind::kWhole, 0, 0},
       {"bytes=5368709115-", 5368709120ull, Kind::kPart, 5368709115ull, 5368709119ull},

@@ -50,8 +50,17 @@ RawHttpResponse Parse(const std::string& raw) {
 
 }  // namespace
 
-int ConnectLoopback(uint16_t port) {
+int ConnectLoopback(uint16_t port, const char* source) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (source) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, source, &local.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
   const sockaddr_in address = LoopbackAddress(port);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
@@ -60,8 +69,8 @@ int ConnectLoopback(uint16_t port) {
   return fd;
 }
 
-RawHttpResponse SendRawRequest(uint16_t port, const std::string& request) {
-  const int fd = ConnectLoopback(port);
+RawHttpResponse SendRawRequest(uint16_t port, const std::string& request, const char* source) {
+  const int fd = ConnectLoopback(port, source);
   if (fd < 0)
     return {};
   size_t sent = 0;
@@ -87,10 +96,12 @@ RawHttpResponse SendRawRequest(uint16_t port, const std::string& request) {
 }
 
 RawHttpResponse SendRequest(uint16_t port, const std::string& method, const std::string& target,
-                            const std::string& extra_headers) {
-  return SendRawRequest(port, method + " " + target +
-                                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                                  extra_headers + "\r\n");
+                            const std::string& extra_headers, const char* source) {
+  return SendRawRequest(port,
+                        method + " " + target +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                            extra_headers + "\r\n",
+                        source);
 }
 
 uint16_t FreeLoopbackPort() {

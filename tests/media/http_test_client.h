@@ -21,16 +21,18 @@ struct RawHttpResponse {
 };
 
 // Sends the request text as it is and reads the answer until the server closes the connection.
-RawHttpResponse SendRawRequest(uint16_t port, const std::string& request);
+// `source`: the local address to connect from (another loopback address, say), or the default.
+RawHttpResponse SendRawRequest(uint16_t port, const std::string& request,
+                               const char* source = nullptr);
 // "<method> <target> HTTP/1.1" with Host, Connection: close and the extra header lines.
 RawHttpResponse SendRequest(uint16_t port, const std::string& method, const std::string& target,
-                            const std::string& extra_headers = "");
+                            const std::string& extra_headers = "", const char* source = nullptr);
 
 // A port on 127.0.0.1 that was free a moment ago.
 uint16_t FreeLoopbackPort();
 
-// An open TCP connection to 127.0.0.1:port (-1 when refused).
-int ConnectLoopback(uint16_t port);
+// An open TCP connection to 127.0.0.1:port, from `source` when given (-1 when refused).
+int ConnectLoopback(uint16_t port, const char* source = nullptr);
 
 // A socket listening on 127.0.0.1:port while the object lives.
 class LoopbackListener {

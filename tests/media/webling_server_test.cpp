@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -119,10 +120,14 @@ TEST_F(WeblingServerTest, AnswersSingleByteRanges) {
       {"bytes=1000-", 416, "bytes */1000", 0, 0},
       {"bytes=5000-6000", 416, "bytes */1000", 0, 0},
       {"bytes=0-1,5-6", 200, "", 0, 1000},
-      // Refused by the HTTP library before the file is looked up (so without the file's size).
-      {"bytes=99999999999999999999999-", 416, nullptr, 0, 0},
-      {"bytes=abc", 416, nullptr, 0, 0},
-      {"bytes=-99999999999999999999999", 416, nullptr, 0, 0},
+      // Forms the HTTP library would refuse on its own are read by the server.
+      {"bytes=0-18446744073709551615", 206, "bytes 0-999/1000", 0, 1000},
+      {"bytes= 3 - 5 ", 206, "bytes 3-5/1000", 3, 3},
+      {"items=0-5", 200, "", 0, 1000},
+      {"bytes=0-99999999999999999999999", 206, "bytes 0-999/1000", 0, 1000},
+      {"bytes=99999999999999999999999-", 416, "bytes */1000", 0, 0},
+      {"bytes=abc", 416, "bytes */1000", 0, 0},
+      {"bytes=-99999999999999999999999", 206, "bytes 0-999/1000", 0, 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.range);
@@ -142,6 +147,13 @@ TEST_F(WeblingServerTest, AnswersSingleByteRanges) {
     }
     EXPECT_TRUE(head.body.empty());
   }
+  // The header name is read without regard to case; the name it travels under inside the server
+  // means nothing when a client sends it.
+  EXPECT_EQ(SendRequest(port_, "GET", url, "range: bytes=1-2\r\n").body, content.substr(1, 2));
+  const RawHttpResponse smuggled =
+      SendRequest(port_, "GET", url, "Webling-Client-Range: bytes=1-2\r\n");
+  EXPECT_EQ(smuggled.status, 200);
+  EXPECT_EQ(smuggled.body, content);
 }
 
 TEST_F(WeblingServerTest, AnswersOnlyRegisteredUrlPaths) {
@@ -326,6 +338,67 @@ TEST_F(WeblingServerTest, ClosesAConnectionThatSendsNoRequest) {
   // recv returns 0 once the server has closed its side.
   EXPECT_EQ(::recv(idle, &byte, 1, 0), 0);
   ::close(idle);
+}
+
+TEST_F(WeblingServerTest, TricklingClientsDoNotLockOutARealRequest) {
+  ScopedEnvironment cap("VELMORA_WEBLING_MAX_CONNECTIONS", "3");
+  ScopedEnvironment timeout("VELMORA_WEBLING_TIMEOUT_MS", "400");
+  StartServer();
+  const std::string url = Register(WriteFile("clip.mp4", "abc"));
+  // Each sends one byte of an endless request line every 100 ms, well within the time-out of a
+  // single read, until the server closes the connection or 5 s have passed.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> tricklers;
+  for (int i = 0; i < 3; ++i) {
+    tricklers.emplace_back([&] {
+      const int fd = ConnectLoopback(port_);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (fd >= 0 && !stop && std::chrono::steady_clock::now() < end &&
+             ::send(fd, "G", 1, MSG_NOSIGNAL) == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (fd >= 0)
+        ::close(fd);
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto begin = std::chrono::steady_clock::now();
+  RawHttpResponse served;
+  while (served.status != 200 &&
+         std::chrono::steady_clock::now() - begin < std::chrono::seconds(3)) {
+    served = SendRequest(port_, "GET", url);
+    if (served.status != 200)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  stop = true;
+  for (auto& trickler : tricklers)
+    trickler.join();
+  EXPECT_EQ(served.status, 200);
+  EXPECT_EQ(served.body, "abc");
+}
+
+TEST_F(WeblingServerTest, CapsTheConnectionsOfOneAddress) {
+  ScopedEnvironment cap("VELMORA_WEBLING_MAX_PER_ADDRESS", "2");
+  StartServer();
+  const std::string url = Register(WriteFile("clip.mp4", "abc"));
+  // Two idle connections from 127.0.0.2 take its places; a third from there is refused at once
+  // while another address is served.
+  std::vector<int> held;
+  for (int i = 0; i < 2; ++i) {
+    held.push_back(ConnectLoopback(port_, "127.0.0.2"));
+    ASSERT_GE(held.back(), 0);
+    ASSERT_EQ(::send(held.back(), "G", 1, MSG_NOSIGNAL), 1);
+  }
+  RawHttpResponse refused;
+  for (int attempt = 0; attempt < 200 && refused.status != 503; ++attempt) {
+    refused = SendRequest(port_, "GET", url, "", "127.0.0.2");
+    if (refused.status != 503)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(SendRequest(port_, "GET", url, "", "127.0.0.3").status, 200);
+  for (int fd : held)
+    ::close(fd);
 }
 
 TEST_F(WeblingServerTest, ShutdownEndsOpenConnectionsAndTheServer) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -36,6 +38,23 @@ TEST(ManualClockTest, AutoAdvanceMovesTimeBySleeping) {
   clock.SleepFor(30ms);
   clock.SleepFor(30ms);
   EXPECT_EQ(clock.NowMs() - before, 60u);
+}
+
+TEST(ClockTest, SleepEndsEarlyOnlyWhenItsDescriptorIsReadable) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  velmora::platform::RealClock& real = velmora::platform::RealClock::Instance();
+  ManualClock automatic(true);
+  const uint64_t before = automatic.NowMs();
+  EXPECT_FALSE(real.SleepUnlessWoken(1ms, fds[0]));
+  EXPECT_FALSE(automatic.SleepUnlessWoken(40ms, fds[0]));
+  EXPECT_EQ(automatic.NowMs() - before, 40u);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  EXPECT_TRUE(real.SleepUnlessWoken(1h, fds[0]));
+  EXPECT_TRUE(automatic.SleepUnlessWoken(1h, fds[0]));
+  EXPECT_EQ(automatic.NowMs() - before, 40u);  // woken: no time passed
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST(WaitOnClockTest, TimesOutOnlyWhenTheClockReachesTheDeadline) {

@@ -116,17 +116,44 @@ TEST(ElementList, FindsByIdAndIndex) {
   CQZContainer list;
   EXPECT_EQ(list.FindById(7), nullptr);
   EXPECT_EQ(list.GetAt(0), nullptr);
-  CQZImage first, second, third;
-  first.m_nCtrlID = 7;
-  second.m_nCtrlID = 8;
-  third.m_nCtrlID = 7;
-  list.m_vecChildren = {&first, &second, &third};
-  EXPECT_EQ(list.FindById(7), &first);
-  EXPECT_EQ(list.FindById(8), &second);
+  auto* first = new CQZImage;
+  auto* second = new CQZImage;
+  auto* third = new CQZImage;
+  first->m_nCtrlID = 7;
+  second->m_nCtrlID = 8;
+  third->m_nCtrlID = 7;
+  list.m_vecChildren = {first, second, third};
+  EXPECT_EQ(list.FindById(7), first);
+  EXPECT_EQ(list.FindById(8), second);
   EXPECT_EQ(list.FindById(9), nullptr);
   EXPECT_EQ(list.GetAt(-1), nullptr);
-  EXPECT_EQ(list.GetAt(2), &third);
+  EXPECT_EQ(list.GetAt(2), third);
   EXPECT_EQ(list.GetAt(3), nullptr);
+}
+
+// The list is the one owner of its elements, in a dialog's list and in a button's alike.
+TEST(ElementList, DeletesItsElementsOnceAndOnlyOnce) {
+  struct Counted : CQZImage {
+    explicit Counted(int& deleted) : deleted_(deleted) {}
+    ~Counted() override { ++deleted_; }
+    int& deleted_;
+  };
+  int deleted = 0;
+  {
+    CQZButton button;
+    button.m_vecChildren = {new Counted(deleted), new Counted(deleted)};
+  }
+  EXPECT_EQ(deleted, 2);
+
+  {
+    CQZContainer list;
+    list.m_vecChildren = {new Counted(deleted)};
+    list.DeleteChildren();
+    EXPECT_EQ(deleted, 3);
+    EXPECT_TRUE(list.m_vecChildren.empty());
+    list.m_vecChildren = {new Counted(deleted)};
+  }
+  EXPECT_EQ(deleted, 4);
 }
 
 TEST_F(ElementTest, ShowFrameKeepsItsFrameForRepaintsOfEveryPicture) {

@@ -8,6 +8,7 @@
 #include "platform/ui/user.h"
 #include "platform/ui/x11_backend.h"
 #include "skin/menu/gradient_menu.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 
 // Xlib last: its macros would otherwise rename things in the headers above.
@@ -66,7 +67,7 @@ class Poller : public velmora::platform::Window {
 TEST(GradientMenuX11Test, AMenuWithASubmenuRunsOnTheDisplay) {
   const std::string display = velmora::testing::SharedXvfbDisplay();
   if (display.empty())
-    GTEST_SKIP() << "Xvfb could not start";
+    VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
   auto backend = X11Backend::Open(display);
   ASSERT_TRUE(backend);
   WindowSystem system(std::move(backend), RealClock::Instance());

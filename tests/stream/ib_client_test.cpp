@@ -196,6 +196,10 @@ struct Placement {
   int x, y, width, height;
 };
 
+void PrintTo(const Placement& p, std::ostream* os) {
+  *os << p.name;
+}
+
 const Placement kPlacements[] = {
     {"Full", kFull, 0, 0, 1280, 720},       {"TopLeft", 1, 0, 0, 640, 360},
     {"TopRight", 2, 640, 0, 640, 360},      {"BottomLeft", 3, 0, 360, 640, 360},
@@ -206,6 +210,10 @@ struct CodingCase {
   const char* name;
   int coding;
 };
+
+void PrintTo(const CodingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const CodingCase kCodings[] = {
     {"Lzo", IB_CODING_LZO}, {"Jpeg", IB_CODING_JPEG}, {"H264", IB_CODING_H264}};

@@ -9,6 +9,7 @@
 #include "tests/codec/test_images.h"
 #include "tests/stream/image_peer.h"
 #include "tests/stream/stream_fixtures.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 
 // Xlib last: its None, Bool and Status macros clash with names above.
@@ -35,7 +36,7 @@ class XvfbDelivery : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     if (SharedXvfbDisplay().empty())
-      GTEST_SKIP() << "no Xvfb";
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
     root_ = DefaultRootWindow(display_);

@@ -112,10 +112,26 @@ TEST_F(IniFileTest, LineBreaksAndBrokenNamesAreRefused) {
     const char* value;
   } refused[] = {{"JXS", "A", "1\n[Evil]"}, {"JXS", "A", "x\ry"}, {"JXS", "A\nB", "1"},
                  {"J\nXS", "A", "1"},       {"JXS", "A=B", "1"},  {"JXS", "", "1"},
-                 {"JX]S", "A", "1"},        {"", "A", "1"}};
+                 {"JX]S", "A", "1"},        {"", "A", "1"},       {"JXS", "[Evil]", "1"},
+                 {"JXS", "[Evil", "1"},     {"JXS", ";A", "1"},   {"JXS", " A", "1"},
+                 {"JXS", "A\t", "1"},       {" JXS", "A", "1"}};
   for (const auto& r : refused)
     EXPECT_EQ(WriteIniString(path_, r.section, r.key, r.value), -EINVAL) << r.key << r.value;
   EXPECT_EQ(ReadRaw(), "[JXS]\nA=1\n");
+}
+
+TEST_F(IniFileTest, EveryAcceptedValueReadsBackExactly) {
+  const char* values[] = {
+      "plain", " \"Corp\" ", "\"Corp\"", "'x'", "  spaced  ",  "\ttabbed", "trailing ",
+      "\"",    "''",         "\"a",      "a\"", "\"a\" \"b\"", "",         "=;[x]",
+  };
+  for (const char* value : values) {
+    ASSERT_EQ(WriteIniString(path_, "Profile1", "SSID", value), 0) << value;
+    EXPECT_EQ(ReadIniString(path_, "Profile1", "SSID", "default"), value) << "[" << value << "]";
+  }
+  // Values that always read back are written as they are.
+  ASSERT_EQ(WriteIniString(path_, "Profile1", "SSID", "a \"b\" c"), 0);
+  EXPECT_EQ(ReadRaw(), "[Profile1]\nSSID=a \"b\" c\n");
 }
 
 TEST_F(IniFileTest, FailingWriteKeepsTheOldFileAndReportsTheError) {

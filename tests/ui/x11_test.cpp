@@ -11,6 +11,7 @@
 
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/x11_backend.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -42,7 +43,7 @@ class X11Test : public ::testing::Test {
   void SetUp() override {
     display_name_ = velmora::testing::SharedXvfbDisplay();
     if (display_name_.empty())
-      GTEST_SKIP() << "Xvfb could not start";
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     auto backend = X11Backend::Open(display_name_);
     ASSERT_TRUE(backend);
     x11_ = backend.get();

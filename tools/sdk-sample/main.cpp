@@ -2,6 +2,7 @@
 // connects to one by address, logs in with a code, projects the screen (full screen or a
 // quarter, in a chosen coding) for a while and stops, printing each step and any error in the
 // SDK's own words.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +15,13 @@
 #include <vector>
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
+#include "platform/core/terminal_text.h"
 #include "platform/net/interfaces.h"
 #include "platform/net/ipv4.h"
 
 namespace {
 
+using velmora::platform::EscapeForTerminal;
 using velmora::platform::FormatIpv4;
 using velmora::platform::Ipv4Net;
 
@@ -54,6 +57,20 @@ void PrintHelp() {
       "\n"
       "The login code is never taken from the command line, where other users could read it.");
 }
+
+// The facade with the receiver's own stop remembered. The callback runs on the SDK's dispatcher
+// thread: it only sets a flag and returns.
+class SampleClient : public JXSClient {
+ public:
+  void OnStopPlayImage(const uint8_t*) override { receiver_stopped_ = true; }
+  bool ReceiverStopped() const { return receiver_stopped_; }
+
+ private:
+  std::atomic<bool> receiver_stopped_{false};
+};
+
+constexpr const char* kHowToGiveTheCode =
+    "set VELMORA_LOGIN_CODE or use --code-file FILE ('-' reads standard input)";
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "velmora-sdk-sample: %s\n", what.c_str());
@@ -123,6 +140,23 @@ const char* PositionName(PlayPosition position) {
     if (entry.position == position)
       return entry.name;
   return "?";
+}
+
+// Why the coding asked for is not the one in use.
+std::string CodingChangeReason(JXSClient& sdk, int asked, int in_use, PlayPosition position) {
+  const std::string instead = std::string(": using ") + CodingName(in_use);
+  if (position != PLAY_POSITION_FULL && in_use == IMAGE_CODING_LZO)
+    return std::string("a split position is always sent in lzo") + instead;
+  if (position != PLAY_POSITION_FULL && asked == IMAGE_CODING_H264)
+    return std::string("h264 is sent only full screen") + instead;
+  const bool listed = asked == IMAGE_CODING_JPEG   ? sdk.SupportsJpegCoding()
+                      : asked == IMAGE_CODING_H264 ? sdk.SupportsH264Coding()
+                                                   : false;
+  if (!listed)
+    return std::string("the receiver does not take ") + CodingName(asked) + instead;
+  return std::string(CodingName(asked)) +
+         " could not be used (its encoder plug-in did not load, or the receiver chose " +
+         CodingName(in_use) + ")" + instead;
 }
 
 // Returns an error text, or "" when the options are sound.
@@ -247,17 +281,32 @@ int List(const Options& o) {
   Step(std::to_string(found.size()) + " receiver(s) found");
   for (const DeviceRecord& record : found)
     std::printf("  %-15s  %-32s  control port %u  protocol %u  %s\n",
-                FormatIpv4(record.address).c_str(), record.Name().c_str(), record.control_port,
-                record.ProtocolVersion(),
+                FormatIpv4(record.address).c_str(), EscapeForTerminal(record.Name()).c_str(),
+                record.control_port, record.ProtocolVersion(),
                 record.no_login_code ? "no login code" : "login code needed");
   return 0;
+}
+
+// The projection stopped before its time. The receiver ending it is a normal end.
+int ProjectionEnded(SampleClient& sdk, SdkState state) {
+  const int code = sdk.GetErrorCode();
+  const std::string reason = code == 0 ? "" : ": " + sdk.GetErrorText();
+  // Logout waits for a receiver event still being handled, so the stop flag is settled after it.
+  sdk.Logout();
+  if (sdk.ReceiverStopped()) {
+    Step("the receiver stopped the projection");
+    return 0;
+  }
+  if (state == SDK_STATE_DISCONNECTED)
+    return Fail("the connection to the receiver was lost" + reason);
+  return Fail("the projection ended (state " + std::to_string(state) + ")" + reason);
 }
 
 int Project(const Options& o) {
   const std::optional<std::string> code = ReadLoginCode(o);
   if (!code)
     return Fail("cannot read the login code from " + o.code_file);
-  JXSClient sdk;
+  SampleClient sdk;
   if (!o.log_path.empty() && sdk.SetLog(o.log_path.c_str(), LOG_DEBUG, false) < 0)
     return SdkFail(sdk, "opening the log");
   if (o.control_port) {
@@ -267,14 +316,22 @@ int Project(const Options& o) {
   }
   const std::string where = FormatIpv4(*o.address);
   Step("connecting to " + where + " and logging in" + (o.supervisor ? " as supervisor" : ""));
+  // A receiver that shows no code takes an empty one; one that shows a code refuses it.
+  if (code->empty() && !o.supervisor)
+    Step("no login code given: trying without one");
   const int login = o.supervisor ? sdk.SupervisorLogin(*o.address, *code)
                                  : sdk.Login(*o.address, "velmora-sdk-sample", *code);
-  if (login < 0)
-    return SdkFail(sdk, "logging in to " + where);
+  if (login < 0) {
+    const bool rejected = sdk.GetErrorCode() == SDK_E_LOGIN_REJECTED;
+    const int result = SdkFail(sdk, "logging in to " + where);
+    if (rejected && code->empty())
+      Fail("the receiver wants its login code: " + std::string(kHowToGiveTheCode));
+    return result;
+  }
   const DeviceRecord& record = sdk.ReceiverRecord();
   int width = 0, height = 0;
   sdk.GetDeviceResolution(&width, &height);
-  Step("logged in to \"" + record.Name() + "\" (protocol " +
+  Step("logged in to \"" + EscapeForTerminal(record.Name()) + "\" (protocol " +
        std::to_string(record.ProtocolVersion()) + ", screen " + std::to_string(width) + "x" +
        std::to_string(height) + ")");
 
@@ -288,8 +345,7 @@ int Project(const Options& o) {
   }
   const int in_use = sdk.GetImageCodingInUse();
   if (o.coding != IMAGE_CODING_AUTO && in_use != o.coding)
-    Step(std::string("the receiver does not take ") + CodingName(o.coding) + ": using " +
-         CodingName(in_use));
+    Step(CodingChangeReason(sdk, o.coding, in_use, o.position));
   Step(std::string("projecting in ") + CodingName(in_use) + " for " + std::to_string(o.seconds) +
        " s");
   std::signal(SIGINT, OnSignal);
@@ -297,12 +353,9 @@ int Project(const Options& o) {
   for (int second = 1; second <= o.seconds && !g_stop; ++second) {
     for (int tick = 0; tick < 10 && !g_stop; ++tick)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (sdk.GetState() != SDK_STATE_IMAGE) {
-      const int result = Fail("the projection ended (state " + std::to_string(sdk.GetState()) +
-                              "): " + sdk.GetErrorText());
-      sdk.Logout();
-      return result;
-    }
+    const SdkState state = sdk.GetState();
+    if (state != SDK_STATE_IMAGE)
+      return ProjectionEnded(sdk, state);
     std::printf("sample: %d s: %u frames captured, %.0f bytes sent\n", second,
                 sdk.GetCapturedFrameCount(), sdk.GetSentBytes());
     std::fflush(stdout);

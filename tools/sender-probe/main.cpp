@@ -6,6 +6,7 @@
 #include <string>
 
 #include "JXSClientSDK/JXPClient/CmdClient.h"
+#include "platform/core/terminal_text.h"
 
 namespace {
 
@@ -73,8 +74,9 @@ int main(int argc, char** argv) {
   }
   const DeviceRecord& receiver = found.front();
   const std::string address = velmora::platform::FormatIpv4(receiver.address);
-  std::printf("sender: found \"%s\" at %s, control port %u, protocol %u\n", receiver.Name().c_str(),
-              address.c_str(), receiver.control_port, receiver.ProtocolVersion());
+  std::printf("sender: found \"%s\" at %s, control port %u, protocol %u\n",
+              velmora::platform::EscapeForTerminal(receiver.Name()).c_str(), address.c_str(),
+              receiver.control_port, receiver.ProtocolVersion());
 
   if (client.OpenConnect(address, {receiver.control_port}, 5) < 0) {
     std::printf("sender: connect failed: %s\n", client.GetErrorText().c_str());

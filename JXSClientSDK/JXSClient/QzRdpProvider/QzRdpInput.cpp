@@ -1,12 +1,12 @@
 // Keys, relative and absolute mouse and text as desktop input.
 #include <boost/thread/lock_guard.hpp>
 
-#include "JXSClientSDK/JXPClient/ByteOrder.h"
 #include "JXSClientSDK/JXPClient/Logger.h"
 #include "JXSClientSDK/JXSClient/QzRdpProvider/QzRdpGeometry.h"
 #include "JXSClientSDK/JXSClient/QzRdpProvider/QzRdpKeyTable.h"
 #include "JXSClientSDK/JXSClient/QzRdpProvider/QzRdpProvider.h"
 #include "JXSClientSDK/JXSClient/QzRdpProvider/QzRdpSharedState.h"
+#include "platform/core/byte_order.h"
 
 namespace vp = velmora::platform;
 
@@ -61,7 +61,7 @@ void QzRdpProvider::SendRelativeMouse(const uint8_t packet[4]) {
 void QzRdpProvider::SendUnicodeString(size_t count, const uint8_t* units) {
   for (size_t i = 0; i < count; ++i) {
     vp::KeyboardInput input;
-    input.scan_code = GetLE16(units + 2 * i);
+    input.scan_code = vp::GetLE16(units + 2 * i);
     input.flags = vp::kKeyUnicode;
     Inject(input);
     input.flags = vp::kKeyUnicode | vp::kKeyUp;

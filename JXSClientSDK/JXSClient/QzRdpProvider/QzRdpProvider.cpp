@@ -5,21 +5,19 @@
 
 #include <boost/thread/lock_guard.hpp>
 
-#include "JXSClientSDK/JXPClient/ByteOrder.h"
 #include "JXSClientSDK/JXPClient/CmdClient.h"
 #include "JXSClientSDK/JXPClient/Logger.h"
 #include "JXSClientSDK/JXSClient/QzRdpProvider/ClockTimer.h"
 #include "JXSClientSDK/JXSClient/QzRdpProvider/QzRdpSharedState.h"
+#include "platform/core/byte_order.h"
 #include "platform/system/windows_version.h"
+
+using velmora::platform::GetLE16;
+using velmora::platform::GetLE32;
 
 namespace {
 
 constexpr int kTouchPointerType = 30;
-
-uint32_t GetLE32(const uint8_t* in) {
-  return uint32_t{in[0]} | (uint32_t{in[1]} << 8) | (uint32_t{in[2]} << 16) |
-         (uint32_t{in[3]} << 24);
-}
 
 // Touch injection exists from Windows 8 (6.2) on.
 bool WindowsHasTouchInjection() {

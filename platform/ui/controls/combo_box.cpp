@@ -1,5 +1,6 @@
 #include "platform/ui/controls/combo_box.h"
 
+#include "platform/core/utf.h"
 #include "platform/ui/system_colors.h"
 #include "platform/ui/user.h"
 
@@ -7,6 +8,7 @@ namespace velmora::platform {
 namespace {
 constexpr int kItemHeight = 18;
 constexpr int kMaxVisibleItems = 8;
+constexpr int kArrowWidth = 17;
 }  // namespace
 
 // The open list: a popup below the box that holds the mouse until an entry is chosen or the
@@ -99,13 +101,53 @@ int ComboBox::AddString(const std::string& text) {
 void ComboBox::ResetContent() {
   items_.clear();
   selected_ = -1;
+  FollowSelection();
   Repaint();
 }
 
 int ComboBox::SetCurSel(int index) {
   selected_ = index >= 0 && index < GetCount() ? index : -1;
+  FollowSelection();
   Repaint();
   return selected_;
+}
+
+void ComboBox::SetEditable(bool editable) {
+  editable_ = editable;
+  FollowSelection();
+  Repaint();
+}
+
+std::string ComboBox::GetText() const {
+  return editable_ ? edit_text_ : GetLBText(selected_);
+}
+
+void ComboBox::SetEditText(const std::string& text) {
+  edit_text_ = text;
+  if (hwnd())
+    SetWindowText(hwnd(), GetText());
+  Repaint();
+}
+
+void ComboBox::FollowSelection() {
+  SetEditText(GetLBText(selected_));
+}
+
+void ComboBox::TypeChar(char32_t ch) {
+  if (!editable_)
+    return;
+  std::string text = edit_text_;
+  if (ch == VK_BACK) {
+    if (!PopCodePoint(text))
+      return;
+  } else if (ch >= 0x20 && ch != 0x7F) {
+    AppendUtf8(text, ch);
+  } else {
+    return;
+  }
+  NotifyCommand(CBN_EDITUPDATE);
+  SetEditText(text);
+  NotifyCommand(CBN_EDITCHANGE);
 }
 
 std::string ComboBox::GetLBText(int index) const {
@@ -160,9 +202,16 @@ void ComboBox::ChooseFromList(int index) {
 
 LResult ComboBox::OnMessage(uint32_t message, WParam w, LParam l) {
   switch (message) {
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
       SetFocus(hwnd());
-      ShowDropDown(!IsDroppedDown());
+      // An editable box opens its list from the arrow only; its text part takes typing.
+      const int arrow_left = Client().right - kArrowWidth;
+      if (!editable_ || PointFromLParam(l).x >= arrow_left)
+        ShowDropDown(!IsDroppedDown());
+      return 0;
+    }
+    case WM_CHAR:
+      TypeChar(static_cast<char32_t>(w));
       return 0;
     case WM_KEYDOWN:
       if (w == VK_DOWN && selected_ + 1 < GetCount())
@@ -187,7 +236,7 @@ void ComboBox::Paint(Canvas& c) {
   const Rect r = Client();
   c.FillRect(r, system_colors::kWindow);
   c.DrawRect(r, system_colors::kFrame);
-  const int arrow_w = std::min(17, r.Width());
+  const int arrow_w = std::min(kArrowWidth, r.Width());
   const Rect arrow{r.right - arrow_w, r.top + 1, r.right - 1, r.bottom - 1};
   c.FillRect(arrow, system_colors::kButtonFace);
   const int cx = (arrow.left + arrow.right) / 2, cy = (arrow.top + arrow.bottom) / 2;
@@ -196,7 +245,7 @@ void ComboBox::Paint(Canvas& c) {
   TextFormat f;
   f.vertical = TextAlign::kCenter;
   f.ellipsis = true;
-  DrawText(c, GetLBText(selected_), font(), system_colors::kWindowText,
+  DrawText(c, GetText(), font(), system_colors::kWindowText,
            {r.left + 3, r.top, arrow.left - 2, r.bottom}, f);
 }
 

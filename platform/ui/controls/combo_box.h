@@ -1,5 +1,7 @@
 // A drop-down list: shows the selected entry; a click opens the list below it in a popup, a
 // click on an entry selects it and sends CBN_SELCHANGE. Up and Down change the selection too.
+// An editable combo box also takes typed text (CBN_EDITUPDATE, then CBN_EDITCHANGE); its text
+// is then what was typed or the entry chosen last. The text is also the window text.
 #pragma once
 
 #include <memory>
@@ -25,6 +27,11 @@ class ComboBox : public Control {
   int SelectString(const std::string& text);
   bool IsDroppedDown() const;
   void ShowDropDown(bool show);
+  void SetEditable(bool editable);
+  bool editable() const { return editable_; }
+  // The text the box shows: the typed text when editable, else the selected entry's.
+  std::string GetText() const;
+  void SetEditText(const std::string& text);
 
  protected:
   void Paint(Canvas& canvas) override;
@@ -34,9 +41,14 @@ class ComboBox : public Control {
   class DropList;
   friend class DropList;
   void ChooseFromList(int index);
+  void TypeChar(char32_t ch);
+  // Keeps the edit text (and the window text) on the selected entry.
+  void FollowSelection();
 
   std::vector<std::string> items_;
   int selected_ = -1;
+  bool editable_ = false;
+  std::string edit_text_;
   std::unique_ptr<DropList> drop_;
 };
 

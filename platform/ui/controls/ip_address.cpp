@@ -50,15 +50,13 @@ IpAddressControl::~IpAddressControl() {
   Destroy();
 }
 
-bool IpAddressControl::CreateAddress(Hwnd parent, int id, const Rect& rect) {
-  if (!CreateControl(parent, id, rect))
+bool IpAddressControl::CreateAddress(Hwnd parent, int id, const Rect& rect, uint32_t style) {
+  if (!CreateControl(parent, id, rect, style))
     return false;
-  const int field_width = (rect.Width() - 2) / 4;
   for (int i = 0; i < 4; ++i) {
     fields_[static_cast<size_t>(i)] = std::make_unique<Field>(*this, i);
     Field& f = *fields_[static_cast<size_t>(i)];
-    const Rect r = Rect::FromXywh(1 + i * field_width + 2, 1, field_width - 6, rect.Height() - 2);
-    if (!f.CreateControl(hwnd(), i, r))
+    if (!f.CreateControl(hwnd(), i, FieldRect(i, rect.Width(), rect.Height())))
       return false;
     f.SetDigitsOnly(true);
     f.SetLimitText(3);
@@ -107,7 +105,20 @@ void IpAddressControl::FocusField(int index) {
     SetFocus(field(index));
 }
 
+Rect IpAddressControl::FieldRect(int index, int width, int height) {
+  const int field_width = (width - 2) / 4;
+  return Rect::FromXywh(1 + index * field_width + 2, 1, field_width - 6, height - 2);
+}
+
 LResult IpAddressControl::OnMessage(uint32_t message, WParam w, LParam l) {
+  if (message == WM_SIZE) {
+    // The fields follow the control's size.
+    for (int i = 0; i < 4; ++i) {
+      if (Hwnd f = field(i))
+        MoveWindow(f, FieldRect(i, LowWordSigned(l), HighWordSigned(l)));
+    }
+    return 0;
+  }
   if (message == WM_LBUTTONDOWN) {
     // A press between the fields goes to the nearest one.
     const int field_width = std::max(1, (Client().Width() - 2) / 4);

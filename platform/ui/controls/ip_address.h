@@ -15,8 +15,8 @@ class IpAddressControl : public Control {
  public:
   IpAddressControl();
   ~IpAddressControl() override;
-  // Creates the control and its four fields.
-  bool CreateAddress(Hwnd parent, int id, const Rect& rect);
+  // Creates the control (with the extra styles) and its four fields.
+  bool CreateAddress(Hwnd parent, int id, const Rect& rect, uint32_t style = 0);
   // The four values (blank fields as 0) and how many fields are filled.
   int GetAddress(std::array<uint8_t, 4>& out) const;
   void SetAddress(const std::array<uint8_t, 4>& value);
@@ -30,6 +30,7 @@ class IpAddressControl : public Control {
 
  private:
   class Field;
+  static Rect FieldRect(int index, int width, int height);
   void FocusField(int index);
   std::array<std::unique_ptr<Field>, 4> fields_;
 };

@@ -7,6 +7,38 @@
 
 namespace velmora::platform {
 
+ListView::ListView()
+    : bk_color_(system_colors::kWindow),
+      text_bk_color_(system_colors::kWindow),
+      text_color_(system_colors::kWindowText) {}
+
+bool ListView::DeleteColumn(int index) {
+  if (index < 0 || index >= GetColumnCount())
+    return false;
+  columns_.erase(columns_.begin() + index);
+  for (Row& r : rows_) {
+    if (static_cast<int>(r.texts.size()) > index)
+      r.texts.erase(r.texts.begin() + index);
+  }
+  Repaint();
+  return true;
+}
+
+void ListView::SetBkColor(Color c) {
+  bk_color_ = c;
+  Repaint();
+}
+
+void ListView::SetTextBkColor(Color c) {
+  text_bk_color_ = c;
+  Repaint();
+}
+
+void ListView::SetTextColor(Color c) {
+  text_color_ = c;
+  Repaint();
+}
+
 int ListView::InsertColumn(int index, const std::string& text, int width) {
   index = std::clamp(index, 0, GetColumnCount());
   columns_.insert(columns_.begin() + index, Column{text, width});
@@ -180,7 +212,7 @@ LResult ListView::OnMessage(uint32_t message, WParam w, LParam l) {
 
 void ListView::Paint(Canvas& c) {
   const Rect r = Client();
-  c.FillRect(r, system_colors::kWindow);
+  c.FillRect(r, bk_color_);
   TextFormat f;
   f.vertical = TextAlign::kCenter;
   f.ellipsis = true;
@@ -200,9 +232,10 @@ void ListView::Paint(Canvas& c) {
     if (top >= r.bottom)
       break;
     const bool selected = i == selected_;
-    const Color text = selected ? system_colors::kHighlightText : system_colors::kWindowText;
+    const Color text = selected ? system_colors::kHighlightText : text_color_;
+    c.FillRect({0, top, x, top + height}, selected ? system_colors::kHighlight : text_bk_color_);
     if (selected)
-      c.FillRect({0, top, std::max(x, r.right), top + height}, system_colors::kHighlight);
+      c.FillRect({x, top, r.right, top + height}, system_colors::kHighlight);
     const Row& row = rows_[static_cast<size_t>(i)];
     int left = 0;
     for (size_t col = 0; col < columns_.size(); ++col) {

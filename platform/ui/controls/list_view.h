@@ -23,9 +23,18 @@ class ListView : public Control {
  public:
   static constexpr int kHeaderHeight = 20;
 
+  ListView();
   ~ListView() override { Destroy(); }
   int InsertColumn(int index, const std::string& text, int width);
+  // Removes a column and its texts in every row; false for an index outside the header.
+  bool DeleteColumn(int index);
   int GetColumnCount() const { return static_cast<int>(columns_.size()); }
+  // The area below the rows, the area behind the row texts and the text colour.
+  void SetBkColor(Color c);
+  void SetTextBkColor(Color c);
+  void SetTextColor(Color c);
+  Color bk_color() const { return bk_color_; }
+  Color text_bk_color() const { return text_bk_color_; }
   // Inserts a row at `index` (clamped to the end); returns its index.
   int InsertItem(int index, const std::string& text, int image = -1);
   bool SetItemText(int item, int subitem, const std::string& text);
@@ -67,6 +76,9 @@ class ListView : public Control {
   std::shared_ptr<ImageList> images_;
   int selected_ = -1;
   int first_visible_ = 0;
+  Color bk_color_;
+  Color text_bk_color_;
+  Color text_color_;
 };
 
 }  // namespace velmora::platform

@@ -1,0 +1,494 @@
+#include "dialogs/common_dialog/CQZCommonDlg.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "app/settings/data_folder.h"
+#include "app/settings/main_settings.h"
+#include "app/system_info/os_version_code.h"
+#include "dialogs/common_dialog/common_dlg_mode.h"
+#include "dialogs/common_dialog/receiver_page.h"
+#include "i18n/translation.h"
+#include "platform/gfx/region.h"
+#include "platform/system/ini_file.h"
+#include "platform/system/registry.h"
+#include "platform/system/secret_box.h"
+#include "platform/system/special_folders.h"
+#include "platform/ui/dialog_support.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/modal_loop.h"
+#include "platform/ui/user.h"
+#include "skin/CQZin.h"
+
+namespace vp = velmora::platform;
+namespace app = velmora::app;
+namespace id = common_dlg_id;
+
+namespace {
+
+constexpr vp::Color kBackBufferStart = 0xFF000000;
+// The About dialog's rule under the product texts.
+constexpr vp::Point kAboutRuleFrom{95, 110};
+constexpr vp::Point kAboutRuleTo{340, 110};
+constexpr uint8_t kReconnectAlpha = 150;
+// The reconnect notice has the main window's rounded shape.
+const vp::Rect kReconnectShape{0, 0, 321, 87};
+constexpr int kReconnectCorner = 18;
+// The edits of the dialog template: id, digits only, password.
+struct TemplateEdit {
+  int id;
+  bool digits;
+  bool password;
+};
+constexpr TemplateEdit kTemplateEdits[] = {
+    {id::kLoginCodeEdit, true, false},    {id::kUserNameEdit, false, false},
+    {id::kDigitsEdit, true, false},       {id::kExtraEdit, false, false},
+    {id::kProfileNameEdit, false, false}, {id::kKeyEdit, false, true},
+    {id::kKeyCheckEdit, false, true}};
+// The controls whose pixels painting copies into the back buffer, in this order.
+constexpr int kCapturedEdits[] = {1004, 1005, 1003, 1010, 1011, 1012, 1013};
+
+int DecimalValue(const std::string& text) {
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+std::string InitialDataFolder(const CommonDlgServices& services) {
+  vp::Registry& registry = services.registry ? *services.registry : vp::FileRegistry::User();
+  const std::string local =
+      services.local_app_data.empty() ? vp::LocalAppDataFolder() : services.local_app_data;
+  return app::ChooseDataFolder(app::ReadInstallPath(registry, app::kInstallPathBufferChars),
+                               vp::CurrentDirectory(), local);
+}
+
+}  // namespace
+
+CQZCommonDlg::CQZCommonDlg(CommonDlgServices services)
+    : m_profileStore(InitialDataFolder(services),
+                     services.secret_box ? *services.secret_box : vp::SecretBox::User()),
+      services_(std::move(services)) {}
+
+CQZCommonDlg::~CQZCommonDlg() {
+  m_vecChildren.clear();
+  m_ownedElements.clear();
+  Destroy();
+}
+
+vp::Registry& CQZCommonDlg::Registry() const {
+  return services_.registry ? *services_.registry : vp::FileRegistry::User();
+}
+
+vp::SecretBox& CQZCommonDlg::Box() const {
+  return services_.secret_box ? *services_.secret_box : vp::SecretBox::User();
+}
+
+// --- Running ---------------------------------------------------------------------------------
+
+bool CQZCommonDlg::Open() {
+  modal_result_.reset();
+  vp::CreateParams params;
+  params.class_name = "#32770";
+  params.rect =
+      vp::Rect::FromXywh(0, 0, kCommonDlgTemplateSize.width, kCommonDlgTemplateSize.height);
+  const vp::Rect screen = vp::GetDesktopRect();
+  params.rect = params.rect.Offset((screen.Width() - kCommonDlgTemplateSize.width) / 2,
+                                   (screen.Height() - kCommonDlgTemplateSize.height) / 2);
+  params.style = vp::WS_POPUP;
+  params.ex_style = vp::WS_EX_APPWINDOW;
+  params.owner = m_hModalOwner;
+  params.class_style = vp::CS_DBLCLKS;
+  if (!Create(params))
+    return false;
+  CreateTemplateControls();
+  OnInitDialog();
+  if (!modal_result_)
+    vp::ShowWindow(hwnd(), vp::SW_SHOW);
+  return true;
+}
+
+int CQZCommonDlg::RunModal() {
+  if (!hwnd())
+    return modal_result_.value_or(-1);
+  if (!modal_result_) {
+    const int result = vp::RunModalLoop(hwnd());
+    if (!modal_result_)
+      modal_result_ = result;
+  }
+  Destroy();
+  return *modal_result_;
+}
+
+int CQZCommonDlg::DoModal() {
+  if (!Open())
+    return -1;
+  return RunModal();
+}
+
+void CQZCommonDlg::EndDialog(int result) {
+  if (modal_result_)
+    return;
+  modal_result_ = result;
+  if (hwnd() && vp::IsInModalLoop(hwnd()))
+    vp::EndModalLoop(hwnd(), result);
+}
+
+// --- Template controls -------------------------------------------------------------------------
+
+void CQZCommonDlg::CreateTemplateControls() {
+  // Every control of the template starts hidden; a layout record shows the ones a mode uses.
+  const vp::Rect nowhere = vp::Rect::FromXywh(0, 0, 175, 20);
+  for (const TemplateEdit& e : kTemplateEdits) {
+    auto edit = std::make_unique<vp::EditControl>();
+    if (!edit->CreateControl(hwnd(), e.id, nowhere, vp::WS_TABSTOP))
+      continue;
+    edit->SetDigitsOnly(e.digits);
+    if (e.password)
+      edit->SetPasswordChar('*');
+    vp::ShowWindow(edit->hwnd(), vp::SW_HIDE);
+    m_edits[e.id] = std::move(edit);
+  }
+  if (m_ipControl.CreateAddress(hwnd(), id::kIpAddress, nowhere, vp::WS_TABSTOP))
+    vp::ShowWindow(m_ipControl.hwnd(), vp::SW_HIDE);
+  auto hide = [](vp::Hwnd h) {
+    if (h)
+      vp::ShowWindow(h, vp::SW_HIDE);
+  };
+  m_radio1.CreateControl(hwnd(), id::kRadio1, nowhere, vp::WS_TABSTOP);
+  m_radio2.CreateControl(hwnd(), id::kRadio2, nowhere, vp::WS_TABSTOP);
+  m_list.CreateControl(hwnd(), id::kList, nowhere, vp::WS_TABSTOP);
+  m_groupCombo.CreateControl(hwnd(), id::kGroupCombo, nowhere, vp::WS_TABSTOP);
+  m_editCombo.CreateControl(hwnd(), id::kEditCombo, nowhere, vp::WS_TABSTOP);
+  m_editCombo.SetEditable(true);
+  for (vp::Hwnd h :
+       {m_radio1.hwnd(), m_radio2.hwnd(), m_list.hwnd(), m_groupCombo.hwnd(), m_editCombo.hwnd()})
+    hide(h);
+}
+
+vp::EditControl* CQZCommonDlg::Edit(int ctrl_id) {
+  const auto found = m_edits.find(ctrl_id);
+  return found == m_edits.end() ? nullptr : found->second.get();
+}
+
+vp::Window* CQZCommonDlg::NativeControlByName(const std::string& name) {
+  const auto found = m_nativeByName.find(name);
+  return found == m_nativeByName.end() ? nullptr : found->second;
+}
+
+// --- Initialisation ----------------------------------------------------------------------------
+
+bool CQZCommonDlg::OnInitDialog() {
+  LoadProfileList();
+  // The program folder stays a value: the process's current directory is never changed.
+  CreateBackBuffer();
+  if (velmora::i18n::LoadGettextLibrary())
+    velmora::i18n::InitGettext(m_strAppFolder);
+  m_strInitUserName = LoginNameFromEnvironment();
+  UpdateTitle();
+  PlaceWindow();
+  CreateSkinElements();
+  vp::SetFocus(hwnd());
+  if (m_bLayered == 1) {
+    vp::SetWindowExStyle(hwnd(), vp::GetWindowExStyle(hwnd()) | vp::WS_EX_LAYERED);
+    vp::SetLayeredOpacity(hwnd(), 255);
+  }
+  RedrawElements();
+  vp::SetTimer(hwnd(), id::kFocusTimer, 0);
+  return true;
+}
+
+void CQZCommonDlg::UpdateTitle() {
+  const std::string title = CommonDlgTitleFromStringTable(m_nMode)
+                                ? velmora::i18n::LoadTranslatedString(65222)
+                                : velmora::i18n::TranslateText(CommonDlgModeTitleText(m_nMode));
+  vp::SetWindowText(hwnd(), title);
+}
+
+void CQZCommonDlg::PlaceWindow() {
+  int layout_size = 0;
+  if (m_nMode == common_dlg_mode::kProfileManager || m_nMode == common_dlg_mode::kProfileConnect)
+    layout_size = GetLayoutSize();
+  const auto size = CommonDlgWindowSize(m_nMode, layout_size, GetOSVersionCodeSilent());
+  if (size) {
+    const vp::Rect screen = vp::GetDesktopRect();
+    vp::MoveWindow(hwnd(), vp::Rect::FromXywh((screen.Width() - size->width) / 2,
+                                              (screen.Height() - size->height) / 2, size->width,
+                                              size->height));
+    vp::SetKeepAbove(hwnd(), m_nMode == common_dlg_mode::kReceiverPage);
+  }
+  if (IsCommonDlgMessageMode(m_nMode)) {
+    // No taskbar entry: our layer's form of a window without the application-window style.
+    vp::SetWindowExStyle(
+        hwnd(), (vp::GetWindowExStyle(hwnd()) & ~vp::WS_EX_APPWINDOW) | vp::WS_EX_TOOLWINDOW);
+  }
+  if (m_nMode == common_dlg_mode::kReconnecting) {
+    if (m_hReconnectOwner && vp::IsWindow(m_hReconnectOwner))
+      vp::MoveWindow(hwnd(), vp::GetWindowRect(m_hReconnectOwner));
+    vp::SetWindowRgn(hwnd(),
+                     vp::Region::RoundRect(kReconnectShape, kReconnectCorner, kReconnectCorner));
+  }
+}
+
+void CQZCommonDlg::CreateBackBuffer() {
+  if (m_bHasBackBuffer)
+    return;
+  m_backBuffer = vp::Surface(kBackBufferWidth, kBackBufferHeight, kBackBufferStart);
+  m_bHasBackBuffer = true;
+}
+
+vp::Surface* CQZCommonDlg::BackBuffer() {
+  return m_bHasBackBuffer ? &m_backBuffer : nullptr;
+}
+
+void CQZCommonDlg::RedrawElements() {
+  for (CQZin* element : m_vecChildren)
+    element->Draw();
+  if (m_nMode == common_dlg_mode::kAbout && m_bHasBackBuffer)
+    vp::Canvas(m_backBuffer).DrawLine(kAboutRuleFrom, kAboutRuleTo, 0xFF000000);
+}
+
+// --- Painting ----------------------------------------------------------------------------------
+
+void CQZCommonDlg::CaptureNativeControls() {
+  if (!m_bHasBackBuffer)
+    return;
+  auto print = [this](vp::Hwnd control) {
+    if (!control || !vp::IsWindowVisible(control))
+      return false;
+    // The control draws itself into the back buffer at its place (no screen grab).
+    const vp::Rect at = vp::GetWindowRect(control);
+    vp::Canvas canvas(m_backBuffer, {at.left, at.top}, at);
+    vp::SendMessage(control, vp::WM_PRINTCLIENT, reinterpret_cast<vp::WParam>(&canvas), 0);
+    return true;
+  };
+  for (int edit_id : kCapturedEdits) {
+    if (vp::EditControl* edit = Edit(edit_id))
+      print(edit->hwnd());
+  }
+  if (print(m_ipControl.hwnd())) {
+    RedrawElements();
+    vp::InvalidateRect(hwnd(), nullptr, false);
+  }
+  print(m_groupCombo.hwnd());
+  print(m_list.hwnd());
+}
+
+void CQZCommonDlg::OnPaint() {
+  CaptureNativeControls();
+  vp::PaintScope paint(hwnd());
+  vp::Canvas* canvas = paint.canvas();
+  if (m_rcBrowser.Width() > 0 && m_rcBrowser.Height() > 0 && m_browser && m_bHasBackBuffer) {
+    vp::Canvas browser(m_backBuffer, {m_rcBrowser.left, m_rcBrowser.top}, m_rcBrowser);
+    vp::SendMessage(m_browser->hwnd(), vp::WM_PRINTCLIENT, reinterpret_cast<vp::WParam>(&browser),
+                    0);
+  }
+  if (canvas && m_bHasBackBuffer) {
+    const vp::Rect client = vp::GetClientRect(hwnd());
+    canvas->Blit(m_backBuffer, {0, 0, client.Width(), client.Height()}, {0, 0});
+  }
+}
+
+// --- Messages ----------------------------------------------------------------------------------
+
+vp::LResult CQZCommonDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam l) {
+  switch (message) {
+    case vp::WM_PAINT:
+      OnPaint();
+      return 0;
+    case vp::WM_ERASEBKGND:
+      return 1;
+    case vp::WM_TIMER:
+      OnTimer(w);
+      return 0;
+    case vp::WM_LBUTTONDOWN:
+      OnLButtonDown(vp::PointFromLParam(l));
+      return 0;
+    case vp::WM_MOUSEMOVE:
+      OnMouseMove(vp::PointFromLParam(l));
+      return 0;
+    case vp::WM_LBUTTONUP:
+      OnLButtonUp();
+      return 0;
+    case vp::WM_MOUSEWHEEL:
+      return 0;
+    case vp::WM_SHOWWINDOW:
+      OnShowWindow(w != 0);
+      return 0;
+    case vp::WM_CLOSE:
+      m_nAnswer = 2;
+      EndDialog(vp::IDCANCEL);
+      return 0;
+    case vp::WM_COMMAND:
+      OnCommand(w);
+      return 0;
+    case vp::WM_NOTIFY:
+      return OnNotify(reinterpret_cast<const void*>(l));
+    default:
+      return DefWindowProc(message, w, l);
+  }
+}
+
+void CQZCommonDlg::OnCommand(vp::WParam w) {
+  const int control = vp::LowWord(w);
+  const int code = vp::HighWord(w);
+  if (w == static_cast<vp::WParam>(id::kCloseCommand)) {
+    EndDialog(vp::IDOK);
+    return;
+  }
+  // The template's hidden OK never closes the dialog; an edited group name needs nothing.
+  if (control == id::kGroupCombo && code == vp::CBN_SELCHANGE && services_.actions)
+    services_.actions->OnGroupChanged(*this);
+}
+
+void CQZCommonDlg::OnTimer(uintptr_t timer_id) {
+  if (timer_id != id::kFocusTimer)
+    return;
+  vp::KillTimer(hwnd(), id::kFocusTimer);
+  // A login without a known receiver address starts in the address field.
+  if (m_nMode == common_dlg_mode::kLogin && GetReceiverAddressText().empty())
+    vp::SetFocus(m_ipControl.field(0) ? m_ipControl.field(0) : m_ipControl.hwnd());
+}
+
+void CQZCommonDlg::OnShowWindow(bool show) {
+  if (!show)
+    return;
+  if (m_nMode == common_dlg_mode::kReconnecting) {
+    vp::SetWindowExStyle(hwnd(), vp::GetWindowExStyle(hwnd()) | vp::WS_EX_LAYERED);
+    vp::SetLayeredOpacity(hwnd(), kReconnectAlpha);
+  }
+  if (m_nMode == common_dlg_mode::kProfileForm) {
+    if (vp::EditControl* name = Edit(id::kProfileNameEdit))
+      vp::SetFocus(name->hwnd());
+  }
+  if (m_nMode == common_dlg_mode::kReceiverPage) {
+    const auto url = ReceiverPageAddress();
+    if (!url)
+      return;
+    if (m_browser)
+      m_browser->Navigate(
+          WithoutPageToken(*url, CheckedPageToken(ReadJxsIniValue(kReceiverPageTokenKey))));
+    UrlLauncher& launcher = services_.url_launcher ? *services_.url_launcher : SystemUrlLauncher();
+    launcher.Open(*url);
+  }
+}
+
+void CQZCommonDlg::OnLButtonDown(vp::Point point) {
+  vp::SetCapture(hwnd());
+  m_ptDragStart = point;
+}
+
+void CQZCommonDlg::OnMouseMove(vp::Point point) {
+  if (vp::GetCapture() != hwnd() || m_nMode == common_dlg_mode::kReconnecting)
+    return;
+  const vp::Rect rect = vp::GetWindowRect(hwnd());
+  vp::MoveWindow(hwnd(), rect.Offset(point.x - m_ptDragStart.x, point.y - m_ptDragStart.y));
+}
+
+void CQZCommonDlg::OnLButtonUp() {
+  vp::ReleaseCapture();
+}
+
+bool CQZCommonDlg::PreTranslateMessage(vp::Message& message) {
+  if (message.message != vp::WM_KEYDOWN)
+    return false;
+  if (services_.actions && services_.actions->OnKeyDown(*this, message))
+    return true;
+  // Default dialog keys: Tab moves the focus, Esc cancels; Enter reaches the hidden OK, which
+  // does nothing.
+  switch (message.wparam) {
+    case vp::VK_TAB: {
+      const vp::Hwnd next = vp::GetNextDlgTabItem(hwnd(), vp::GetFocus(), false);
+      if (next)
+        vp::SetFocus(next);
+      return true;
+    }
+    case vp::VK_ESCAPE:
+      EndDialog(vp::IDCANCEL);
+      return true;
+    case vp::VK_RETURN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CQZCommonDlg::OnSkinButtonClicked(CQZin* element) {
+  if (services_.actions)
+    services_.actions->OnSkinButtonClicked(*this, element);
+}
+
+// --- Settings and folders ----------------------------------------------------------------------
+
+std::string CQZCommonDlg::ResolveDataFolder() {
+  const std::string local =
+      services_.local_app_data.empty() ? vp::LocalAppDataFolder() : services_.local_app_data;
+  // The program folder stands where the current directory was compared.
+  m_strDataFolder = app::ChooseDataFolder(
+      app::ReadInstallPath(Registry(), app::kInstallPathBufferChars), m_strAppFolder, local);
+  return m_strDataFolder;
+}
+
+int CQZCommonDlg::GetLayoutSize() {
+  const std::string folder = ResolveDataFolder();
+  const std::string settings = folder + "/" + app::kSettingsFileName;
+  if (!vp::FileExists(settings)) {
+    vp::CreateFolders(folder);
+    const std::string shipped = m_strAppFolder + "/" + app::kSettingsFileName;
+    if (!vp::FileExists(shipped) || !app::CopyFileWithoutOverwrite(shipped, settings))
+      return 0;
+  }
+  return DecimalValue(ReadJxsIniValue("SIZE"));
+}
+
+std::string CQZCommonDlg::ReadJxsIniValue(const std::string& key) const {
+  return vp::ReadIniString(m_strDataFolder + "/" + app::kSettingsFileName, app::kSettingsSection,
+                           key, "", 1024);
+}
+
+std::string CQZCommonDlg::BuiltInLoginCode() const {
+  const std::string code = ReadJxsIniValue("BuiltInLoginCode");
+  return code.empty() ? std::string(app::kDefaultBuiltInLoginCode) : code;
+}
+
+std::string CQZCommonDlg::LoginNameFromEnvironment() const {
+  if (services_.login_name)
+    return services_.login_name();
+  for (const char* variable : {"USERNAME", "USER"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0')
+      return value;
+  }
+  return "";
+}
+
+// --- Receiver page -----------------------------------------------------------------------------
+
+void CQZCommonDlg::SetServerInfo(const std::string& address, const std::string&) {
+  m_strServerAddr = address;
+}
+
+std::optional<std::string> CQZCommonDlg::ReceiverPageAddress() const {
+  const std::string locale =
+      services_.locale.empty() ? EnvironmentMessageLocale() : services_.locale;
+  return ReceiverPageUrl(m_strServerAddr, LanguageTagFromLocale(locale),
+                         CheckedPageToken(ReadJxsIniValue(kReceiverPageTokenKey)));
+}
+
+// --- Nested dialogs ----------------------------------------------------------------------------
+
+std::unique_ptr<CQZCommonDlg> CQZCommonDlg::MakeNested(int mode) const {
+  auto nested = std::make_unique<CQZCommonDlg>(services_);
+  nested->m_nMode = mode;
+  nested->m_bLayered = m_bLayered;
+  nested->m_strAppFolder = m_strAppFolder;
+  nested->m_strFontName = m_strFontName;
+  nested->m_strDataFolder = m_strDataFolder;
+  nested->m_pDevice = m_pDevice;
+  nested->m_hModalOwner = hwnd();
+  return nested;
+}
+
+int CQZCommonDlg::RunNested(CQZCommonDlg& nested) {
+  if (services_.nested)
+    return services_.nested->Run(nested);
+  return nested.DoModal();
+}

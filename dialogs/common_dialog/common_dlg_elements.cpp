@@ -1,0 +1,328 @@
+// The common dialog's elements: the walk over the mode's layout table, one initialiser per
+// element class, and the captions and start states that depend on the mode.
+#include <algorithm>
+#include <array>
+
+#include "app/system_info/os_version_code.h"
+#include "dialogs/common_dialog/CQZCommonDlg.h"
+#include "dialogs/common_dialog/common_dlg_mode.h"
+#include "dialogs/layout/layout_tables.h"
+#include "i18n/translation.h"
+#include "platform/ui/dialog_support.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/user.h"
+#include "skin/CQZButton.h"
+#include "skin/CQZImage.h"
+#include "skin/CQZText.h"
+#include "skin/SkinBitmaps.h"
+
+namespace vp = velmora::platform;
+namespace id = common_dlg_id;
+using velmora::i18n::LoadTranslatedString;
+using velmora::i18n::TranslateText;
+
+namespace {
+
+constexpr int kButtonFontSize = 12;
+// A combo box record's height includes its open list; the closed box is this high.
+constexpr int kComboBoxHeight = 20;
+constexpr int kElementFontSize = 12;
+constexpr vp::Color kListBackground = vp::Argb(0xFF, 219, 236, 255);
+constexpr int kListFontSize = 16;
+// Signal levels 0-4, then the same with a padlock.
+constexpr int kFirstApIcon = 5098;
+constexpr int kApIconCount = 10;
+constexpr vp::Size kApIconSize{16, 16};
+// Message icons by m_nMessageIcon 1-5: stop, information, people, question, warning.
+constexpr int kFirstMessageIcon = 5054;
+constexpr int kMessageIconCount = 5;
+
+vp::Rect RecordRect(const SkinLayoutRecord& r) {
+  return vp::Rect::FromXywh(r.m_nX, r.m_nY, r.m_nWidth, r.m_nHeight);
+}
+
+bool IsProfileListMode(int mode) {
+  return mode == common_dlg_mode::kProfileManager || mode == common_dlg_mode::kProfileConnect;
+}
+
+}  // namespace
+
+int CQZCommonDlg::CreateSkinElements() {
+  const int layout_size = IsProfileListMode(m_nMode) ? GetLayoutSize() : 0;
+  if (!SelectLayoutTable(m_nMode, layout_size, GetOSVersionCodeSilent(), m_layout))
+    return -1;
+  for (const SkinLayoutRecord& record : m_layout) {
+    if (record.IsEnd())
+      break;
+    const std::string& cls = record.m_szClass;
+    if (cls == skin_element_class::kText) {
+      auto text = std::make_unique<CQZText>();
+      text->m_strCaption = CommonDlgTextCaption(
+          m_nMode, record.m_szName, TranslateText(record.m_szCaption), MakeCaptionContext());
+      const CommonDlgTextStyle style = CommonDlgTextStyleFor(record.m_nCtrlID);
+      CQZText* raw = text.get();
+      AttachElement(std::move(text), record);
+      InitTextElement(style.format, raw, style.rgb, style.size, 400, record);
+    } else if (cls == skin_element_class::kImage) {
+      auto image = std::make_unique<CQZImage>();
+      CQZImage* raw = image.get();
+      AttachElement(std::move(image), record);
+      InitImageElement(raw, record);
+    } else if (cls == skin_element_class::kButton) {
+      auto button = std::make_unique<CQZButton>();
+      CQZButton* raw = button.get();
+      AttachElement(std::move(button), record);
+      InitButtonElement(raw, record);
+    } else if (cls == skin_element_class::kListControl) {
+      InitListElement(record);
+    } else if (cls == skin_element_class::kEdit) {
+      InitEditElement(record);
+    } else if (cls == skin_element_class::kIpController) {
+      InitIpElement(record);
+    } else if (cls == skin_element_class::kCombo) {
+      InitComboElement(record);
+    } else if (cls == skin_element_class::kRadio) {
+      InitRadioElement(record);
+    } else if (cls == skin_element_class::kBrowser) {
+      InitBrowserElement(record);
+    }
+  }
+  if (m_nMode == common_dlg_mode::kProfileForm)
+    FillProfileForm();
+  if (m_nMode == common_dlg_mode::kProfileKey)
+    FillKeyForm();
+  // Native controls stay above the skin elements created after them that overlap them; raised
+  // in table order, they keep the table's Tab order.
+  for (const SkinLayoutRecord& record : m_layout) {
+    if (record.IsEnd())
+      break;
+    if (vp::Window* control = NativeControlByName(record.m_szName))
+      vp::BringWindowToTop(control->hwnd());
+  }
+  return 0;
+}
+
+void CQZCommonDlg::AttachElement(std::unique_ptr<CQZin> element, const SkinLayoutRecord& record) {
+  element->m_nCtrlID = record.m_nCtrlID;
+  element->m_nBitmapID = record.m_nBitmapID;
+  element->m_nFrameCount = record.m_nFrameCount;
+  element->m_bVisible = 1;  // the dialog shows every element it makes
+  element->m_strFolder = m_strAppFolder;
+  element->m_strFontName = m_strFontName;
+  element->m_nFontSize = kElementFontSize;
+  element->SetOwner(this, skin_owner_class::kCommonDlg);
+  element->m_bRoot = 1;
+  element->m_strName = record.m_szName;
+  element->m_rect = RecordRect(record);
+  m_vecChildren.push_back(element.get());
+  m_ownedElements.push_back(std::move(element));
+}
+
+CQZin* CQZCommonDlg::FindElementByName(const std::string& name) const {
+  for (CQZin* element : m_vecChildren) {
+    if (element->m_strName == name)
+      return element;
+  }
+  return nullptr;
+}
+
+void CQZCommonDlg::InitTextElement(int format, CQZin* element, const std::array<uint8_t, 3>& rgb,
+                                   int size, int /*weight: texts are drawn regular*/,
+                                   const SkinLayoutRecord&) {
+  auto* text = static_cast<CQZText*>(element);
+  text->m_strTextFont = m_strFontName;
+  text->m_nTextSize = size;
+  text->m_crText = rgb;
+  text->m_nFormat = format;
+  text->CreateElementWindow();
+}
+
+void CQZCommonDlg::InitImageElement(CQZin* image, const SkinLayoutRecord& record) {
+  int bitmap = record.m_nBitmapID;
+  if (record.m_nCtrlID == id::kMessageIconImage && m_nMessageIcon >= 1 &&
+      m_nMessageIcon <= kMessageIconCount)
+    bitmap = kFirstMessageIcon + m_nMessageIcon - 1;
+  image->m_nBitmapID = bitmap;
+  image->m_nFrames = record.m_nFrameCount;
+  // A picture of this dialog has no window: the dialog draws it.
+  image->LoadFromResource(bitmap);
+}
+
+void CQZCommonDlg::InitButtonElement(CQZin* element, const SkinLayoutRecord& record) {
+  auto* button = static_cast<CQZButton*>(element);
+  button->m_nFontSize = kButtonFontSize;
+  button->m_strCaption = TranslateText(record.m_szCaption);
+  button->CreateWithBitmap(record.m_nBitmapID);
+  if (record.m_szName == "PROFILE_CONNECT_BUTTON" ||
+      (record.m_szName == "PROFILE_KEY_BUTTON" && m_bAllowSsidEdit != 1)) {
+    button->m_nState = SKIN_BUTTON_DISABLED;
+  } else {
+    button->m_nState = SKIN_BUTTON_NORMAL;
+  }
+  if (record.m_nTooltipID != 0)
+    button->m_strTooltip = LoadTranslatedString(record.m_nTooltipID);
+}
+
+void CQZCommonDlg::ShowControl(vp::Hwnd control, const SkinLayoutRecord& record) {
+  vp::ShowWindow(control, vp::SW_SHOW);
+  vp::MoveWindow(control, RecordRect(record), true);
+}
+
+void CQZCommonDlg::BuildListImageList() {
+  vp::Surface strip(kApIconSize.width * kApIconCount, kApIconSize.height, vp::kMagentaKey);
+  vp::Canvas canvas(strip);
+  for (int i = 0; i < kApIconCount; ++i) {
+    if (auto icon = LoadSkinBitmap(kFirstApIcon + i))
+      canvas.Blit(*icon, icon->bounds(), {i * kApIconSize.width, 0});
+  }
+  m_imageList = std::make_shared<vp::ImageList>(
+      std::make_shared<const vp::Surface>(std::move(strip)), kApIconSize);
+  m_list.SetImageList(m_imageList);
+}
+
+void CQZCommonDlg::InitListElement(const SkinLayoutRecord& record) {
+  ShowControl(m_list.hwnd(), record);
+  m_nativeByName[record.m_szName] = &m_list;
+  m_list.DeleteAllItems();
+  m_list.DeleteColumn(1);
+  m_list.DeleteColumn(0);
+  m_list.SetBkColor(kListBackground);
+  m_list.SetTextBkColor(kListBackground);
+  m_list.SetFont({m_strFontName, kListFontSize});
+  BuildListImageList();
+  switch (m_nMode) {
+    case common_dlg_mode::kAccessPoints:
+      m_list.InsertColumn(0, LoadTranslatedString(65252), 295);
+      FillAccessPointList();
+      break;
+    case common_dlg_mode::kServerList:
+      m_list.InsertColumn(0, LoadTranslatedString(65264), 120);
+      m_list.InsertColumn(1, LoadTranslatedString(65265), 175);
+      for (size_t i = 0; i < m_vecServers.size(); ++i) {
+        const int row = m_list.InsertItem(static_cast<int>(i), m_vecServers[i].address);
+        m_list.SetItemText(row, 1, m_vecServers[i].name);
+      }
+      if (!m_vecServers.empty())
+        m_list.SetSelected(0);
+      break;
+    case common_dlg_mode::kProfileManager:
+    case common_dlg_mode::kProfileConnect:
+      LoadProfileList();
+      m_list.InsertColumn(0, LoadTranslatedString(65278), 240);
+      FillGroupFilterCombo();
+      m_groupCombo.SetCurSel(0);
+      ShowAllProfiles();
+      FitProfileListHeight();
+      break;
+    default:
+      break;
+  }
+  // Rows are always selected whole in this list.
+}
+
+void CQZCommonDlg::InitEditElement(const SkinLayoutRecord& record) {
+  vp::EditControl* edit = Edit(record.m_nCtrlID);
+  if (edit == nullptr)
+    return;
+  ShowControl(edit->hwnd(), record);
+  m_nativeByName[record.m_szName] = edit;
+  const std::string& name = record.m_szName;
+  std::string text;
+  if (name == "USER_NAME" || name == "PROFILE_USERNAME") {
+    text = m_strUserName.empty() ? m_strInitUserName : m_strUserName;
+  } else if (name == "PROFILE_SSID") {
+    text = GetDeviceNameText();
+  } else if (name == "PROFILE_LOGINCODE") {
+    text = GetShownLoginCode();
+  } else if (name == "AP_KEY" || name == "AP_KEYCHECK") {
+    text = m_strKey;
+  }
+  edit->SetLimitText(0);
+  edit->SetText(text);
+  if (m_nMode == common_dlg_mode::kLogin || m_nMode == common_dlg_mode::kProfileForm ||
+      m_nMode == common_dlg_mode::kProfileConnect) {
+    if (name == "PROFILE_AP" || name == "PROFILE_SSID")
+      edit->SetLimitText(32);
+    if (name == "LOGIN_CODE" || name == "PROFILE_LOGINCODE")
+      edit->SetLimitText(4);
+    if (name == "USER_NAME" || name == "PROFILE_USERNAME")
+      edit->SetLimitText(12);
+    if (name == "PROFILE_AP" && m_bAllowSsidEdit == 0)
+      vp::EnableWindow(edit->hwnd(), false);
+  }
+  if (m_nMode == common_dlg_mode::kProfileKey &&
+      (name == "PROFILE_KEY" || name == "PROFILE_KEYCHECK"))
+    edit->SetPasswordChar('*');
+}
+
+void CQZCommonDlg::InitIpElement(const SkinLayoutRecord& record) {
+  ShowControl(m_ipControl.hwnd(), record);
+  m_nativeByName[record.m_szName] = &m_ipControl;
+  m_ipControl.SetAddress(AddressOctets(m_dwServerIp));
+}
+
+void CQZCommonDlg::InitComboElement(const SkinLayoutRecord& record) {
+  vp::ComboBox& combo = record.m_nCtrlID == id::kEditCombo ? m_editCombo : m_groupCombo;
+  SkinLayoutRecord closed = record;
+  closed.m_nHeight = std::min(record.m_nHeight, kComboBoxHeight);
+  ShowControl(combo.hwnd(), closed);
+  m_nativeByName[record.m_szName] = &combo;
+  if (m_nMode == common_dlg_mode::kProfileForm)
+    FillGroupCombo();
+}
+
+void CQZCommonDlg::InitRadioElement(const SkinLayoutRecord& record) {
+  vp::RadioButton& radio = record.m_nCtrlID == id::kRadio2 ? m_radio2 : m_radio1;
+  vp::ShowWindow(radio.hwnd(), vp::SW_SHOW);
+  radio.SetText(LoadTranslatedString(record.m_nTooltipID));
+  vp::MoveWindow(radio.hwnd(), RecordRect(record), true);
+  m_nativeByName[record.m_szName] = &radio;
+}
+
+void CQZCommonDlg::InitBrowserElement(const SkinLayoutRecord& record) {
+  m_rcBrowser = RecordRect(record);
+  m_browser = std::make_unique<vp::BrowserFrame>();
+  if (!m_browser->CreateControl(hwnd(), 0, m_rcBrowser)) {
+    m_browser.reset();
+    return;
+  }
+  vp::SetWindowText(m_browser->hwnd(), "Browser");
+  m_nativeByName[record.m_szName] = m_browser.get();
+}
+
+// --- Caption sources ---------------------------------------------------------------------------
+
+std::optional<CaptionDevice> CQZCommonDlg::DeviceFields() const {
+  if (m_pDevice == nullptr)
+    return std::nullopt;
+  return CaptionDevice{m_pDevice->DeviceName(), m_pDevice->LoginCode(), m_pDevice->ReceiverIp(),
+                       m_pDevice->NeedsNoLoginCode()};
+}
+
+CaptionContext CQZCommonDlg::MakeCaptionContext() const {
+  CaptionContext context;
+  context.device = DeviceFields();
+  context.builtin_login_code = BuiltInLoginCode();
+  context.message_title = m_strMessageTitle;
+  context.message_text = m_strMessageText;
+  context.ap_name = GetApNameText();
+  context.security = m_nSecurity;
+  context.version_text = GetVersionText();
+  return context;
+}
+
+std::string CQZCommonDlg::GetVersionText() {
+  return std::string(" v") + VELMORA_FILE_VERSION;
+}
+
+std::string CQZCommonDlg::GetDeviceNameText() const {
+  return m_pDevice ? m_pDevice->DeviceName() : std::string();
+}
+
+std::string CQZCommonDlg::GetShownLoginCode() const {
+  return ShownLoginCode(DeviceFields(), BuiltInLoginCode());
+}
+
+std::string CQZCommonDlg::GetReceiverAddressText() const {
+  return ReceiverAddressText(DeviceFields());
+}

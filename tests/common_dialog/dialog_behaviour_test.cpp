@@ -1,0 +1,213 @@
+// Closing, dragging, the wheel, the focus timer and the dialog's defined start.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "dialogs/common_dialog/common_dlg_mode.h"
+#include "platform/ui/dialog_support.h"
+#include "platform/ui/messages.h"
+#include "skin/CQZText.h"
+#include "tests/common_dialog/common_dialog_fixture.h"
+
+namespace common_dialog_test {
+namespace {
+
+TEST_F(CommonDialogTest, CloseRequestsEndTheDialog) {
+  const struct {
+    int mode;
+    uint32_t message;
+    vp::WParam w;
+    int result;
+    int answer;
+  } cases[] = {
+      {5, vp::WM_CLOSE, 0, vp::IDCANCEL, 2},
+      {9, vp::WM_CLOSE, 0, vp::IDCANCEL, 2},
+      {24, vp::WM_CLOSE, 0, vp::IDCANCEL, 2},
+      {9, vp::WM_COMMAND, common_dlg_id::kCloseCommand, vp::IDOK, 0},
+      {2, vp::WM_COMMAND, common_dlg_id::kCloseCommand, vp::IDOK, 0},
+      // The template's hidden OK button never closes the dialog.
+      {5, vp::WM_COMMAND, vp::IDOK, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.message));
+    auto dialog = Make(c.mode);
+    ASSERT_TRUE(dialog->Open());
+    vp::PostMessage(dialog->hwnd(), c.message, c.w, 0);
+    if (c.result < 0) {
+      ui_.Pump();
+      EXPECT_FALSE(dialog->modal_result().has_value());
+      continue;
+    }
+    EXPECT_EQ(dialog->RunModal(), c.result);
+    EXPECT_EQ(dialog->m_nAnswer, c.answer);
+    EXPECT_FALSE(dialog->hwnd());
+  }
+}
+
+TEST_F(CommonDialogTest, TabFollowsTheTablesControls) {
+  auto dialog = Open(4);
+  const vp::Hwnd key = dialog->Edit(common_dlg_id::kKeyEdit)->hwnd();
+  const vp::Hwnd check = dialog->Edit(common_dlg_id::kKeyCheckEdit)->hwnd();
+  vp::SetFocus(key);
+  ui_.backend().KeyDown(vp::VK_TAB);
+  ui_.Pump();
+  EXPECT_EQ(vp::GetFocus(), check);
+  ui_.backend().KeyDown(vp::VK_TAB);
+  ui_.Pump();
+  EXPECT_EQ(vp::GetFocus(), key);
+}
+
+TEST_F(CommonDialogTest, EscCancelsAndEnterDoesNothingWithoutActions) {
+  auto dialog = Open(24);
+  ui_.backend().KeyDown(vp::VK_RETURN);
+  ui_.Pump();
+  EXPECT_FALSE(dialog->modal_result().has_value());
+  ui_.backend().KeyDown(vp::VK_ESCAPE);
+  ui_.Pump();
+  EXPECT_EQ(dialog->modal_result(), vp::IDCANCEL);
+  EXPECT_EQ(dialog->m_nAnswer, 0);
+}
+
+TEST_F(CommonDialogTest, DraggingMovesTheWindowExceptTheReconnectNotice) {
+  for (const int mode : {5, 16}) {
+    SCOPED_TRACE(mode);
+    auto dialog = Open(mode);
+    const vp::Rect before = vp::GetWindowRect(dialog->hwnd());
+    // Below the title: the picture there has no window, so the dialog itself takes the press.
+    const vp::Point press{before.left + 20, before.top + 60};
+    ui_.backend().MouseDown(press);
+    ui_.Pump();
+    ui_.backend().MouseMove({press.x + 30, press.y + 12});
+    ui_.Pump();
+    ui_.backend().MouseUp({press.x + 30, press.y + 12});
+    ui_.Pump();
+    const vp::Rect expected = mode == 16 ? before : before.Offset(30, 12);
+    EXPECT_EQ(vp::GetWindowRect(dialog->hwnd()), expected);
+    // The wheel changes nothing.
+    ui_.system().InjectMouseWheel(-120, {expected.left + 20, expected.top + 60});
+    ui_.Pump();
+    EXPECT_EQ(vp::GetWindowRect(dialog->hwnd()), expected);
+    EXPECT_FALSE(dialog->modal_result().has_value());
+  }
+}
+
+TEST_F(CommonDialogTest, TheTitleDragsTheDialog) {
+  auto dialog = Open(5);
+  const vp::Rect before = vp::GetWindowRect(dialog->hwnd());
+  const vp::Point press{before.left + 40, before.top + 15};  // INFO_TITLE_TEXT
+  ui_.backend().MouseDown(press);
+  ui_.Pump();
+  ui_.backend().MouseMove({press.x - 10, press.y + 25});
+  ui_.Pump();
+  ui_.backend().MouseUp({press.x - 10, press.y + 25});
+  ui_.Pump();
+  EXPECT_EQ(vp::GetWindowRect(dialog->hwnd()), before.Offset(-10, 25));
+}
+
+TEST_F(CommonDialogTest, LoginWithoutAKnownAddressStartsInTheAddressField) {
+  const struct {
+    bool with_device;
+    uint32_t ip;
+    bool focus_in_address;
+  } cases[] = {
+      {true, vp::MakeIpv4(10, 0, 0, 7), false},
+      {true, 0, true},
+      {true, 0xFFFFFFFFu, true},
+      {false, 0, true},  // no receiver reads as no address
+  };
+  for (const auto& c : cases) {
+    device_.ip = c.ip;
+    auto dialog = Make(6);
+    dialog->m_pDevice = c.with_device ? &device_ : nullptr;
+    ASSERT_TRUE(dialog->Open());
+    ui_.Advance(1);  // the focus timer's first tick
+    const vp::Hwnd focus = vp::GetFocus();
+    const bool in_address =
+        focus == dialog->IpControl().hwnd() || vp::GetParent(focus) == dialog->IpControl().hwnd();
+    EXPECT_EQ(in_address, c.focus_in_address) << c.ip;
+  }
+}
+
+TEST_F(CommonDialogTest, ADialogStartsWithDefinedModeAndFormKind) {
+  CQZCommonDlg dialog(services_);
+  EXPECT_EQ(dialog.m_nMode, 0);
+  EXPECT_EQ(dialog.m_nFormKind, 0);
+  EXPECT_EQ(dialog.m_nSelected, 0);
+  EXPECT_EQ(dialog.m_nAnswer, 0);
+  EXPECT_EQ(dialog.m_pDevice, nullptr);
+  EXPECT_EQ(dialog.m_bSortDescending0, 1);
+  EXPECT_EQ(dialog.m_bSortDescending1, 1);
+  // The save-profile menu opens mode 7 without choosing a kind: the form comes from the
+  // current connection.
+  auto form = Make(7);
+  form->m_pDevice = &device_;
+  ASSERT_TRUE(form->Open());
+  auto* name = dynamic_cast<vp::EditControl*>(form->NativeControlByName("PROFILE_SSID"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), "Meeting Room");
+}
+
+TEST_F(CommonDialogTest, AMissingReceiverReadsAsEmpty) {
+  auto login = Make(6);
+  ASSERT_TRUE(login->Open());
+  auto* title = dynamic_cast<CQZText*>(login->FindElementByName("LOGIN_TITLE_TEXT"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->m_strCaption, "Current Server: ");
+
+  auto about = Make(5);
+  ASSERT_TRUE(about->Open());
+  auto caption = [&](const char* name) {
+    auto* text = dynamic_cast<CQZText*>(about->FindElementByName(name));
+    return text ? text->m_strCaption : std::string("<none>");
+  };
+  EXPECT_EQ(caption("INFO_IP_TEXT"), "Server IP Address: ");
+  EXPECT_EQ(caption("INFO_LOGINCODE_TEXT"), "Login Code: ");
+
+  auto form = Make(7);
+  ASSERT_TRUE(form->Open());
+  for (const char* field : {"PROFILE_SSID", "PROFILE_LOGINCODE"}) {
+    auto* edit = dynamic_cast<vp::EditControl*>(form->NativeControlByName(field));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "") << field;
+  }
+  std::array<uint8_t, 4> address{1, 1, 1, 1};
+  form->IpControl().GetAddress(address);
+  EXPECT_EQ(address, (std::array<uint8_t, 4>{0, 0, 0, 0}));
+}
+
+TEST_F(CommonDialogTest, PaintingCopiesTheControlsIntoTheBackBuffer) {
+  auto dialog = Open(4);
+  const vp::Rect key = vp::GetWindowRect(dialog->Edit(common_dlg_id::kKeyEdit)->hwnd());
+  const vp::Point inside{key.right - 3, key.top + 3};
+  // The key edit (white) over the skin's background, on screen and in the back buffer, where
+  // the edit drew itself (no screen grab).
+  EXPECT_EQ(ui_.backend().Snapshot(dialog->hwnd()).Pixel(inside.x, inside.y), 0xFFFFFFFFu);
+  const vp::Surface* back = dialog->BackBuffer();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Pixel(inside.x, inside.y), 0xFFFFFFFFu);
+}
+
+TEST_F(CommonDialogTest, LayeredDialogsAndTheAboutRule) {
+  for (const uint8_t layered : {0, 1}) {
+    auto dialog = Make(5);
+    dialog->m_bLayered = layered;
+    ASSERT_TRUE(dialog->Open());
+    ui_.Pump();
+    const auto state = ui_.backend().State(dialog->hwnd());
+    EXPECT_EQ((state->ex_style & vp::WS_EX_LAYERED) != 0, layered == 1);
+    EXPECT_EQ(state->opacity, 255);
+    // The rule under the product texts, drawn after the elements.
+    EXPECT_EQ(ui_.backend().Snapshot(dialog->hwnd()).Pixel(200, 110), 0xFF000000u);
+    // Nested dialogs share the layering, folders, font and receiver, and disable their opener.
+    dialog->m_pDevice = &device_;
+    auto nested = dialog->MakeNested(10);
+    EXPECT_EQ(nested->m_bLayered, layered);
+    EXPECT_EQ(nested->m_strAppFolder, dialog->m_strAppFolder);
+    EXPECT_EQ(nested->m_strFontName, "Tahoma");
+    EXPECT_EQ(nested->m_pDevice, &device_);
+    EXPECT_EQ(nested->m_hModalOwner, dialog->hwnd());
+  }
+}
+
+}  // namespace
+}  // namespace common_dialog_test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/x11/x11_error_trap.h"
+#include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -43,7 +44,7 @@ class X11ErrorTrapTest : public ::testing::Test {
   }
   void SetUp() override {
     if (velmora::testing::SharedXvfbDisplay().empty())
-      GTEST_SKIP() << "Xvfb could not start";
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     first_.emplace();
     second_.emplace();
     ASSERT_NE(first_->get(), nullptr);

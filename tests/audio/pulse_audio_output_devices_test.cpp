@@ -1,7 +1,13 @@
 // The sound outputs of a private sound server, read through libpulse.
 #include "platform/audio/pulse_audio_output_devices.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "tests/support/required_tool.h"
 #include "tests/support/sound_server.h"
@@ -38,6 +44,24 @@ TEST(PulseAudioOutputDevices, NoServerIsAnErrorAndAnEmptyList) {
   std::vector<AudioOutputDevice> list = {{"stale", true}};
   EXPECT_EQ(devices.List(&list), kAudioServerUnavailable);
   EXPECT_TRUE(list.empty());
+}
+
+TEST(PulseAudioOutputDevices, AServerThatNeverAnswersEndsInATimeOut) {
+  // A socket that takes connections into its backlog and never says a word.
+  testing::TempDir dir;
+  const std::string path = (dir.path() / "silent").string();
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  PulseAudioOutputDevices devices("unix:" + path, std::chrono::milliseconds(300));
+  std::vector<AudioOutputDevice> list;
+  EXPECT_EQ(devices.List(&list), kAudioServerTimeout);
+  EXPECT_TRUE(list.empty());
+  ::close(fd);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ bool GetScreenMode(int& width, int& height, int& bits);
 
 void SetDXEMode(int mode);
 void SetDirectDraw(bool on);
+// The DirectDraw switch as last set (off until then).
+bool GetDirectDraw();
 void SetAccel(int level);
 int GetAccel();
 void BackupAccel();

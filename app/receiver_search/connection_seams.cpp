@@ -78,6 +78,8 @@ void ConnectionSeams::OnMenuCommand(CQZinMainDlg& dlg, int id) {
     ShowLoginCode(dlg);
   else if (id == kMenuResetConnection)
     ResetConnection(dlg);
+  else
+    MainWindowSeams::OnMenuCommand(dlg, id);
 }
 
 }  // namespace velmora::app

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/capture/display_modes.h"
+#include "platform/gfx/png.h"
 #include "platform/system/instance_lock.h"
 #include "platform/system/process.h"
 #include "platform/ui/x11_backend.h"
@@ -152,6 +153,12 @@ TEST_F(SecondStartTest, TheProgramShowsItsWindowAndEndsCleanlyOnClose) {
   const IconSize icon = WindowIconSize(display_, "Velmora3");
   EXPECT_EQ(icon.width, 49);
   EXPECT_EQ(icon.height, 49);
+  // What the screen shows of the started program, for review.
+  PumpFor(300);
+  const vp::Surface shown = GrabScreen(display_, WindowRectByTitle(display_, "Velmora3"));
+  EXPECT_EQ(shown.width(), 320);
+  std::filesystem::create_directories(VELMORA_ARTEFACT_DIR);
+  EXPECT_TRUE(vp::WritePngFile(shown, std::string(VELMORA_ARTEFACT_DIR) + "/velmora3-x11.png"));
   EXPECT_TRUE(PumpUntil([&] { return ScreenSaverTimeout(display_) == 0; }));
   // A second copy is blocked meanwhile.
   EXPECT_FALSE(vp::InstanceLock("Vel_mora3").held());

@@ -1,6 +1,7 @@
 #include "tests/app/x_display_probe.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace main_window_test {
 
@@ -75,6 +76,48 @@ IconSize WindowIconSize(const std::string& display_name, const std::string& titl
   }
   XCloseDisplay(d);
   return size;
+}
+
+velmora::platform::Rect WindowRectByTitle(const std::string& display_name,
+                                          const std::string& title) {
+  velmora::platform::Rect rect;
+  Display* d = XOpenDisplay(display_name.c_str());
+  if (!d)
+    return rect;
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, root, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (NameOf(d, children[i]) == title && XGetWindowAttributes(d, children[i], &a)) {
+        rect = velmora::platform::Rect::FromXywh(a.x, a.y, a.width, a.height);
+        break;
+      }
+    }
+    if (children)
+      XFree(children);
+  }
+  XCloseDisplay(d);
+  return rect;
+}
+
+velmora::platform::Surface GrabScreen(const std::string& display_name,
+                                      const velmora::platform::Rect& rect) {
+  velmora::platform::Surface out;
+  Display* d = XOpenDisplay(display_name.c_str());
+  if (!d)
+    return out;
+  if (XImage* image = XGetImage(d, DefaultRootWindow(d), rect.left, rect.top, rect.Width(),
+                                rect.Height(), AllPlanes, ZPixmap)) {
+    out = velmora::platform::Surface(rect.Width(), rect.Height());
+    for (int y = 0; y < rect.Height(); ++y) {
+      for (int x = 0; x < rect.Width(); ++x)
+        out.SetPixel(x, y, 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu));
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(d);
+  return out;
 }
 
 }  // namespace main_window_test

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/gfx/surface.h"
+
 namespace main_window_test {
 
 // Seconds; -1 when the display cannot be opened.
@@ -16,5 +18,13 @@ struct IconSize {
   long height = 0;
 };
 IconSize WindowIconSize(const std::string& display_name, const std::string& title);
+
+// Where the top-level window titled `title` is on the screen; empty when it is not found.
+velmora::platform::Rect WindowRectByTitle(const std::string& display_name,
+                                          const std::string& title);
+
+// What the screen shows in a rectangle (opaque pixels); empty when it cannot be read.
+velmora::platform::Surface GrabScreen(const std::string& display_name,
+                                      const velmora::platform::Rect& rect);
 
 }  // namespace main_window_test

@@ -10,9 +10,9 @@ PACKAGES=(
   libturbojpeg0-dev libjpeg62-turbo-dev libx264-dev libavcodec-dev libavutil-dev libswscale-dev libcpp-httplib-dev
   libx11-dev libxext-dev libxdamage-dev libxfixes-dev libxtst-dev libxrandr-dev libxi-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
-  libpng-dev libssl-dev
+  libpng-dev libssl-dev libpulse-dev
   xvfb xauth x11-utils x11-xserver-utils
-  ffmpeg sox
+  ffmpeg sox pulseaudio
 )
 
 missing=()

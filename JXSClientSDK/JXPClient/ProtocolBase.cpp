@@ -302,6 +302,7 @@ int ProtocolBase::StartThreads(bool no_dispatcher) {
     CloseConnect();
     return SetError(SDK_E_CREATE_OBJECT, "m_pThreadGroup");
   }
+  dispatching_ = !no_dispatcher;
   if (!no_dispatcher) {
     {
       boost::lock_guard lock(queue_lock_);
@@ -490,6 +491,9 @@ int ProtocolBase::RequestCommand(uint8_t request, uint8_t answer_code, const std
       return SetError(error);
     }
   }
+  // A network thread paused on a full queue reads on now, so the answer can arrive.
+  { boost::lock_guard lock(queue_lock_); }
+  queue_condition_.notify_all();
 
   const auto start = clock_->Now();
   auto arrived = [this] {
@@ -565,6 +569,8 @@ void ProtocolBase::NetworkThread() {
       QZ_LOG(Log(), LOG_NOTICE, "Peer is treated as dead. Kick it out. sock:%d", GetSocket());
       break;
     }
+    if (!WaitForQueueSpace())
+      break;
     const int ready = WaitForData();
     if (ready < 0) {
       FailConnection(ready);
@@ -696,7 +702,9 @@ bool ProtocolBase::ReadCodeAndPayload() {
          static_cast<int>(payload.size()), GetSocket());
   {
     boost::lock_guard lock(queue_lock_);
-    if (events_.size() >= kMaxQueuedEvents) {
+    // With a dispatcher WaitForQueueSpace keeps the queue below this; without one nothing
+    // drains it.
+    if (events_.size() >= (dispatching_ ? 2 * kMaxQueuedEvents : kMaxQueuedEvents)) {
       QZ_LOG(Log(), LOG_ERROR, "NetworkThread event queue full sock:%d", GetSocket());
       FailConnection(-ENOBUFS);
       return false;
@@ -717,6 +725,8 @@ void ProtocolBase::DispatcherThread() {
     }
     Event event = std::move(events_.front());
     events_.pop_front();
+    if (events_.size() + 1 >= kMaxQueuedEvents)
+      queue_condition_.notify_all();  // the network thread may wait for this place
     lock.unlock();
     if (!connected_) {
       lock.lock();
@@ -728,4 +738,25 @@ void ProtocolBase::DispatcherThread() {
   }
   events_.clear();
   QZ_LOG(Log(), LOG_DEBUG, "DispatcherThread end sock:%d", GetSocket());
+}
+
+size_t ProtocolBase::QueueLimit() const {
+  return pending_answer_ != 0 ? 2 * kMaxQueuedEvents : kMaxQueuedEvents;
+}
+
+size_t ProtocolBase::QueuedEventCount() {
+  boost::lock_guard lock(queue_lock_);
+  return events_.size();
+}
+
+bool ProtocolBase::WaitForQueueSpace() {
+  if (!dispatching_)
+    return true;
+  std::unique_lock lock(queue_lock_);
+  if (events_.size() < QueueLimit())
+    return true;
+  QZ_LOG(Log(), LOG_NOTICE, "NetworkThread event queue full, reading paused sock:%d", GetSocket());
+  queue_condition_.wait(lock, [this] { return events_.size() < QueueLimit() || !connected_; });
+  QZ_LOG(Log(), LOG_NOTICE, "NetworkThread reading resumed sock:%d", GetSocket());
+  return connected_;
 }

@@ -43,8 +43,12 @@ class ProtocolBase : public QZErrorHandler {
   // slices of this length. The connection's own threads sleep until something happens: data,
   // an event to dispatch, or the end of the connection.
   static constexpr int kSliceMs = 30;
-  // The dispatcher's queue holds at most this many events; a peer that floods it loses the
-  // connection rather than the program its memory.
+  // The dispatcher's queue holds this many events; while it is full the network thread stops
+  // reading, so TCP slows the peer and the connection lives while memory stays bounded. A request
+  // waiting for its answer must not wait for the dispatcher (whose handler may be the one
+  // waiting, or may wait for the requester's lock): meanwhile reading goes on into a reserve of as
+  // many events again, beyond which the request times out as it would with a silent peer. Without
+  // a dispatcher nothing drains the queue: a full one ends the connection.
   static constexpr size_t kMaxQueuedEvents = 1024;
 
   ProtocolBase();
@@ -120,6 +124,7 @@ class ProtocolBase : public QZErrorHandler {
   void ShutdownThreads();
 
   bool ConnectedFlag() const { return connected_.load(std::memory_order_acquire); }
+  size_t QueuedEventCount();
   void SetInWait(bool on) { in_wait_.store(on, std::memory_order_release); }
   // The negated errno of the last failed socket call on this thread, or SDK_E_CONNECTION_CLOSED.
   static int LastSocketError();
@@ -144,6 +149,11 @@ class ProtocolBase : public QZErrorHandler {
   bool FindPrefix(bool* custom, bool* retry_later);
   bool ReadCodeAndPayload();
   void FailConnection(int code);
+  // The queue length up to which the network thread reads on (see kMaxQueuedEvents).
+  size_t QueueLimit() const;
+  // Before each frame: waits, not reading, while the queue is full. False when the connection
+  // ended meanwhile.
+  bool WaitForQueueSpace();
   // Clears the connected flag and wakes every thread sleeping on the connection; the flag's
   // previous value.
   bool ClearConnected();
@@ -183,8 +193,10 @@ class ProtocolBase : public QZErrorHandler {
   std::atomic<int> loss_code_{0};
 
   std::deque<Event> events_;
-  // Guarded by send_lock_.
-  uint8_t pending_answer_ = 0;
+  // Changed under send_lock_; read without it to size the event queue.
+  std::atomic<uint8_t> pending_answer_{0};
+  // A dispatcher thread drains the queue of the current connection.
+  std::atomic<bool> dispatching_{false};
   Bytes answer_;
 
   Bytes cmd_prefix_;

@@ -5,6 +5,8 @@
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
 
+using Facade = JXSClient::AdaptorAccess;
+
 namespace {
 
 constexpr uint8_t kRepeatAckByte = 2;
@@ -22,17 +24,17 @@ CmdClientAdaptor::~CmdClientAdaptor() {
 // ---- receiver events ---------------------------------------------------------------------------
 
 int CmdClientAdaptor::OnStartPlayImage(const Bytes& payload) {
-  JXSClient::ApiLock lock(*m_pClient);
-  m_pClient->SetReceiverOrdered(true);
+  Facade::ApiLock lock(*m_pClient);
+  Facade::SetReceiverOrdered(*m_pClient, true);
   CmdClient::OnStartPlayImage(payload);
   m_pClient->StartPlayImage(payload[0]);
-  m_pClient->SetReceiverOrdered(false);
+  Facade::SetReceiverOrdered(*m_pClient, false);
   m_pClient->OnStartPlayImage(payload.data());
   return payload[0];
 }
 
 int CmdClientAdaptor::OnStopPlayImage(const Bytes& payload) {
-  JXSClient::ApiLock lock(*m_pClient);
+  Facade::ApiLock lock(*m_pClient);
   CmdClient::OnStopPlayImage(payload);
   m_pClient->StopPlayImage();
   m_pClient->OnStopPlayImage(payload.data());
@@ -118,7 +120,7 @@ int CmdClientAdaptor::OnSidebar(const Bytes& payload) {
 // ---- loss of the connection -------------------------------------------------------------------
 
 void CmdClientAdaptor::OnConnectClose() {
-  boost::lock_guard<boost::recursive_mutex> close(m_pClient->m_CloseLock);
+  boost::lock_guard<boost::recursive_mutex> close(Facade::CloseLock(*m_pClient));
   if (m_pClient->GetState() == SDK_STATE_DISCONNECTED)
     return;
   CmdClient::OnConnectClose();
@@ -134,11 +136,11 @@ void CmdClientAdaptor::OnConnectClose() {
 
 bool CmdClientAdaptor::ResyncDue() {
   JXSClient& js = *m_pClient;
-  if (js.m_nPreBufTime == 0)
+  if (Facade::PreBufTime(js) == 0)
     return false;
   if (js.GetPlayPosition() < kSplitPositionLimit && !IsProtocolAbove292())
     return false;
-  if (GetClock().NowMs() - js.m_LastStartTick.load() <= kResyncAfterMs)
+  if (GetClock().NowMs() - Facade::LastStartTick(js) <= kResyncAfterMs)
     return false;
   return js.GetState() == SDK_STATE_IMAGE && !js.IsBusy();
 }
@@ -146,22 +148,22 @@ bool CmdClientAdaptor::ResyncDue() {
 void CmdClientAdaptor::OnAliveTick() {
   JXSClient& js = *m_pClient;
   // Only when the tick is due: a cheap test before any lock.
-  if (GetClock().NowMs() - js.m_LastStartTick.load() <= kResyncAfterMs)
+  if (GetClock().NowMs() - Facade::LastStartTick(js) <= kResyncAfterMs)
     return;
   // Never wait here: a busy UI thread only moves the re-sync to a later tick. The facade's
   // settings are read under its lock.
-  JXSClient::ApiLock api(js, boost::try_to_lock);
+  Facade::ApiLock api(js, boost::try_to_lock);
   if (!api.owns())
     return;
   std::unique_lock<boost::recursive_mutex> own(client_lock_, std::try_to_lock);
   if (!own.owns_lock() || !ResyncDue())
     return;
   QZ_LOG(Log(), LOG_NOTICE, "Auto pause and play for re-sync");
-  js.SetAutoResync(true);
+  Facade::SetAutoResync(js, true);
   if (SupportsPausePlayImage())
     js.PausePlayImage();
   else
     js.StopPlayImage();
   js.StartPlayImage(js.GetPlayPosition());
-  js.SetAutoResync(false);
+  Facade::SetAutoResync(js, false);
 }

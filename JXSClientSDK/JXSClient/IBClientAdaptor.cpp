@@ -3,6 +3,8 @@
 #include "JXSClientSDK/JXSClient/JXSClient.h"
 #include "JXSClientSDK/JXSClient/SenderId.h"
 
+using Facade = JXSClient::AdaptorAccess;
+
 IBClientAdaptor::IBClientAdaptor(JXSClient* client) : m_pClient(client) {}
 
 IBClientAdaptor::~IBClientAdaptor() {
@@ -25,13 +27,13 @@ void IBClientAdaptor::OnConnectClose() {
     m_LastReconnectMs = GetClock().NowMs();
     m_bReconnected = true;
     if (m_pClient->GetCmdClient().SupportsGetKey())
-      SendSenderId(m_pClient->m_Key, GetSocket());
+      SendSenderId(Facade::SenderKey(*m_pClient), GetSocket());
     // The receiver lost part of a picture: it gets a whole one.
     RefreshScreenImage();
     return;
   }
   IBClient::OnConnectClose();
-  boost::lock_guard<boost::recursive_mutex> close(m_pClient->m_CloseLock);
+  boost::lock_guard<boost::recursive_mutex> close(Facade::CloseLock(*m_pClient));
   if (m_pClient->GetState() == SDK_STATE_DISCONNECTED)
     return;
   m_pClient->StopPlayImage();

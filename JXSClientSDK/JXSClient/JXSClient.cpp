@@ -38,13 +38,17 @@ JXSClient::JXSClient()
 JXSClient::~JXSClient() {
   // The idle monitor must not touch this facade's connections once they are gone.
   UnregisterActivityClient(this);
-  JXSClient::Logout();
   // A loss handler still running must end while both connections exist.
-  static_cast<CmdClientAdaptor&>(*m_pCmdClient).Shutdown();
-  static_cast<IBClientAdaptor&>(*m_pIBClient).Shutdown();
+  ShutdownConnections();
   QZ_LOG(Log(), LOG_INFO, "======== End JXSClient Log ========");
   SetLogger(nullptr);
   OwnLogger().Close();
+}
+
+void JXSClient::ShutdownConnections() {
+  JXSClient::Logout();
+  static_cast<CmdClientAdaptor&>(*m_pCmdClient).Shutdown();
+  static_cast<IBClientAdaptor&>(*m_pIBClient).Shutdown();
 }
 
 // ---- log ----------------------------------------------------------------------------------------

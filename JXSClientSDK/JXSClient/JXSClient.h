@@ -6,6 +6,10 @@
 // connections hold the API lock for their whole run and drop the call (recording and returning
 // 0) while the facade is busy: a request of either connection waits for its answer, or a
 // discovery runs. Stops and logout requested from another thread wait for the lock instead.
+//
+// The application derives from the facade (or from QzRdpProvider) to receive the receiver's
+// events; what it may call is the public API. See "receiver events" below for the threads the
+// callbacks run on and the locks held meanwhile.
 #pragma once
 
 #include <atomic>
@@ -84,6 +88,8 @@ class JXSClient : public QZErrorHandler {
   virtual int SetJpegQuality(int quality);
   virtual int SetScreenCapture(int screen);
   virtual int SetImageCoding(int coding);
+  // The ImageCoding setting as last set (IMAGE_CODING_AUTO until then); any thread.
+  int GetImageCoding() const { return m_nImageCoding; }
   virtual int SetDeOverscanOffset(int x, int y);
   virtual int SetPreBufTime(uint16_t ms);
   virtual int SetCursorScale(double scale);
@@ -132,7 +138,6 @@ class JXSClient : public QZErrorHandler {
                         bool test_port);
   virtual int StopR5MX();
   virtual int FindVideoPort(int tries);
-  virtual int TestPort(uint16_t port);
   virtual void StopAll();
 
   // ---- receiver queries and messages ----
@@ -156,6 +161,20 @@ class JXSClient : public QZErrorHandler {
   virtual bool IsBusy();
 
   // ---- receiver events (overridden by the application) ----
+  // None of these runs on the application's thread:
+  // - the receiver's events (OnStartPlayImage to OnForwardMessage) run on the control
+  //   connection's dispatcher thread, one at a time; the receiver waits for the acknowledgement
+  //   of some of them until the callback returns;
+  // - OnStartPlayImage and OnStopPlayImage run while that thread holds the facade's API lock
+  //   (the start or stop the receiver ordered has just run under it), so every facade call from
+  //   another thread waits until they return;
+  // - OnConnectClose and OnSendIBError run on the lost connection's close-notifier thread, under
+  //   the facade's close lock (not the API lock).
+  // The start or stop a receiver orders, its refresh requests and the periodic re-sync also call
+  // the (overridable) StartPlayImage, StopPlayImage, PausePlayImage and RefreshScreenImage on
+  // those SDK threads. A callback therefore hands its work to the UI thread (posts a task) and
+  // returns. It must never wait for the UI thread: a facade call there waits for the API lock
+  // the callback's thread holds, and neither would ever go on.
   virtual void OnStartPlayImage(const uint8_t* position);
   virtual void OnStopPlayImage(const uint8_t* position);
   virtual int OnChangeValue(const uint8_t name[32], const uint8_t value[32]);
@@ -173,26 +192,9 @@ class JXSClient : public QZErrorHandler {
   virtual void OnConnectClose();
   virtual void OnSendIBError();
 
-  // Makes `address` (0: none) the one receiver this facade lets fetch media.
-  void SetMediaPeer(velmora::platform::Ipv4Net address);
-  velmora::platform::Ipv4Net MediaPeer() const { return m_MediaPeer; }
+  // The common worker of the two logins (QzRdpProvider extends it).
   virtual int LoginImpl(bool supervisor, velmora::platform::Ipv4Net address,
                         const std::string& user, const std::string& code);
-
-  // ---- non-virtual helpers shared by the facade's operations ----
-  void StopTheOthers(int which);
-  int StartPlayImageImpl(PlayPosition position);
-  int ChangeFrameBuffer(PlayPosition position, bool* changed);
-  void ComputeImageSize(int dx, int dy, int* width, int* height);
-  void GetCaptureSize(int* width, int* height);
-  bool ShouldUseH264();
-  bool SupportsImageCoding(uint8_t coding);
-  // Media URLs served to the receiver: every address byte as three digits.
-  std::string BuildHttpUrl(const std::string& path, uint16_t port);
-  std::string BuildMmshUrl(uint16_t port);
-  // Assembles the receiver's absolute pointer halves (type 3, codes 0 and 1) into
-  // OnAbsoluteMouse calls.
-  void HandleAbsoluteInput(std::span<const uint8_t> input_event);
 
   // ---- configuration of this build ----
   // The code sent to receivers that need none and after a supervisor login (the application
@@ -216,6 +218,9 @@ class JXSClient : public QZErrorHandler {
   // Forgets that a media port was found in this process (tests).
   static void ResetInboundPortFound() { s_bInboundPortFound = false; }
 
+  // What the connection adaptors reach beyond the API (defined below; only they can use it).
+  class AdaptorAccess;
+
   // The connections and the receiver's data, for the idle monitor, the event adaptors and tests.
   CmdClient& GetCmdClient() { return *m_pCmdClient; }
   IBClient& GetIBClient() { return *m_pIBClient; }
@@ -229,6 +234,28 @@ class JXSClient : public QZErrorHandler {
   uint8_t FrameBufferBits() const { return m_nFrameBufferBits; }
 
  protected:
+  // For the destructor of a derived class, first: logs out and joins both connections' threads,
+  // a loss handler still running included, so no callback reaches the derived object while it
+  // goes. The facade connects no more afterwards.
+  void ShutdownConnections();
+
+  // ---- seams for tests that derive from the facade ----
+  // The facade's choices before a start: the frame-buffer size to ask for and whether the
+  // automatic coding is H.264.
+  void ComputeImageSize(int dx, int dy, int* width, int* height);
+  bool ShouldUseH264();
+  // Listens on the port and asks the receiver to reach it: 0 when it did, 10, 20 or 30 when the
+  // port cannot be opened here, 40 when the receiver could not reach it, or the connection's
+  // error.
+  int TestPort(uint16_t port);
+  // The periodic re-sync (on the keep-alive thread) pauses and restarts the stream while the
+  // facade stays registered with the idle monitor.
+  void SetAutoResync(bool on) { m_bAutoResync = on; }
+  void SetReceiverOrdered(bool on) { m_bReceiverOrdered = on; }
+  // The one receiver this facade lets fetch media (0: none).
+  velmora::platform::Ipv4Net MediaPeer() const { return m_MediaPeer; }
+
+ private:
   // The API lock of one public operation. Remembers whether the calling thread already held it
   // (a nested call or a re-entry from a pump).
   class ApiLock {
@@ -254,21 +281,23 @@ class JXSClient : public QZErrorHandler {
   // the thread whose wait makes it busy; a caller on another thread proceeds once it holds the
   // lock.
   bool IsReentryWhileBusy(const ApiLock& lock);
-  // The periodic re-sync (on the keep-alive thread) pauses and restarts the stream while the
-  // facade stays registered with the idle monitor.
-  void SetAutoResync(bool on) { m_bAutoResync = on; }
   bool IsAutoResync() const { return m_bAutoResync; }
-  void SetReceiverOrdered(bool on) { m_bReceiverOrdered = on; }
   bool IsReceiverOrdered() const { return m_bReceiverOrdered; }
-  // Absolute pointer assembly state (0 or 1 = that half pending, 2 = none yet, 3 = both known).
-  std::atomic<int> m_nAbsState{2};
-  std::atomic<uint16_t> m_nAbsX{0};
-  std::atomic<uint16_t> m_nAbsY{0};
 
- private:
-  friend class ApiLock;
-  friend class CmdClientAdaptor;
-  friend class IBClientAdaptor;
+  // ---- helpers of the operations; they run inside one, under the API lock ----
+  void StopTheOthers(int which);
+  int StartPlayImageImpl(PlayPosition position);
+  int ChangeFrameBuffer(PlayPosition position, bool* changed);
+  void GetCaptureSize(int* width, int* height);
+  bool SupportsImageCoding(uint8_t coding);
+  // Media URLs served to the receiver: every address byte as three digits.
+  std::string BuildHttpUrl(const std::string& path, uint16_t port);
+  std::string BuildMmshUrl(uint16_t port);
+  // Assembles the receiver's absolute pointer halves (type 3, codes 0 and 1) into
+  // OnAbsoluteMouse calls.
+  void HandleAbsoluteInput(std::span<const uint8_t> input_event);
+  // Makes `address` (0: none) the one receiver this facade lets fetch media (login, logout).
+  void SetMediaPeer(velmora::platform::Ipv4Net address);
 
   // Remote input drops the receiver's pre-buffer while the image connection is up.
   void SwitchToLowLatency();
@@ -324,7 +353,8 @@ class JXSClient : public QZErrorHandler {
   int m_n16BitFormat = 0;
   bool m_bImageScaler = true;
   uint8_t m_nFrameBufferBits = 0;
-  int m_nImageCoding = IMAGE_CODING_AUTO;
+  // Read by the application's start override, which a receiver-ordered start runs on an SDK thread.
+  std::atomic<int> m_nImageCoding{IMAGE_CODING_AUTO};
   int m_nDeOverscanX = 0;
   int m_nDeOverscanY = 0;
   uint16_t m_nPreBufTime = 0;
@@ -352,4 +382,24 @@ class JXSClient : public QZErrorHandler {
   int api_depth_ = 0;
   // The thread that runs a discovery (it marks the facade busy without the API lock).
   std::atomic<std::thread::id> discover_owner_{};
+  // Absolute pointer assembly state (0 or 1 = that half pending, 2 = none yet, 3 = both known).
+  std::atomic<int> m_nAbsState{2};
+  std::atomic<uint16_t> m_nAbsX{0};
+  std::atomic<uint16_t> m_nAbsY{0};
+};
+
+// The connection adaptors act on the facade from the connections' threads: they take its API
+// lock around a receiver-ordered start or stop, serialise connection losses on its close lock,
+// and read the settings the re-sync and a reconnection need. Its members are theirs alone.
+class JXSClient::AdaptorAccess {
+  friend class CmdClientAdaptor;
+  friend class IBClientAdaptor;
+
+  using ApiLock = JXSClient::ApiLock;
+  static boost::recursive_mutex& CloseLock(JXSClient& facade) { return facade.m_CloseLock; }
+  static void SetReceiverOrdered(JXSClient& facade, bool on) { facade.SetReceiverOrdered(on); }
+  static void SetAutoResync(JXSClient& facade, bool on) { facade.SetAutoResync(on); }
+  static uint16_t PreBufTime(const JXSClient& facade) { return facade.m_nPreBufTime; }
+  static uint64_t LastStartTick(const JXSClient& facade) { return facade.m_LastStartTick.load(); }
+  static const uint8_t* SenderKey(const JXSClient& facade) { return facade.m_Key; }
 };

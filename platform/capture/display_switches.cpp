@@ -143,6 +143,9 @@ void SetDXEMode(int) {}
 void SetDirectDraw(bool on) {
   g_direct_draw = on;
 }
+bool GetDirectDraw() {
+  return g_direct_draw;
+}
 void SetAccel(int level) {
   g_accel = level;
 }

@@ -5,6 +5,8 @@
 
 void SetDXEMode(int mode);
 void SetDirectDraw(bool on);
+// The DirectDraw switch as last set (off until then).
+bool GetDirectDraw();
 void SetAccel(int level);
 int GetAccel();
 void BackupAccel();

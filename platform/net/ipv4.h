@@ -19,5 +19,8 @@ std::string FormatIpv4(Ipv4Net address);
 Ipv4Net MakeIpv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
 
 inline constexpr Ipv4Net kIpv4Any = 0;
+// The platform's value for "no address" (what parsing an empty or malformed text gives in the
+// socket library's own conversion): all bits set.
+inline constexpr Ipv4Net kIpv4None = 0xFFFFFFFF;
 
 }  // namespace velmora::platform

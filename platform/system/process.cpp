@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,17 +131,23 @@ int RunAndCapture(const std::string& path, const std::vector<std::string>& args,
   return 0;
 }
 
+std::string ProcessImagePath(pid_t pid) {
+  char buffer[PATH_MAX];
+  const ssize_t n =
+      ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buffer, sizeof buffer - 1);
+  if (n <= 0)
+    return "";
+  std::string target(buffer, static_cast<size_t>(n));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (target.ends_with(kDeleted))
+    target.resize(target.size() - kDeleted.size());
+  return target;
+}
+
 std::string ProcessExeName(pid_t pid) {
   const std::string dir = "/proc/" + std::to_string(pid);
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink((dir + "/exe").c_str(), buffer, sizeof buffer - 1);
-  if (n > 0) {
-    std::string target(buffer, static_cast<size_t>(n));
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (target.ends_with(kDeleted))
-      target.resize(target.size() - kDeleted.size());
-    return BaseName(target);
-  }
+  if (const std::string image = ProcessImagePath(pid); !image.empty())
+    return BaseName(image);
   // Another user's process: its command line is readable where its executable link is not.
   std::string cmdline;
   if (ReadWholeFile(dir + "/cmdline", &cmdline) == 0 && !cmdline.empty() && cmdline[0] != '\0')
@@ -153,23 +160,30 @@ std::string ProcessExeName(pid_t pid) {
   return comm;
 }
 
-std::vector<ProcessEntry> ListProcesses() {
-  std::vector<ProcessEntry> list;
+std::vector<pid_t> ListProcessIds() {
+  std::vector<pid_t> ids;
   DIR* proc = ::opendir("/proc");
   if (!proc)
-    return list;
+    return ids;
   while (const dirent* entry = ::readdir(proc)) {
     const std::string name = entry->d_name;
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
           return std::isdigit(static_cast<unsigned char>(c));
         }))
       continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    ids.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  ::closedir(proc);
+  return ids;
+}
+
+std::vector<ProcessEntry> ListProcesses() {
+  std::vector<ProcessEntry> list;
+  for (const pid_t pid : ListProcessIds()) {
     std::string exe = ProcessExeName(pid);
     if (!exe.empty() && ProcessState(pid) != 'Z')
       list.push_back({pid, std::move(exe)});
   }
-  ::closedir(proc);
   return list;
 }
 
@@ -198,6 +212,17 @@ bool WaitForProcessExit(pid_t pid, Clock::Duration timeout, Clock& clock, Clock:
       return false;
     clock.SleepFor(poll);
   }
+}
+
+bool TerminateProcess(pid_t pid, Clock::Duration grace, Clock& clock) {
+  if (pid <= 0)
+    return false;
+  if (::kill(pid, SIGTERM) != 0)
+    return errno == ESRCH;
+  if (WaitForProcessExit(pid, grace, clock))
+    return true;
+  ::kill(pid, SIGKILL);
+  return WaitForProcessExit(pid, grace, clock);
 }
 
 }  // namespace velmora::platform

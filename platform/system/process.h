@@ -30,8 +30,13 @@ int SpawnProcessNamed(const std::string& path, const std::string& argv0,
 int RunAndCapture(const std::string& path, const std::vector<std::string>& args,
                   std::string* output, int* exit_code);
 
+// The ids of every process in /proc.
+std::vector<pid_t> ListProcessIds();
 // Every process of /proc whose name can be read.
 std::vector<ProcessEntry> ListProcesses();
+// The full path of a process's executable (/proc/<pid>/exe); "" when it has gone or cannot be
+// read.
+std::string ProcessImagePath(pid_t pid);
 // The executable name of one process; "" when it has gone or cannot be read.
 std::string ProcessExeName(pid_t pid);
 // True while a process with exactly this executable name (case-sensitive) runs.
@@ -43,5 +48,9 @@ bool IsProcessAlive(pid_t pid);
 // True when it ended, false when `timeout` passed first.
 bool WaitForProcessExit(pid_t pid, Clock::Duration timeout, Clock& clock,
                         Clock::Duration poll = Clock::Duration(20));
+
+// Asks the process to end (SIGTERM), and ends it (SIGKILL) when it is still there after `grace`;
+// reaps it when it is our child. True when it has ended (or was already gone).
+bool TerminateProcess(pid_t pid, Clock::Duration grace, Clock& clock);
 
 }  // namespace velmora::platform

@@ -40,9 +40,12 @@ inline ReceiverConfig SmallReceiver() {
 // Gives tests the facade's protected seams.
 class TestFacade : public JXSClient {
  public:
+  using JXSClient::ComputeImageSize;
   using JXSClient::MediaPeer;
   using JXSClient::SetAutoResync;
   using JXSClient::SetReceiverOrdered;
+  using JXSClient::ShouldUseH264;
+  using JXSClient::TestPort;
 };
 
 class FacadeTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -33,6 +34,8 @@ class RecordingClient : public CmdClient {
     return CmdClient::OnStopVideo(reason, url, status);
   }
   void OnTouchEvent(int id, int x, int y, int state) override {
+    while (hold_touches)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::lock_guard lock(mutex);
     touches.push_back({id, x, y, state});
   }
@@ -60,6 +63,8 @@ class RecordingClient : public CmdClient {
   std::vector<Bytes> forwarded;
   Bytes forward_reply;
   int closes = 0;
+  // While set, a touch event holds the dispatcher.
+  std::atomic<bool> hold_touches{false};
 };
 
 class CmdClientTest : public ::testing::Test {

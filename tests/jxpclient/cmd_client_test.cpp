@@ -376,6 +376,32 @@ TEST_F(CmdClientTest, EventsAreAcknowledgedWithTheirSlotsResult) {
   EXPECT_EQ(client.forwarded[0], (Bytes{0x11, 0x22}));
 }
 
+// A fast pointer relayed after a stall: more events than the queue holds arrive while the
+// dispatcher is busy. Reading pauses, a request still gets its answer, nothing is lost.
+TEST_F(CmdClientTest, AnEventBurstKeepsTheConnectionAndEveryEvent) {
+  Connect();
+  client.hold_touches = true;
+  const int burst = 2000;
+  for (int i = 0; i < burst; ++i) {
+    ASSERT_TRUE(receiver.SendEvent(wire::kTouchEvent,
+                                   {static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8),
+                                    static_cast<uint8_t>(i & 0xFF), 0, 1, 1, 0}));
+  }
+  ASSERT_TRUE(Eventually([&] { return client.log.Count("reading paused") >= 1; }));
+  receiver.SetAnswer(wire::kGetVideoPos, {0, 0, 0x12, 0x34});
+  EXPECT_EQ(client.GetVideoPos(), 0x1234);
+  client.hold_touches = false;
+  ASSERT_TRUE(Eventually([&] {
+    std::lock_guard lock(client.mutex);
+    return client.touches.size() == static_cast<size_t>(burst);
+  }));
+  EXPECT_TRUE(client.IsConnected());
+  EXPECT_EQ(client.Closes(), 0);
+  std::lock_guard lock(client.mutex);
+  for (int i = 0; i < burst; ++i)
+    ASSERT_EQ(client.touches[i], (std::array<int, 4>{i & 0xFF, i, 1, 1})) << i;
+}
+
 TEST_F(CmdClientTest, HostileEventSizesDropTheConnectionCleanly) {
   const Bytes hostile[] = {
       // Forwarded message announcing 4 GiB.

@@ -71,6 +71,7 @@ class TestProtocol : public ProtocolBase {
   }
 
   using ProtocolBase::ClaimConnectionLoss;
+  using ProtocolBase::QueuedEventCount;
 
   bool IsPeerAlive() override { return peer_alive; }
   void DeclarePeerDead() {
@@ -232,18 +233,72 @@ TEST_F(ProtocolBaseTest, AnAnswerCutShortFailsTheConnectionInsteadOfReturningPar
   EXPECT_TRUE(WaitUntil([&] { return client.CloseCount() == 1; }));
 }
 
-TEST_F(ProtocolBaseTest, AFloodOfEventsBeyondTheQueueBoundDropsTheConnection) {
+ByteString EventBurst(size_t count) {
+  ByteString burst;
+  for (size_t i = 0; i < count; ++i) {
+    const ByteString frame =
+        Frame(kEvent, {static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8)});
+    burst.insert(burst.end(), frame.begin(), frame.end());
+  }
+  return burst;
+}
+
+void ExpectBurstInOrder(TestProtocol& client, size_t count) {
+  ASSERT_TRUE(WaitUntil([&] { return client.EventCount() == count; }, 10000ms));
+  std::lock_guard lock(client.mutex);
+  for (size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(client.events[i],
+              (Bytes{static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8)}))
+        << i;
+  }
+}
+
+TEST_F(ProtocolBaseTest, AnEventBurstBeyondTheQueueBoundPausesReadingAndLosesNothing) {
   Connect();
   client.hold_events = true;
-  ByteString flood;
-  for (size_t i = 0; i < ProtocolBase::kMaxQueuedEvents + 10; ++i) {
-    const ByteString frame = Frame(kEvent, {1, 2});
-    flood.insert(flood.end(), frame.begin(), frame.end());
-  }
-  peer.Send(flood);
-  EXPECT_TRUE(WaitUntil([&] { return client.CloseCount() == 1; }, 10000ms));
-  EXPECT_EQ(client.log.Count("NetworkThread event queue full"), 1);
+  const size_t burst = 3 * ProtocolBase::kMaxQueuedEvents;
+  peer.Send(EventBurst(burst));
+  ASSERT_TRUE(WaitUntil([&] { return client.log.Count("reading paused") == 1; }));
+  std::this_thread::sleep_for(100ms);
+  // The rest waits in the socket; the queue holds no more than its bound.
+  EXPECT_LE(client.QueuedEventCount(), ProtocolBase::kMaxQueuedEvents);
   client.hold_events = false;
+  ExpectBurstInOrder(client, burst);
+  EXPECT_EQ(client.CloseCount(), 0u);
+  EXPECT_EQ(client.log.Count("event queue full sock"), 0);
+}
+
+TEST_F(ProtocolBaseTest, ARequestIsAnsweredWhileTheQueueIsFull) {
+  Connect();
+  client.hold_events = true;
+  const size_t burst = ProtocolBase::kMaxQueuedEvents + 500;
+  peer.Send(EventBurst(burst));
+  ASSERT_TRUE(WaitUntil([&] { return client.log.Count("reading paused") == 1; }));
+  std::thread script([&] {
+    ByteString request;
+    ASSERT_TRUE(peer.Receive(12, &request));
+    peer.Send(Frame(kAnswer, ToBytes("abcdefghijkl")));
+  });
+  // The answer follows the 500 events still in the socket: they go to the reserve.
+  Bytes answer;
+  EXPECT_EQ(client.Request(5, &answer), 0);
+  script.join();
+  EXPECT_EQ(answer, ToBytes("abcdefghijkl"));
+  EXPECT_LE(client.QueuedEventCount(), 2 * ProtocolBase::kMaxQueuedEvents);
+  client.hold_events = false;
+  ExpectBurstInOrder(client, burst);
+  EXPECT_EQ(client.CloseCount(), 0u);
+}
+
+TEST_F(ProtocolBaseTest, ClosingEndsANetworkThreadPausedOnAFullQueue) {
+  Connect();
+  client.hold_events = true;
+  peer.Send(EventBurst(ProtocolBase::kMaxQueuedEvents + 10));
+  ASSERT_TRUE(WaitUntil([&] { return client.log.Count("reading paused") == 1; }));
+  // Returns while the dispatcher is still held: the paused thread answers the close.
+  client.CloseConnect();
+  client.hold_events = false;
+  EXPECT_FALSE(client.IsConnected());
 }
 
 TEST_F(ProtocolBaseTest, TimeOutZeroSendsWithoutWaitingAndTheLateAnswerIsSkipped) {

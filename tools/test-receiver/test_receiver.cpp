@@ -254,16 +254,27 @@ bool TestReceiver::SendEvent(uint8_t code, const Bytes& payload) {
   return SendRaw(frame);
 }
 
-bool TestReceiver::SendRaw(const Bytes& bytes) {
-  std::shared_ptr<Session> session;
-  {
-    std::lock_guard lock(lock_);
-    for (auto it = sessions_.rbegin(); it != sessions_.rend() && !session; ++it) {
-      if ((*it)->open)
-        session = *it;
-    }
+std::shared_ptr<TestReceiver::Session> TestReceiver::LatestOpenSession() {
+  std::lock_guard lock(lock_);
+  for (auto it = sessions_.rbegin(); it != sessions_.rend(); ++it) {
+    if ((*it)->open)
+      return *it;
   }
+  return nullptr;
+}
+
+bool TestReceiver::SendRaw(const Bytes& bytes) {
+  const std::shared_ptr<Session> session = LatestOpenSession();
   return session && session->Send(bytes);
+}
+
+bool TestReceiver::DropControlConnection() {
+  const std::shared_ptr<Session> session = LatestOpenSession();
+  if (!session)
+    return false;
+  // The session's reader sees the end of the stream, marks the session closed and ends.
+  platform::ShutdownBoth(session->socket.fd());
+  return true;
 }
 
 void TestReceiver::Record(Frame frame) {

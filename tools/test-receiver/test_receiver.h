@@ -130,6 +130,9 @@ class TestReceiver {
   std::vector<MediaFetch> MediaFetches();
 
   // ---- events to the latest control connection ----
+  // Cuts the latest open control connection, as a lost network would, and keeps listening for
+  // the next one. False when none is open.
+  bool DropControlConnection();
   bool SendEvent(uint8_t code, const Bytes& payload);
   // Raw bytes, for malformed frames.
   bool SendRaw(const Bytes& bytes);
@@ -149,6 +152,7 @@ class TestReceiver {
   void ImageAcceptLoop();
   void DiscoveryLoop();
   void Serve(std::shared_ptr<Session> session);
+  std::shared_ptr<Session> LatestOpenSession();
   bool Handshake(Session& session);
   bool ReadFrame(Session& session);
   void Answer(Session& session, uint8_t code, const Bytes& payload);

@@ -24,6 +24,7 @@ _velmora_pkg(freetype freetype2)
 _velmora_pkg(fontconfig fontconfig)
 _velmora_pkg(png libpng)
 _velmora_pkg(openssl openssl)
+_velmora_pkg(systemd libsystemd)
 _velmora_pkg(pulse libpulse)
 
 # Debian builds cpp-httplib as a shared library; its pkg-config flags also fix the class layout

@@ -10,7 +10,7 @@ PACKAGES=(
   libturbojpeg0-dev libjpeg62-turbo-dev libx264-dev libavcodec-dev libavutil-dev libswscale-dev libcpp-httplib-dev
   libx11-dev libxext-dev libxdamage-dev libxfixes-dev libxtst-dev libxrandr-dev libxi-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
-  libpng-dev libssl-dev libpulse-dev
+  libpng-dev libssl-dev libpulse-dev libsystemd-dev
   xvfb xauth x11-utils x11-xserver-utils
   ffmpeg sox pulseaudio
 )

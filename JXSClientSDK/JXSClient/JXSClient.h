@@ -163,18 +163,21 @@ class JXSClient : public QZErrorHandler {
   // ---- receiver events (overridden by the application) ----
   // None of these runs on the application's thread:
   // - the receiver's events (OnStartPlayImage to OnForwardMessage) run on the control
-  //   connection's dispatcher thread, one at a time; the receiver waits for the acknowledgement
-  //   of some of them until the callback returns;
+  //   connection's dispatcher thread, one at a time; an event's acknowledgement goes out when
+  //   its callback returns;
   // - OnStartPlayImage and OnStopPlayImage run while that thread holds the facade's API lock
-  //   (the start or stop the receiver ordered has just run under it), so every facade call from
-  //   another thread waits until they return;
+  //   (the start or stop the receiver ordered has just run under it), so a facade call from
+  //   another thread that takes the lock (requests, starts, stops, logout) waits until they
+  //   return;
   // - OnConnectClose and OnSendIBError run on the lost connection's close-notifier thread, under
   //   the facade's close lock (not the API lock).
-  // The start or stop a receiver orders, its refresh requests and the periodic re-sync also call
-  // the (overridable) StartPlayImage, StopPlayImage, PausePlayImage and RefreshScreenImage on
-  // those SDK threads. A callback therefore hands its work to the UI thread (posts a task) and
-  // returns. It must never wait for the UI thread: a facade call there waits for the API lock
-  // the callback's thread holds, and neither would ever go on.
+  // The start or stop a receiver orders, its refresh requests, the periodic re-sync and the loss
+  // of the image connection also call the (overridable) StartPlayImage, StopPlayImage,
+  // PausePlayImage and RefreshScreenImage on those SDK threads; the receiver's start and stop
+  // and the re-sync hold the API lock meanwhile. A callback therefore hands its work to the UI
+  // thread (posts a task) and returns. OnStartPlayImage and OnStopPlayImage must never wait for
+  // the UI thread: its next facade call would wait for the lock they hold and neither thread
+  // would go on; the other callbacks would hold up every later event while they waited.
   virtual void OnStartPlayImage(const uint8_t* position);
   virtual void OnStopPlayImage(const uint8_t* position);
   virtual int OnChangeValue(const uint8_t name[32], const uint8_t value[32]);

@@ -3,14 +3,11 @@
 #include <utility>
 
 #include "app/system_info/os_version_code.h"
+#include "desktop/audio_routing.h"
+#include "platform/audio/pulse_audio_output_devices.h"
 
 namespace velmora::app {
 namespace {
-
-// Versions that can always capture their own sound output.
-bool SendsSoundNatively(int os_version_code) {
-  return os_version_code >= 16 && os_version_code <= 18;
-}
 
 // The device notice the window shows; the receiver's other notices are not for it.
 constexpr uint8_t kShownNotice = 0xB6;
@@ -40,6 +37,10 @@ const char* SdkEventName(SdkEventKind kind) {
 SdkClientEnvironment SdkClientEnvironment::ThisDesktop() {
   SdkClientEnvironment environment;
   environment.input = QzRdpPlatform::X11Desktop();
+  environment.is_virtual_audio_cable_present = [] {
+    platform::PulseAudioOutputDevices devices;
+    return desktop::IsVirtualAudioCablePresent(devices);
+  };
   return environment;
 }
 
@@ -51,7 +52,8 @@ CQZJXSClientEx::CQZJXSClientEx(SdkClientEnvironment environment)
   const int version_code =
       environment_.os_version_code ? environment_.os_version_code() : GetOSVersionCode();
   const auto& cable_present = environment_.is_virtual_audio_cable_present;
-  m_bAudioAvailable = SendsSoundNatively(version_code) || (cable_present && cable_present());
+  m_bAudioAvailable =
+      desktop::CapturesSoundDirectly(version_code) || (cable_present && cable_present());
 }
 
 CQZJXSClientEx::~CQZJXSClientEx() {

@@ -21,6 +21,7 @@
 #include "app/sdk_client/sdk_event_owner.h"
 #include "app/sdk_client/sound_beam.h"
 #include "app/serial_frames/projector_status.h"
+#include "dialogs/common_dialog/common_dlg_services.h"
 #include "platform/net/ipv4.h"
 
 namespace velmora::app {
@@ -32,15 +33,17 @@ struct SdkClientEnvironment {
   std::filesystem::path sound_beam_library = platform::PluginPath("SoundBeam");
   // The version code that decides whether PC sound may be sent (16 to 18: always).
   std::function<int()> os_version_code;
-  // Seam: whether a virtual audio cable is installed (the audio routing's
-  // IsVirtualAudioCablePresent); empty means none.
+  // Whether a virtual audio cable is installed (asked only below version code 16); empty means
+  // none.
   std::function<bool()> is_virtual_audio_cable_present;
 
-  // The X display of $DISPLAY, the installed SoundBeam and the program's version code.
+  // The X display of $DISPLAY, the installed SoundBeam, the program's version code and the sound
+  // server's outputs.
   static SdkClientEnvironment ThisDesktop();
 };
 
-class CQZJXSClientEx : public QzRdpProvider {
+// Also the receiver the common dialog describes (its CommonDlgDevice), read on the UI thread.
+class CQZJXSClientEx : public QzRdpProvider, public CommonDlgDevice {
  public:
   static constexpr const char* kOwnerClass = "CQZinMainDlg";
 
@@ -85,6 +88,13 @@ class CQZJXSClientEx : public QzRdpProvider {
   void OnStopVideo(const uint8_t status[4]) override;
   void OnConnectClose() override;
   void OnSendIBError() override;
+
+  // ---- CommonDlgDevice ----
+  std::string DeviceName() const override { return m_strDeviceName; }
+  std::string LoginCode() const override { return m_strLoginCode; }
+  uint32_t ReceiverIp() const override { return m_dwReceiverIp; }
+  bool NeedsNoLoginCode() const override { return m_bNoCodeNeeded != 0; }
+  std::string UserName() const override { return m_strUserName; }
 
   // ---- the receiver's data, kept by the main window (UI thread) ----
   std::string m_strDeviceName;

@@ -61,6 +61,8 @@ class Backend {
 
   // The pointer shape over every window of this process.
   virtual void SetCursor(PointerShape /*shape*/) {}
+  // The picture the desktop shows for the window (taskbar, switcher).
+  virtual void SetIcon(Hwnd /*hwnd*/, const Surface& /*icon*/) {}
   // Extended styles changed after creation (taskbar entry, keep-above).
   virtual void SetExStyle(Hwnd /*hwnd*/, uint32_t /*ex_style*/) {}
   // An audible signal; a display without a speaker may only approximate tone and length.

@@ -167,6 +167,13 @@ void HeadlessBackend::SetOpacity(Hwnd hwnd, uint8_t alpha) {
     it->second.state.opacity = alpha;
 }
 
+void HeadlessBackend::SetIcon(Hwnd hwnd, const Surface& icon) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(hwnd);
+  if (it != windows_.end())
+    it->second.state.icon_size = icon.size();
+}
+
 void HeadlessBackend::SetKeepAbove(Hwnd hwnd, bool above) {
   std::lock_guard lock(mutex_);
   if (auto it = windows_.find(hwnd); it != windows_.end())

@@ -44,6 +44,7 @@ class HeadlessBackend : public Backend {
     uint32_t ex_style = 0;
     std::optional<Region> shape;
     int present_count = 0;
+    Size icon_size;  // of the last icon set; 0 x 0 without one
   };
   std::optional<WindowState> State(Hwnd hwnd);
 
@@ -63,6 +64,7 @@ class HeadlessBackend : public Backend {
   void Present(Hwnd hwnd, const Surface& surface, const Rect& dirty) override;
   void SetPointerGrab(Hwnd hwnd, bool grab) override;
   void SetCursor(PointerShape shape) override;
+  void SetIcon(Hwnd hwnd, const Surface& icon) override;
   PointerShape cursor();
   void SetExStyle(Hwnd hwnd, uint32_t ex_style) override;
   // Bells are recorded, not sounded.

@@ -486,6 +486,25 @@ void X11Backend::SetOpacity(Hwnd hwnd, uint8_t alpha) {
   XFlush(impl_->display);
 }
 
+void X11Backend::SetIcon(Hwnd hwnd, const Surface& icon) {
+  const ::Window w = impl_->Find(hwnd);
+  if (!w || icon.empty())
+    return;
+  // _NET_WM_ICON: width, height, then the rows of ARGB pixels, one CARDINAL (a long) each.
+  std::vector<long> data;
+  data.reserve(2 + static_cast<size_t>(icon.width()) * icon.height());
+  data.push_back(icon.width());
+  data.push_back(icon.height());
+  for (int y = 0; y < icon.height(); ++y) {
+    for (int x = 0; x < icon.width(); ++x)
+      data.push_back(static_cast<long>(icon.Pixel(x, y)));
+  }
+  XChangeProperty(impl_->display, w, impl_->Intern("_NET_WM_ICON"), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
+  XFlush(impl_->display);
+}
+
 void X11Backend::SetKeepAbove(Hwnd hwnd, bool above) {
   const ::Window w = impl_->Find(hwnd);
   if (!w)

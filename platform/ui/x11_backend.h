@@ -33,6 +33,7 @@ class X11Backend : public Backend {
   void SetShape(Hwnd hwnd, const std::optional<Region>& region) override;
   void SetOpacity(Hwnd hwnd, uint8_t alpha) override;
   void SetKeepAbove(Hwnd hwnd, bool above) override;
+  void SetIcon(Hwnd hwnd, const Surface& icon) override;
   void Present(Hwnd hwnd, const Surface& surface, const Rect& dirty) override;
   void SetPointerGrab(Hwnd hwnd, bool grab) override;
   void SetExStyle(Hwnd hwnd, uint32_t ex_style) override;

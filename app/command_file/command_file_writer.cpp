@@ -1,0 +1,148 @@
+#include "app/command_file/command_file_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace velmora::app {
+namespace {
+
+constexpr size_t kValueSkip = 3;  // the switch and the blank after it
+
+bool EndsValue(char c) {
+  return c == ' ' || c == '\r' || c == '\n';
+}
+
+// The value that starts `offset` characters into the command line, up to the next blank.
+std::string ValueAt(std::string_view cmd, size_t offset) {
+  std::string value;
+  for (size_t i = offset; i < cmd.size() && !EndsValue(cmd[i]); ++i)
+    value += cmd[i];
+  return value;
+}
+
+// The value after the first occurrence of a switch; empty when the switch is absent.
+std::string ValueAfter(std::string_view cmd, std::string_view switch_text) {
+  const size_t at = cmd.find(switch_text);
+  return at == std::string_view::npos ? std::string() : ValueAt(cmd, at + kValueSkip);
+}
+
+// A path after the address: blanks end it unless they stand inside double quotes, and the quote
+// that closes a quoted part ends the path.
+std::string PathAt(std::string_view cmd, size_t offset) {
+  std::string path;
+  bool quoted = false;
+  for (size_t i = offset; i < cmd.size(); ++i) {
+    const char c = cmd[i];
+    if (c == '\r' || c == '\n')
+      break;
+    if (c == '"') {
+      if (quoted)
+        break;
+      quoted = true;
+      continue;
+    }
+    if (c == ' ' && !quoted)
+      break;
+    path += c;
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string CommandFileFolder(const std::string& local_app_data) {
+  return local_app_data + "/" + kCommandFolderName;
+}
+
+std::string CommandFilePath(const std::string& local_app_data) {
+  return CommandFileFolder(local_app_data) + "/" + kCommandFileName;
+}
+
+std::optional<std::vector<std::string>> CommandFileLines(std::string_view cmd) {
+  const auto has = [&](std::string_view s) { return cmd.find(s) != std::string_view::npos; };
+  if (has("-C")) {
+    const size_t address_at = cmd.find("-C") + kValueSkip;
+    const std::string address = ValueAt(cmd, address_at);
+    const std::string code = ValueAt(cmd, address_at + address.size() + 1);
+    return std::vector<std::string>{"Action=Login", "IP=" + address, "LoginCode=" + code};
+  }
+  if (has("-P")) {
+    std::string position;
+    if (const size_t o = cmd.find("-o"); o != std::string_view::npos && o + kValueSkip < cmd.size())
+      position = std::string(1, cmd[o + kValueSkip]);
+    if (position == "\r" || position == "\n")
+      position.clear();
+    return std::vector<std::string>{"Action=Presentation", "IP=" + ValueAfter(cmd, "-P"),
+                                    "ID=" + position, "Name=" + ValueAfter(cmd, "-u"),
+                                    "LoginCode=" + ValueAfter(cmd, "-c")};
+  }
+  if (has("-V")) {
+    const size_t address_at = cmd.find("-V") + kValueSkip;
+    const std::string address = ValueAt(cmd, address_at);
+    return std::vector<std::string>{
+        "Action=Video", "IP=" + address, "Path=" + PathAt(cmd, address_at + address.size() + 1),
+        "Name=" + ValueAfter(cmd, "-u"), "LoginCode=" + ValueAfter(cmd, "-c")};
+  }
+  if (has("-X"))
+    return std::vector<std::string>{"Action=Stop", "IP=" + ValueAfter(cmd, "-X")};
+  if (has("-F"))
+    return std::vector<std::string>{"Action=Pause", "IP=" + ValueAfter(cmd, "-F")};
+  if (has("-A"))
+    return std::vector<std::string>{"Action=StopAll"};
+  if (has("-K"))
+    return std::vector<std::string>{"Action=Exit"};
+  return std::nullopt;
+}
+
+std::string CommandFileText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0)
+      text += "\r\n";
+    text += lines[i];
+  }
+  return text;
+}
+
+bool CommandFileStream::Open(const std::string& path, int mode) {
+  Close();
+  const int flags =
+      mode == kWrite ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  if (mode != kWrite && mode != kRead)
+    return false;
+  fd_ = ::open(path.c_str(), flags, 0600);
+  mode_ = fd_ >= 0 ? mode : 0;
+  return fd_ >= 0;
+}
+
+bool CommandFileStream::WriteText(std::string_view text) {
+  if (fd_ < 0 || mode_ != kWrite)
+    return false;
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd_, text.data(), text.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void CommandFileStream::Close() {
+  if (fd_ >= 0)
+    ::close(fd_);
+  fd_ = -1;
+  mode_ = 0;
+}
+
+int WriteCommandFile(CommandFileStream& stream, std::string_view command_line) {
+  const auto lines = CommandFileLines(command_line);
+  if (!lines)
+    return -1;
+  return stream.WriteText(CommandFileText(*lines)) ? 1 : 0;
+}
+
+}  // namespace velmora::app

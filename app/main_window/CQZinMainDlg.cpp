@@ -1,0 +1,560 @@
+// The main window's life: construction, the ordered set-up, the private messages, the
+// system-level messages, the small operations other parts call, and the ordered teardown.
+#include "app/main_window/CQZinMainDlg.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "app/settings/main_settings.h"
+#include "desktop/presentation_power_scheme.h"
+#include "desktop/virtual_display.h"
+#include "i18n/translation.h"
+#include "platform/gfx/region.h"
+#include "platform/ui/dialog_service.h"
+#include "platform/ui/modal_loop.h"
+#include "platform/ui/user.h"
+#include "platform/ui/window_icon.h"
+#include "skin/CQZButton.h"
+#include "skin/CQZImage.h"
+#include "skin/SkinBitmaps.h"
+
+namespace velmora::app {
+
+std::atomic<CQZinMainDlg*> g_pMainDlg{nullptr};
+
+namespace {
+
+namespace vp = platform;
+
+constexpr const char* kVolumeAgent = "VolumeAgent";
+constexpr const char* kFirewallAppName = "Velmora3";
+constexpr const char* kPowerSchemeName = "Velmora3";
+constexpr int kDisplayChangeSettleMs = 100;
+
+bool IsVistaToEight(int code) {
+  return code >= 16 && code <= 18;
+}
+
+// The window's receiver object as the settings see it.
+class ClientSettingsTarget final : public SettingsSdkClient {
+ public:
+  explicit ClientSettingsTarget(JXSClient& client) : client_(client) {}
+  void SetJpegQuality(int quality) override { client_.SetJpegQuality(quality); }
+  void SetImageCoding(int coding) override { client_.SetImageCoding(coding); }
+  void SetLog(const std::string& path, int level, bool append) override {
+    client_.SetLog(path.c_str(), level, append);
+  }
+
+ private:
+  JXSClient& client_;
+};
+
+// Puts two numbers into a catalog text in place of its first two "%d"; nothing else of the text
+// is read as a format.
+std::string FormatTwoNumbers(std::string text, int first, int second) {
+  for (const int value : {first, second}) {
+    const size_t at = text.find("%d");
+    if (at == std::string::npos)
+      break;
+    text.replace(at, 2, std::to_string(value));
+  }
+  return text;
+}
+
+}  // namespace
+
+CQZinMainDlg::CQZinMainDlg(MainWindowServices& services)
+    : services_(services),
+      settings_(std::make_unique<MainSettings>(services.settings)),
+      workers_(*services.clock) {
+  // The icon is the first frame of a skin strip.
+  if (auto strip = LoadSkinBitmap(kIconImage)) {
+    const int w = strip->width() / kIconFrames;
+    auto icon = std::make_shared<vp::Surface>(w, strip->height());
+    vp::Canvas(*icon).Blit(*strip, vp::Rect::FromXywh(0, 0, w, strip->height()), {0, 0});
+    icon_ = std::move(icon);
+  }
+}
+
+CQZinMainDlg::~CQZinMainDlg() {
+  // Events arriving from here on find no window to reach.
+  if (m_pClient)
+    m_pClient->SetOwner(nullptr, nullptr);
+  for (auto& client : m_clients)
+    client->SetOwner(nullptr, nullptr);
+  Step("ClearClientOwners");
+  // Every worker ends before anything it uses goes.
+  ShutDownWorkers();
+  Destroy();
+  if (set_up_) {
+    services_.seams->RestoreWifiConnection(*this);
+    Step("RestoreWifiConnection");
+    services_.seams->StopAudio(*this);
+    Step("StopAudio");
+  }
+  if (m_pWlanJoin) {
+    if (!m_strCurrentAP.empty())
+      m_pWlanJoin->DeleteFixProfile(m_strCurrentAP, settings_->values().m_strFixedProfileKey);
+    m_pWlanJoin.reset();
+    Step("DeleteWlanJoin");
+  }
+  if (m_pVirtualDisplay) {
+    m_pVirtualDisplay->DeactivateVirtualDisplay();
+    m_pVirtualDisplay.reset();
+    Step("DeleteVirtualDisplay");
+  }
+  if (m_pClient) {
+    m_pClient.reset();
+    Step("DeleteClient");
+  }
+  m_pPowerScheme.reset();
+  m_pCurrentProfile.reset();
+  while (!m_clients.empty())
+    m_clients.pop_back();
+  Step("DeleteClients");
+  back_buffer_.reset();
+  if (set_up_ && services_.restore_display_settings) {
+    services_.restore_display_settings();
+    Step("RestoreAllDispSetting");
+  }
+  DeleteElements();
+  client_log_.Close();
+  Step("CloseClientLog");
+  CQZinMainDlg* self = this;
+  g_pMainDlg.compare_exchange_strong(self, nullptr);
+}
+
+void CQZinMainDlg::Step(const char* name) {
+  if (services_.on_step)
+    services_.on_step(name);
+}
+
+void CQZinMainDlg::LogLine(int level, const std::string& text) {
+  QZ_LOG(&client_log_, level, "%s", text.c_str());
+}
+
+void CQZinMainDlg::ShutDownWorkers() {
+  workers_.StopAll(vp::Clock::Duration(5000), [this](const std::string& name) {
+    LogLine(LOG_WARN, "Waiting for the worker " + name + " to end");
+  });
+  Step("JoinWorkers");
+}
+
+bool CQZinMainDlg::CreateMainWindow() {
+  vp::CreateParams params;
+  params.class_name = "Vel_mora3";
+  params.title = "Velmora3";
+  params.rect = vp::Rect::FromXywh(0, 0, kCompactWidth, kCompactHeight);
+  params.style = vp::WS_POPUP;
+  if (!Create(params))
+    return false;
+  OnInitDialog();
+  vp::ShowWindow(hwnd(), vp::SW_SHOW);
+  return true;
+}
+
+int CQZinMainDlg::DoModal() {
+  if (!CreateMainWindow())
+    return -1;
+  const int result = vp::RunModalLoop(hwnd());
+  Destroy();
+  return result;
+}
+
+void CQZinMainDlg::EndDialog(int result) {
+  if (!vp::EndModalLoop(hwnd(), result))
+    Destroy();
+}
+
+bool CQZinMainDlg::OnInitDialog() {
+  services_.seams->RecordVolume(*this);
+  Step("RecordVolume");
+  const std::string cwd = services_.current_directory ? services_.current_directory() : "";
+  if (IsVistaToEight(services_.os_version_code()))
+    services_.spawn(cwd + "/" + kVolumeAgent, {"Volume"});
+  Step("VolumeAgent");
+  vp::SetTimer(hwnd(), IDT_AVOIDSCREENSAVING, kAvoidScreenSavingMs);
+  Step("Timer163");
+  if (services_.keep_awake)
+    services_.keep_awake->SaveAndSwitchOff();
+  Step("ScreenSaverOff");
+  m_strFontName = services_.font_installed && services_.font_installed("Microsoft Sans Serif")
+                      ? "Microsoft Sans Serif"
+                      : "Tahoma";
+  if (icon_)
+    vp::SetWindowIcon(hwnd(), *icon_);
+  vp::SetWindowText(hwnd(), "Velmora3");
+  Step("IconAndTitle");
+  g_pMainDlg.store(this);
+  if (!back_buffer_)
+    back_buffer_.emplace(kLargeWidth, kLargeHeight, 0xFF000000);
+  Step("BackBuffer");
+  vp::SetWindowRgn(hwnd(), vp::Region::RoundRect({0, 0, 321, 87}, 18, 18));
+  Step("Region");
+  m_strAppFolder = cwd;
+  if (i18n::LoadGettextLibrary())
+    i18n::InitGettext(m_strAppFolder);
+  Step("Translation");
+  m_pWlanJoin = services_.wlan ? std::make_unique<vp::CWlanJoin>(services_.wlan)
+                               : std::make_unique<vp::CWlanJoin>();
+  Step("WlanJoin");
+  m_pClient = services_.sdk.Create();
+  m_pClient->m_dwReceiverIp = 0;
+  Step("Client");
+  m_bUseProfile = 0;
+  m_pCurrentProfile.reset();
+  ClientSettingsTarget settings_target(*m_pClient);
+  settings_->ReadSettings(&settings_target);
+  m_bLargeUI = settings_->values().m_bLargeUI ? 1 : 0;
+  Step("ReadSettings");
+  m_nVolume = m_bLargeUI ? 96 : 49;
+  CreateSkinElements();
+  Step("CreateSkinElements");
+  if (services_.open_firewall)
+    services_.open_firewall(kFirewallAppName, m_strAppFolder + "/Velmora3");
+  Step("OpenFirewall");
+  const vp::Rect desktop = vp::GetDesktopRect();
+  m_nScreenWidth = desktop.Width();
+  m_nScreenHeight = desktop.Height();
+  vp::MoveWindow(
+      hwnd(),
+      vp::Rect::FromXywh((m_nScreenWidth - kCompactWidth) / 2,
+                         (m_nScreenHeight - kCompactHeight) / 3, kCompactWidth, kCompactHeight),
+      true);
+  Step("Placement");
+  settings_->OpenLog(settings_target);
+  Step("OpenLog");
+  if (settings_->values().m_bSendAudio) {
+    services_.seams->DetectVirtualAudio(*this);
+    if (m_nVacMissing != 0) {
+      for (CQZin* e : m_vecChildren) {
+        if (e->m_strName == "QZINMAIN_AUDIO_BUTTON")
+          if (auto* b = dynamic_cast<CQZButton*>(e))
+            b->SetState(SKIN_BUTTON_DISABLED);
+      }
+    }
+  }
+  Step("VirtualAudio");
+  settings_->ClearLogPathValue();
+  m_nOSCode = services_.os_version_code();
+  services_.seams->StartAudio(*this);
+  Step("StartAudio");
+  settings_->OpenClientLog(client_log_);
+  Step("OpenClientLog");
+  // Desktop composition has no counterpart on X11: nothing to switch off.
+  vp::SetTimer(hwnd(), IDT_APSEARCH, kApSearchMs);
+  vp::SetTimer(hwnd(), IDT_SIGNAL_IMAGE_CHANGE, kSignalImageMs);
+  Step("Timers164And167");
+  if (services_.extended_display) {
+    m_pVirtualDisplay = std::make_unique<desktop::VirtualDisplay>(*services_.extended_display);
+    if (m_nOSCode >= 12 && m_nOSCode <= 18)
+      m_pVirtualDisplay->SetUp(m_nOSCode, m_strAppFolder);
+  }
+  Step("VirtualDisplay");
+  if (services_.power)
+    m_pPowerScheme =
+        std::make_unique<desktop::PresentationPowerScheme>(*services_.power, m_nOSCode);
+  Step("PowerScheme");
+  m_bConnectionLost = 0;
+  m_nLastWifiAuth = 0;
+  m_strLastSsid.clear();
+  m_strLastApInterface.clear();
+  m_strLastWifiKey.clear();
+  services_.seams->ResetWifiRestoreKeys(*this);
+  Step("WifiState");
+  if (settings_->values().m_bAutoPowerManager && m_pPowerScheme)
+    m_pPowerScheme->ActivatePresentationPowerScheme(kPowerSchemeName);
+  Step("AutoPowerManager");
+  if (settings_->values().m_bCapLayer)
+    m_pClient->SetCapLayer(true);
+  Step("CapLayer");
+  if (settings_->values().m_bLayeredDialogs)
+    SetLayeredOpaque();
+  Step("Layered");
+  m_pClient->SetOwner(this, "CQZinMainDlg");
+  Step("ClientOwner");
+  if (settings_->values().m_bSendAudio) {
+    SetVolume();
+    MuteLocalVolumed(true);
+  }
+  Step("Volume");
+  set_up_ = true;
+  return true;
+}
+
+CommonDialogLook CQZinMainDlg::DialogLook() const {
+  return {settings_->values().m_bLayeredDialogs, m_strAppFolder, m_strFontName};
+}
+
+bool CQZinMainDlg::ShowsOwnLoginCode() const {
+  return m_pClient && !m_pClient->m_strLoginCode.empty() &&
+         m_pClient->m_strLoginCode != settings_->values().m_strBuiltInLoginCode;
+}
+
+int CQZinMainDlg::DoEvent(int event_code, CQZin* element) {
+  LogLine(LOG_DEBUG, "Start DoEvent");
+  return services_.seams->DoEvent(*this, event_code, element);
+}
+
+vp::LResult CQZinMainDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam l) {
+  switch (message) {
+    case vp::WM_COMMAND:
+      if (w == IDC_READ_COMMANDFILE || w == IDC_APCONNECT_NOTIFY) {
+        OnPrivateCommand(w, l);
+      } else if ((w >= 2001 && w <= 2042) || w == 2047 || w == 2048 || (w >= 2050 && w <= 2059)) {
+        services_.seams->OnMenuCommand(*this, static_cast<int>(w));
+      }
+      break;
+    case vp::WM_SYSCOMMAND:
+      OnSysCommand(static_cast<uint32_t>(w));
+      return 0;
+    case vp::WM_CLOSE:
+      // The desktop's close button: the same exit as the window's own.
+      services_.seams->OnExit(*this);
+      return 0;
+    case vp::WM_PAINT:
+      OnPaint();
+      return 0;
+    case vp::WM_ERASEBKGND:
+      return 1;
+    case vp::WM_SHOWWINDOW: {
+      const vp::LResult r = DefWindowProc(message, w, l);
+      RedrawIfIdle();
+      return r;
+    }
+    case vp::WM_DESTROY:
+      OnDestroy();
+      break;
+    case vp::WM_DISPLAYCHANGE:
+      OnDisplayChange(vp::LowWordSigned(l), vp::HighWordSigned(l));
+      break;
+    case vp::WM_TIMER:
+      OnTimer(w);
+      return 0;
+    case kRefreshMessage:
+      refresh_posted_.store(false);
+      RefreshUI();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProc(message, w, l);
+}
+
+void CQZinMainDlg::OnPrivateCommand(vp::WParam w, vp::LParam l) {
+  if (w == IDC_READ_COMMANDFILE) {
+    services_.seams->ReadCommandFile(*this);
+    return;
+  }
+  if (l == kApConnectNoWifiService) {
+    vp::MessageBox(hwnd(), i18n::LoadTranslatedString(65320), "", vp::MB_OK);
+    services_.seams->OnAutoWifi(*this);
+  }
+  vp::KillTimer(hwnd(), IDT_WLANJOINUPDATE);
+  StartDeviceSearch();
+}
+
+void CQZinMainDlg::OnSysCommand(uint32_t id) {
+  if (id == SC_CLOSE)
+    services_.seams->OnExit(*this);
+}
+
+void CQZinMainDlg::OnPaint() {
+  vp::PaintScope paint(hwnd());
+  vp::Canvas* canvas = paint.canvas();
+  if (!canvas)
+    return;
+  if (vp::IsIconic(hwnd())) {
+    if (icon_) {
+      const vp::Rect client = vp::GetClientRect(hwnd());
+      canvas->Blit(
+          *icon_, icon_->bounds(),
+          {(client.Width() - icon_->width() + 1) / 2, (client.Height() - icon_->height() + 1) / 2});
+    }
+    return;
+  }
+  if (m_bPaintIdle.load() == 1 && back_buffer_)
+    canvas->Blit(*back_buffer_, vp::GetClientRect(hwnd()), {0, 0});
+}
+
+void CQZinMainDlg::OnDestroy() {
+  vp::KillTimer(hwnd(), IDT_SIGNAL_IMAGE_CHANGE);
+  DeleteElements();
+}
+
+void CQZinMainDlg::DeleteElements() {
+  connection_image_ = nullptr;
+  m_vecChildren.clear();
+  elements_.clear();
+}
+
+vp::LResult CQZinMainDlg::OnDisplayChange(int width, int height) {
+  if (m_bIgnoreDisplayChange == 1)
+    return 0;
+  m_nScreenWidth = width;
+  m_nScreenHeight = height;
+  services_.clock->SleepFor(vp::Clock::Duration(kDisplayChangeSettleMs));
+  if (settings_->values().m_bVirtualScreen && m_pVirtualDisplay)
+    m_pVirtualDisplay->ActivateVirtualDisplay();
+  const int state = SdkState();
+  if (state != SDK_STATE_IMAGE && state != SDK_STATE_IMAGE_PAUSED)
+    return 0;
+  m_pClient->StopPlayImage();
+  const int started = m_pClient->StartPlayImage(static_cast<PlayPosition>(m_nPlayPosition));
+  if (state == SDK_STATE_IMAGE_PAUSED)
+    m_pClient->PausePlayImage();
+  if (started < 0) {
+    m_dwUIState.store(ui_state::kImageStopped);
+    m_bSending = 0;
+    ApplyPanelMode(kPanelPresentation);
+    RefreshUI();
+  }
+  return 0;
+}
+
+int CQZinMainDlg::SdkState() const {
+  return m_pClient ? m_pClient->GetState() : SDK_STATE_DISCONNECTED;
+}
+
+bool CQZinMainDlg::HasDisplayMode(int width, int height) {
+  return services_.display_modes && services_.display_modes->Has(width, height);
+}
+
+void CQZinMainDlg::SetClientDisplay() {
+  int w = 0, h = 0;
+  m_pClient->GetDeviceResolution(&w, &h);
+  if (!HasDisplayMode(w, h)) {
+    w = 1024;
+    h = 768;
+    if (!HasDisplayMode(w, h))
+      return;
+  }
+  const vp::Rect desktop = vp::GetDesktopRect();
+  m_nScreenWidth = desktop.Width();
+  m_nScreenHeight = desktop.Height();
+  m_iClientWidth = m_nScreenWidth;
+  m_iClientHeight = m_nScreenHeight;
+  if (w < m_nScreenWidth || h < m_nScreenHeight) {
+    switch (settings_->values().m_nChangeDisplay) {
+      case 0:
+        m_iClientWidth = w;
+        m_iClientHeight = h;
+        break;
+      case 2: {
+        CommonDialogLook look = DialogLook();
+        look.layered = false;  // this question is never layered
+        const int answer = services_.dialogs->ShowMessage(
+            9, 4, i18n::LoadTranslatedString(65291),
+            FormatTwoNumbers(i18n::LoadTranslatedString(65274), w, h), look);
+        if (answer == 1) {
+          m_iClientWidth = w;
+          m_iClientHeight = h;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  const bool vista = IsVistaToEight(services_.os_version_code());
+  m_pClient->SetClientDisplay(m_iClientWidth, m_iClientHeight, vista, false, true);
+  char line[96];
+  std::snprintf(line, sizeof line, "SetClientDisplay, m_iClientWidth:%d , m_iClientHeight:%d",
+                m_iClientWidth, m_iClientHeight);
+  LogLine(LOG_INFO, line);
+  if (vista && services_.set_accel)
+    services_.set_accel(settings_->values().m_bCapLayer ? 0 : 5);
+}
+
+void CQZinMainDlg::SetVolume() {
+  if (!IsVistaToEight(services_.os_version_code()))
+    return;
+  LogLine(LOG_INFO, "\\SetVolume");
+  const std::string program = m_strAppFolder + "/" + kVolumeAgent;
+  LogLine(LOG_INFO, "\tVolumeAgent file name:" + program);
+  services_.spawn(program, {"Volume"});
+  LogLine(LOG_INFO, "\tVolume complete");
+}
+
+void CQZinMainDlg::MuteLocalVolumed(bool mute) {
+  LogLine(LOG_INFO, "\tMuteLocalVolumed");
+  if (!IsVistaToEight(services_.os_version_code()))
+    return;
+  const std::string program = m_strAppFolder + "/" + kVolumeAgent;
+  LogLine(LOG_INFO, "\tVolumeAgent file name:" + program + ", Mute:" + std::to_string(mute));
+  const char* argument = mute ? "Mute" : "UnMute";
+  services_.spawn(program, {argument});
+  services_.clock->SleepFor(vp::Clock::Duration(1000));
+  services_.spawn(program, {argument});
+  services_.clock->SleepFor(vp::Clock::Duration(300));
+  services_.spawn(program, {argument});
+  LogLine(LOG_INFO, "\tMute complete");
+}
+
+bool CQZinMainDlg::FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+uint64_t CQZinMainDlg::GetFileSizeOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void CQZinMainDlg::SendSerialCommand2() {
+  services_.seams->SendUartCommand(*this, 2, nullptr, 0);
+  m_pClient->m_bPowerOn = 0;
+  // The projector change refreshes the power button; the rest of the mask (pause, repeat, the
+  // connection) stays for the parts that read it.
+  RefreshProjectorButton();
+  RedrawIfIdle();
+}
+
+void CQZinMainDlg::RunExitSteps() {
+  if (m_pClient)
+    m_pClient->Logout();
+  const std::string common_title = "Kestrane_common";
+  if (const vp::Hwnd common = vp::FindWindow(nullptr, &common_title))
+    vp::PostMessage(common, vp::WM_COMMAND, IDC_CLOSE_COMMONDLG, 0);
+  services_.dialogs->CancelOpenDialogs();
+  if (services_.keep_awake)
+    services_.keep_awake->Restore();
+  if (settings_->values().m_bAutoPowerManager && m_pPowerScheme)
+    m_pPowerScheme->RestoreSavedPowerScheme();
+  EndDialog(vp::IDOK);
+}
+
+void CQZinMainDlg::PostUIState(uint32_t mask) {
+  m_dwUIState.store(mask);
+  if (!refresh_posted_.exchange(true))
+    vp::PostMessage(hwnd(), kRefreshMessage);
+}
+
+void CQZinMainDlg::UpdateUIStateBits(uint32_t set_bits, uint32_t clear_bits) {
+  uint32_t old = m_dwUIState.load();
+  while (!m_dwUIState.compare_exchange_weak(old, (old | set_bits) & ~clear_bits)) {
+  }
+  if (!refresh_posted_.exchange(true))
+    vp::PostMessage(hwnd(), kRefreshMessage);
+}
+
+// ---- The SDK object
+// -------------------------------------------------------------------------------
+
+void MainWindowClient::SetOwner(CQZinMainDlg* owner, const char*) {
+  owner_.store(owner);
+}
+
+std::unique_ptr<MainWindowClient> SdkClientFactory::Create() const {
+  std::unique_ptr<MainWindowClient> client = make ? make() : std::make_unique<MainWindowClient>();
+  if (!control_ports.empty())
+    client->SetControlPorts(control_ports);
+  if (!image_ports.empty())
+    client->SetImagePorts(image_ports);
+  return client;
+}
+
+}  // namespace velmora::app

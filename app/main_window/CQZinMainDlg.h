@@ -1,0 +1,229 @@
+// The program's main window: a borderless, round-cornered skinned window carrying the projection
+// controls. It owns its skin elements, its back buffer, its SDK objects and its workers; what it
+// needs from outside comes in one MainWindowServices, and the parts of the program built
+// elsewhere are reached through MainWindowSeams and CommonDialogSeam.
+//
+// Threads: everything here runs on the UI thread that created the window, except
+// PostUIState/UpdateUIStateBits, which SDK, search and reconnect threads call: they change the
+// atomic state mask and post one refresh to the UI thread, which draws.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "JXSClientSDK/JXPClient/Logger.h"
+#include "app/main_window/main_window_services.h"
+#include "app/main_window/owned_workers.h"
+#include "app/main_window/ui_state.h"
+#include "dialogs/layout/skin_layout_record.h"
+#include "platform/gfx/surface.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window.h"
+#include "platform/wifi/wlan_join.h"
+#include "skin/CQZContainer.h"
+#include "skin/CQZImageDrawing.h"
+#include "skin/SkinOwner.h"
+
+class CQZButton;
+class CQZImage;
+class CQZText;
+
+namespace velmora::desktop {
+class VirtualDisplay;
+class PresentationPowerScheme;
+}  // namespace velmora::desktop
+
+namespace velmora::app {
+
+class MainSettings;
+
+class CQZinMainDlg : public platform::Window,
+                     public SkinOwner,
+                     public SkinMainWindowOwner,
+                     public CQZContainer {
+ public:
+  static constexpr int kCompactWidth = 320;
+  static constexpr int kCompactHeight = 86;
+  static constexpr int kLargeWidth = 640;
+  static constexpr int kLargeHeight = 172;
+  static constexpr int kBackgroundImage = 5000;
+  static constexpr int kIconImage = 5178;
+  static constexpr int kIconFrames = 3;
+  // Posted to itself when a worker changed the state mask.
+  static constexpr uint32_t kRefreshMessage = platform::WM_APP + 0x19;
+
+  explicit CQZinMainDlg(MainWindowServices& services);
+  ~CQZinMainDlg() override;
+
+  // Creates the window, runs the set-up and shows it; false when the window cannot be created.
+  bool CreateMainWindow();
+  // CreateMainWindow, then the modal loop until EndDialog or a close; the window is destroyed
+  // before this returns. Returns the loop's result.
+  int DoModal();
+  void EndDialog(int result);
+
+  // ---- Lifecycle and private messages ----
+  bool OnInitDialog();
+  void OnSysCommand(uint32_t id);
+  platform::LResult OnDisplayChange(int width, int height);
+  void SetClientDisplay();
+  bool HasDisplayMode(int width, int height);
+  void SetVolume();
+  void MuteLocalVolumed(bool mute);
+  static bool FileExists(const std::string& path);
+  static uint64_t GetFileSizeOf(const std::string& path);
+  void SendSerialCommand2();
+  platform::Surface* GetMemoryDC() { return back_buffer_ ? &*back_buffer_ : nullptr; }
+  // The exit steps this window takes itself, until the button dispatcher's exit command exists:
+  // log out, close the common dialogs as cancelled, put the screen-saver, power and display
+  // settings back, end the modal loop.
+  void RunExitSteps();
+
+  // ---- Layout, panels and UI state ----
+  void CreateSkinElements();
+  void ApplyPanelMode(int panel_mode);
+  void SetStatusImages(int status_look);
+  void RefreshUI();
+  void RefreshImageButtons();
+  void RefreshMediaButtons();
+  // Refreshes the power button alone after a projector change, leaving the state mask as it is.
+  void RefreshProjectorButton();
+  void RedrawItems();
+  void RedrawIfIdle();
+  void BlitBackBuffer();
+  void PaintBackBuffer();
+  void RefreshSplitScreenButton();
+  void ApplyLargeLayout();
+  void ApplyCompactLayout();
+  void SwapConnectionImage();
+  void SetLayeredOpaque();
+  void ClearLayered();
+  int GetTimeBallPos() const { return static_cast<int>(m_fTimeBallPos); }
+
+  // Any thread: the new mask (or bits set and cleared) and one refresh posted to the UI thread.
+  void PostUIState(uint32_t mask);
+  void UpdateUIStateBits(uint32_t set_bits, uint32_t clear_bits);
+
+  // ---- Timers ----
+  void OnTimer(uintptr_t timer_id);
+  void FinishApSearch();
+  void StartDeviceSearch();
+  void StepAnimation(int which);
+
+  // ---- Elements ----
+  CQZin* FindElement(const std::string& name) const;
+  CQZButton* Button(int ctrl_id) const;
+  CQZImage* Image(int ctrl_id) const;
+  const std::vector<SkinLayoutRecord>& layout() const { return layout_; }
+  OwnedWorkers& workers() { return workers_; }
+  MainWindowServices& services() { return services_; }
+  MainSettings& settings() { return *settings_; }
+  Logger& client_log() { return client_log_; }
+
+  // SkinOwner
+  platform::Hwnd OwnerWindow() const override { return hwnd(); }
+  platform::Surface* BackBuffer() override { return GetMemoryDC(); }
+  SkinMainWindowOwner* AsMainWindow() override { return this; }
+
+  // SkinMainWindowOwner
+  int DoEvent(int event_code, CQZin* element) override;
+  void OnVolumeBallMoved(int volume) override { m_nVolume = volume; }
+  void OnTimerBallMoved(int position) override { m_fTimeBallPos = position; }
+  void SetVideoVolume(int) override {}
+  void SeekVideo(int) override {}
+  bool IsLargeUI() const override { return m_bLargeUI != 0; }
+  bool ShowsOwnLoginCode() const override;
+  uint8_t ClientPowerOn() const override { return m_pClient ? m_pClient->m_bPowerOn : 0; }
+  void SetProjectorPower(uint8_t value) override { m_byProjectorPower = value; }
+
+  // ---- State (names as the rest of the program knows them) ----
+  int m_nPanelMode = kPanelPresentation;
+  int m_nVolume = 49;
+  std::atomic<uint8_t> m_bPaintIdle{1};
+  uint8_t m_bIsDeviceNotice = 1;
+  std::atomic<uint32_t> m_dwUIState{0};
+  std::string m_strAppFolder;
+  std::string m_strFontName;
+  int m_nOSCode = 0;
+  std::unique_ptr<MainWindowClient> m_pClient;
+  std::unique_ptr<platform::CWlanJoin> m_pWlanJoin;
+  std::unique_ptr<desktop::VirtualDisplay> m_pVirtualDisplay;
+  std::unique_ptr<desktop::PresentationPowerScheme> m_pPowerScheme;
+  std::vector<std::unique_ptr<MainWindowClient>> m_clients;
+  std::string m_strCurrentAP;
+  int m_iClientWidth = 0;
+  int m_iClientHeight = 0;
+  int m_nScreenWidth = 0;
+  int m_nScreenHeight = 0;
+  uint8_t m_bIgnoreDisplayChange = 0;
+  uint8_t m_bLargeUI = 0;
+  uint8_t m_bPresentConnImage = 1;
+  uint8_t m_bMuted = 0;
+  int m_nTimeBallWidth = 0;
+  double m_fTimeBallPos = 0;
+  int m_nMediaDuration = 0;
+  uint8_t m_bSending = 0;
+  std::atomic<uint8_t> m_bSignalIdle{1};
+  uint8_t m_bStartGoToPause = 0;
+  int m_nPlayPosition = 0x80;
+  uint8_t m_bUseProfile = 0;
+  std::unique_ptr<ProfileRecord> m_pCurrentProfile;
+  uint8_t m_bReady = 0;
+  uint8_t m_byProjectorPower = 0;
+  int m_nVacMissing = 0;
+  uint8_t m_bConnectionLost = 0;
+  int m_nLastWifiAuth = 0;
+  std::string m_strLastSsid, m_strLastApInterface, m_strLastWifiKey;
+  int m_nAnimationFrame = 0;
+  int m_nConnImagePhase = 0;
+  int m_nWzcWindowsSetting = 0;
+
+ protected:
+  platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
+
+ private:
+  void Step(const char* name);
+  void LogLine(int level, const std::string& text);
+  void OnPaint();
+  void OnDestroy();
+  void OnPrivateCommand(platform::WParam w, platform::LParam l);
+  void RunApSearchFlow();
+  void ShowNoWifiServiceMessage();
+  void SetTitleButtonsCompact(bool show);
+  CommonDialogLook DialogLook() const;
+  std::unique_ptr<CQZin> InitElement(const SkinLayoutRecord& record);
+  void InitButtonElement(CQZButton& button, const SkinLayoutRecord& record);
+  void InitTextElement(CQZText& text, const SkinLayoutRecord& record);
+  void InitImageElement(CQZImage& image, const SkinLayoutRecord& record);
+  void FillElement(CQZin& element, const SkinLayoutRecord& record);
+  void SetElementImage(CQZin& element, int bitmap_id);
+  void SetElementRect(CQZin& element, int x, int y, int w, int h);
+  void RefreshImageButtonsFor(uint32_t mask);
+  void DeleteElements();
+  int SdkState() const;
+  void ShutDownWorkers();
+
+  MainWindowServices& services_;
+  std::unique_ptr<MainSettings> settings_;
+  Logger client_log_;
+  OwnedWorkers workers_;
+  std::vector<std::unique_ptr<CQZin>> elements_;
+  std::vector<SkinLayoutRecord> layout_;
+  std::optional<platform::Surface> back_buffer_;
+  CQZImageDrawing background_;
+  std::shared_ptr<const platform::Surface> icon_;
+  CQZImage* connection_image_ = nullptr;  // the blinking element, found once
+  std::atomic<bool> refresh_posted_{false};
+  bool set_up_ = false;
+};
+
+// The one main window, for the parts of the program that reach it without a pointer of their own;
+// null while none exists.
+extern std::atomic<CQZinMainDlg*> g_pMainDlg;
+
+}  // namespace velmora::app

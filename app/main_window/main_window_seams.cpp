@@ -1,0 +1,20 @@
+#include "app/main_window/main_window_seams.h"
+
+#include "app/main_window/CQZinMainDlg.h"
+
+namespace velmora::app {
+
+std::unique_ptr<ProfilePickerSeam> PendingCommonDialog::PrepareProfilePicker(
+    const ProfilePickerSetup&) {
+  return nullptr;
+}
+
+void MainWindowSeams::OnExit(CQZinMainDlg& dlg) {
+  dlg.RunExitSteps();
+}
+
+int MainWindowSeams::DoEvent(CQZinMainDlg&, int, CQZin*) {
+  return 0;
+}
+
+}  // namespace velmora::app

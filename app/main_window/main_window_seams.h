@@ -1,0 +1,118 @@
+// The parts of the main program that the main window calls but that are built elsewhere, each
+// behind a named seam so the window runs before they exist. The default implementations do the
+// least that keeps the window working (see main_window_seams.cpp); each seam is replaced by the
+// real part when it is built.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dialogs/profile_store/profile_record.h"
+
+class CQZin;
+
+namespace velmora::app {
+
+class CQZinMainDlg;
+class WorkerStop;
+
+// ---- The common dialog ----------------------------------------------------------------------
+
+// What every common dialog the main window opens takes from it.
+struct CommonDialogLook {
+  bool layered = false;
+  std::string program_folder;
+  std::string font_name;
+};
+
+// Mode 15, the profile picker, prepared by the search-and-connect flow.
+class ProfilePickerSeam {
+ public:
+  virtual ~ProfilePickerSeam() = default;
+  // Number of profile groups loaded.
+  virtual int LoadProfileList() = 0;
+  virtual void SelectFirstProfile() = 0;
+  // Shows the picker modally; IDOK when a profile was picked.
+  virtual int DoModal() = 0;
+  virtual ProfileRecord GetCurrentProfile() = 0;
+};
+
+struct ProfilePickerSetup {
+  CommonDialogLook look;
+  std::string data_folder;
+  bool auto_wifi = false;
+};
+
+class CommonDialogSeam {
+ public:
+  virtual ~CommonDialogSeam() = default;
+  // Shows a message mode (9 question, 12 information) modally with a picture
+  // (CQZCommonDlg::m_nMessageIcon), a title and a text; returns the dialog's m_nAnswer (1 when
+  // confirmed).
+  virtual int ShowMessage(int mode, int message_icon, const std::string& title,
+                          const std::string& text, const CommonDialogLook& look) = 0;
+  virtual std::unique_ptr<ProfilePickerSeam> PrepareProfilePicker(const ProfilePickerSetup&) = 0;
+  // Ends every common dialog still open as cancelled; the exit's close command must never
+  // confirm a picker or a login during shut-down.
+  virtual void CancelOpenDialogs() = 0;
+};
+
+// Used until the common dialog is built: messages are answered "not confirmed", no profiles.
+class PendingCommonDialog final : public CommonDialogSeam {
+ public:
+  int ShowMessage(int, int, const std::string&, const std::string&,
+                  const CommonDialogLook&) override {
+    return 0;
+  }
+  std::unique_ptr<ProfilePickerSeam> PrepareProfilePicker(const ProfilePickerSetup&) override;
+  void CancelOpenDialogs() override {}
+};
+
+// ---- The main window's parts built by other slices ----------------------------------------------
+
+class MainWindowSeams {
+ public:
+  virtual ~MainWindowSeams() = default;
+
+  // Buttons and the event bridge.
+  // The exit command; the default runs the window's own exit steps (CQZinMainDlg::RunExitSteps).
+  virtual void OnExit(CQZinMainDlg& dlg);
+  virtual int DoEvent(CQZinMainDlg& dlg, int event_code, CQZin* element);
+  virtual void RecordVolume(CQZinMainDlg&) {}
+  virtual void StartProjection(CQZinMainDlg&, int /*position*/) {}
+  virtual void TogglePause(CQZinMainDlg&) {}
+  // Sends a serial command frame through the SDK; 0 or a negative SDK code.
+  virtual int SendUartCommand(CQZinMainDlg&, int /*command*/, const uint8_t* /*data*/,
+                              int /*length*/) {
+    return -1;
+  }
+
+  // Command file, login, search and reconnection.
+  virtual void ReadCommandFile(CQZinMainDlg&) {}
+  virtual bool ConnectWithProfile(CQZinMainDlg&) { return false; }
+  virtual bool LoginWithDialog(CQZinMainDlg&, const std::string& /*address*/) { return false; }
+  virtual void ConnectFromServerList(CQZinMainDlg&) {}
+  // The body of the reconnect worker that timer 173 starts; it runs on a worker the window owns.
+  virtual void AutoReconnect(CQZinMainDlg&, WorkerStop&) {}
+  virtual void HideLoginCodeOsd(CQZinMainDlg&) {}
+  virtual void ShowLoginFailure(CQZinMainDlg&) {}
+  // After a dialog login: the quality setting and, when the receiver is free, the virtual
+  // screen step.
+  virtual void ApplyLoginQuality(CQZinMainDlg&) {}
+  virtual void VirtualScreenStep(CQZinMainDlg&) {}
+
+  // Wi-Fi connection and restore. ConnectAccessPoint returns an ApConnectResult.
+  virtual int ConnectAccessPoint(CQZinMainDlg&) { return 0; }
+  virtual void RestoreWifiConnection(CQZinMainDlg&) {}
+  virtual void ResetWifiRestoreKeys(CQZinMainDlg&) {}
+
+  // Audio and the system menu.
+  virtual void DetectVirtualAudio(CQZinMainDlg&) {}
+  virtual void StartAudio(CQZinMainDlg&) {}
+  virtual void StopAudio(CQZinMainDlg&) {}
+  virtual void OnAutoWifi(CQZinMainDlg&) {}
+  // Menu commands (WM_COMMAND 2001-2042 and 2047-2059).
+  virtual void OnMenuCommand(CQZinMainDlg&, int /*id*/) {}
+};
+
+}  // namespace velmora::app

@@ -1,0 +1,50 @@
+// Everything the main window uses from outside itself, handed in by the composition root
+// (app/startup) or by a test built from fakes.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window/main_window_client.h"
+#include "app/main_window/main_window_seams.h"
+#include "app/settings/main_settings.h"
+#include "platform/capture/display_modes.h"
+#include "platform/core/clock.h"
+#include "platform/power/keep_awake.h"
+#include "platform/power/power_backend.h"
+#include "platform/wifi/wlan_join.h"
+
+namespace velmora::desktop {
+class ExtendedDisplayConfiguration;
+}
+
+namespace velmora::app {
+
+struct MainWindowServices {
+  platform::Clock* clock = nullptr;
+  SettingsEnvironment settings;
+  std::shared_ptr<platform::WlanBackend> wlan;
+  platform::PowerBackend* power = nullptr;
+  platform::PresentationKeepAwake* keep_awake = nullptr;
+  platform::DisplayModeList* display_modes = nullptr;
+  desktop::ExtendedDisplayConfiguration* extended_display = nullptr;
+  // Starts a program at an absolute path, hidden, without waiting for it; 0 or -errno.
+  std::function<int(const std::string& path, const std::vector<std::string>& args)> spawn;
+  // Lets the program through the firewall (result ignored by the window).
+  std::function<int(const std::string& app_name, const std::string& program_path)> open_firewall;
+  // The capture library's switches.
+  std::function<void(int level)> set_accel;
+  std::function<void()> restore_display_settings;
+  std::function<int()> os_version_code;
+  std::function<bool(const std::string& face)> font_installed;
+  std::function<std::string()> current_directory;
+  SdkClientFactory sdk;
+  CommonDialogSeam* dialogs = nullptr;
+  MainWindowSeams* seams = nullptr;
+  // Told the name of each set-up and teardown step as it is done (a trace for tests and logs).
+  std::function<void(const char* step)> on_step;
+};
+
+}  // namespace velmora::app

@@ -1,0 +1,218 @@
+// The main window's timers: the keep-awake signal, the start-up search and connect, the blinking
+// connection image, the media progress, the login-code display, the search and Wi-Fi
+// animations, the reconnection and the projector's source keys.
+#include <memory>
+
+#include "app/main_window/CQZinMainDlg.h"
+#include "app/settings/main_settings.h"
+#include "i18n/translation.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/user.h"
+#include "skin/CQZImage.h"
+
+namespace velmora::app {
+namespace {
+
+namespace vp = platform;
+
+constexpr const char* kReconnectWorker = "reconnect";
+
+}  // namespace
+
+void CQZinMainDlg::OnTimer(uintptr_t id) {
+  switch (id) {
+    case IDT_AVOIDSCREENSAVING:
+      LogLine(LOG_DEBUG, "OnTimer IDT_AVOIDSCREENSAVING");
+      if (services_.keep_awake)
+        services_.keep_awake->KeepSystemAwake();
+      break;
+    case IDT_APSEARCH:
+      LogLine(LOG_DEBUG, "OnTimer IDT_APSEARCH");
+      vp::KillTimer(hwnd(), IDT_APSEARCH);
+      RunApSearchFlow();
+      break;
+    case IDT_SIGNAL_IMAGE_CHANGE:
+      LogLine(LOG_DEBUG, "OnTimer IDT_SIGNAL_IMAGE_CHANGE");
+      SwapConnectionImage();
+      break;
+    case IDT_MEDIAPROGRESS: {
+      LogLine(LOG_DEBUG,
+              "OnTimer IDT_HIDEOSD, m_bIsDeviceNotice = " + std::to_string(m_bIsDeviceNotice));
+      if (m_bIsDeviceNotice != 1)
+        break;
+      // The ball stops one step short of the bar's end (409 - not 399 - in the large interface).
+      const double end = m_bLargeUI ? 409 : 204;
+      const double bar = m_bLargeUI ? 399 : 204;
+      if (m_nMediaDuration != 0 && m_fTimeBallPos < end - m_nTimeBallWidth - 1)
+        m_fTimeBallPos += bar / m_nMediaDuration;
+      RedrawIfIdle();
+      break;
+    }
+    case IDT_HIDEOSD:
+      LogLine(LOG_DEBUG, "OnTimer IDT_HIDEOSD");
+      vp::KillTimer(hwnd(), IDT_HIDEOSD);
+      services_.seams->HideLoginCodeOsd(*this);
+      break;
+    case IDT_DEVICEUPDATE:
+      LogLine(LOG_DEBUG, "OnTimer IDT_DEVICEUPDATE");
+      StepAnimation(0);
+      break;
+    case IDT_WLANJOINUPDATE:
+      LogLine(LOG_DEBUG, "OnTimer IDT_WLANJOINUPDATE");
+      StepAnimation(1);
+      break;
+    case IDT_RECONNECT:
+      LogLine(LOG_DEBUG, "OnTimer IDT_RECONNECT");
+      vp::KillTimer(hwnd(), IDT_RECONNECT);
+      // The reconnection runs on a worker the window owns and joins before it goes.
+      workers_.Start(kReconnectWorker,
+                     [this](WorkerStop& stop) { services_.seams->AutoReconnect(*this, stop); });
+      break;
+    case IDT_SOURCEKEYS: {
+      LogLine(LOG_DEBUG, "OnTimer IDT_SOURCEKEYS");
+      const uint8_t data = 0;
+      services_.seams->SendUartCommand(*this, 9, &data, 1);
+      vp::KillTimer(hwnd(), IDT_SOURCEKEYS);
+      break;
+    }
+    case IDT_WAITSOURCEKEYS:
+      LogLine(LOG_DEBUG, "OnTimer IDT_WAITSOURCEKEYS");
+      if (!(m_pClient && m_pClient->m_bSourceSet == 1)) {
+        if (m_bReady == 1) {
+          vp::SetTimer(hwnd(), IDT_SOURCEKEYS, kSourceKeysReadyMs);
+        } else if (m_bReady == 0) {
+          vp::SetTimer(hwnd(), IDT_SOURCEKEYS, kSourceKeysWarmUpMs);
+        }
+      }
+      vp::KillTimer(hwnd(), IDT_WAITSOURCEKEYS);
+      break;
+    case IDT_STARTGOTOPAUSE:
+      LogLine(LOG_DEBUG, "OnTimer IDT_STARTGOTOPAUSE");
+      services_.seams->TogglePause(*this);
+      vp::KillTimer(hwnd(), IDT_STARTGOTOPAUSE);
+      break;
+    default:
+      break;
+  }
+}
+
+void CQZinMainDlg::StepAnimation(int which) {
+  if (which == 0) {
+    if (auto* image = dynamic_cast<CQZImage*>(FindElement("QZINMAIN_SEARCH_IMAGE"))) {
+      m_nAnimationFrame = m_nAnimationFrame + 1 >= 4 ? 0 : m_nAnimationFrame + 1;
+      image->ShowFrame(m_nAnimationFrame);
+    }
+  } else if (auto* image = dynamic_cast<CQZImage*>(FindElement("QZINMAIN_CONNECT_IMAGE"))) {
+    m_nAnimationFrame = m_nAnimationFrame + 1 > 2 ? 0 : m_nAnimationFrame + 1;
+    image->ShowFrame(m_nAnimationFrame);
+  }
+  vp::InvalidateRect(hwnd(), nullptr, true);
+}
+
+void CQZinMainDlg::ShowNoWifiServiceMessage() {
+  services_.dialogs->ShowMessage(12, 2, i18n::LoadTranslatedString(65292),
+                                 i18n::LoadTranslatedString(65320), DialogLook());
+  services_.seams->OnAutoWifi(*this);
+}
+
+void CQZinMainDlg::RunApSearchFlow() {
+  SetStatusImages(kLookAccessPoint);
+  RedrawIfIdle();
+  ApplyPanelMode(kPanelDisconnected);
+  RedrawIfIdle();
+  SetStatusImages(kLookSearching);
+  RedrawIfIdle();
+  bool automatic = settings_->values().m_bAutoProfileConnect;
+  const ProfilePickerSetup setup{DialogLook(), settings_->data_folder(),
+                                 settings_->values().m_bAutoWifi};
+  std::unique_ptr<ProfilePickerSeam> picker = services_.dialogs->PrepareProfilePicker(setup);
+  for (;;) {
+    if (!picker || picker->LoadProfileList() < 1) {
+      picker.reset();
+      FinishApSearch();
+      return;
+    }
+    if (automatic) {
+      picker->SelectFirstProfile();
+    } else if (picker->DoModal() != vp::IDOK) {
+      picker.reset();
+      FinishApSearch();
+      return;
+    }
+    m_pCurrentProfile = std::make_unique<ProfileRecord>(picker->GetCurrentProfile());
+    m_bUseProfile = 1;
+    if (settings_->values().m_bAutoWifi) {
+      SetStatusImages(kLookAccessPoint);
+      RedrawIfIdle();
+      if (services_.seams->ConnectAccessPoint(*this) == kApConnectNoWifiService)
+        ShowNoWifiServiceMessage();
+    }
+    vp::KillTimer(hwnd(), IDT_WLANJOINUPDATE);
+    SetStatusImages(kLookSearching);
+    RedrawIfIdle();
+    RefreshUI();
+    vp::SetTimer(hwnd(), IDT_DEVICEUPDATE, kDeviceUpdateMs);
+    const bool connected = services_.seams->ConnectWithProfile(*this);
+    vp::KillTimer(hwnd(), IDT_DEVICEUPDATE);
+    if (connected)
+      return;
+    if (automatic) {
+      // The first profile failed: the user picks now.
+      automatic = false;
+      picker = services_.dialogs->PrepareProfilePicker(setup);
+      continue;
+    }
+    break;
+  }
+  // A picked profile failed: log in through the dialog with its address.
+  m_pClient->m_bNoCodeNeeded = 0;
+  if (services_.seams->LoginWithDialog(*this, m_pCurrentProfile->ServerIP)) {
+    SetStatusImages(kLookConnected);
+    m_nPanelMode = kPanelPresentation;
+    ApplyPanelMode(kPanelPresentation);
+    vp::InvalidateRect(hwnd(), nullptr, true);
+    SetClientDisplay();
+    uint8_t status[2] = {0, 0};
+    m_pClient->GetDeviceStatus(status);
+    services_.seams->ApplyLoginQuality(*this);
+    if (status[0] == 0 && status[1] == 0) {
+      services_.seams->VirtualScreenStep(*this);
+      ApplyLargeLayout();
+      services_.seams->StartProjection(*this, 0);
+    }
+    RefreshUI();
+  } else {
+    services_.seams->ShowLoginFailure(*this);
+    vp::InvalidateRect(hwnd(), nullptr, true);
+  }
+}
+
+void CQZinMainDlg::FinishApSearch() {
+  if (settings_->values().m_bAutoWifi) {
+    const int status = m_pWlanJoin->GetWZCServiceStatus();
+    m_nWzcWindowsSetting = m_pWlanJoin->GetWZCServiceWindowsSetting(0);
+    if (status >= 0 && m_nWzcWindowsSetting != 0)
+      SetStatusImages(kLookAccessPoint);
+    RedrawIfIdle();
+    if (services_.seams->ConnectAccessPoint(*this) == kApConnectNoWifiService)
+      ShowNoWifiServiceMessage();
+  } else {
+    vp::KillTimer(hwnd(), IDT_WLANJOINUPDATE);
+  }
+  StartDeviceSearch();
+}
+
+void CQZinMainDlg::StartDeviceSearch() {
+  SetStatusImages(kLookSearching);
+  RedrawIfIdle();
+  RefreshUI();
+  vp::SetTimer(hwnd(), IDT_DEVICEUPDATE, kDeviceUpdateMs);
+  if (m_bUseProfile == 1) {
+    services_.seams->ConnectWithProfile(*this);
+  } else {
+    services_.seams->ConnectFromServerList(*this);
+  }
+  vp::KillTimer(hwnd(), IDT_DEVICEUPDATE);
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,80 @@
+// The main window's state vocabulary: the UI state mask, panels, connection looks, timer ids and
+// private command ids.
+#pragma once
+
+#include <cstdint>
+
+#include "skin/SkinOwner.h"  // IDT_MEDIAPROGRESS
+
+namespace velmora::app {
+
+// UIStateFlags: what is going on, as every action and SDK event describes it.
+namespace ui_state {
+inline constexpr uint32_t kConnected = 0x80000000;
+inline constexpr uint32_t kProjectorChanged = 0x02000000;
+inline constexpr uint32_t kImageStopped = 0x00800000;
+inline constexpr uint32_t kImageSplit1 = 0x00400000;
+inline constexpr uint32_t kImageSplit2 = 0x00200000;
+inline constexpr uint32_t kImageSplit3 = 0x00100000;
+inline constexpr uint32_t kImageSplit4 = 0x00080000;
+inline constexpr uint32_t kImageFullScreen = 0x00040000;
+inline constexpr uint32_t kImagePaused = 0x00020000;
+inline constexpr uint32_t kMediaStopped = 0x00010000;
+inline constexpr uint32_t kMediaRepeat = 0x00008000;
+inline constexpr uint32_t kMuted = 0x00004000;
+inline constexpr uint32_t kMediaPaused = 0x00002000;
+inline constexpr uint32_t kMediaPlaying = 0x00001000;
+// The bits that send a refresh to the image buttons and to the media buttons.
+inline constexpr uint32_t kImageButtonBits = 0x0EFE0000;
+inline constexpr uint32_t kMediaButtonBits = 0x00013000;
+}  // namespace ui_state
+
+// PanelMode.
+inline constexpr int kPanelDisconnected = 10007;
+inline constexpr int kPanelPresentation = 10029;
+inline constexpr int kPanelVideo = 10030;
+
+// StatusLook.
+inline constexpr int kLookSearching = 10007;
+inline constexpr int kLookConnected = 10012;
+inline constexpr int kLookAccessPoint = 20227;
+
+// Timers of the main window.
+inline constexpr uintptr_t IDT_AVOIDSCREENSAVING = 163;
+inline constexpr uintptr_t IDT_APSEARCH = 164;
+inline constexpr uintptr_t IDT_SIGNAL_IMAGE_CHANGE = 167;
+inline constexpr uintptr_t IDT_HIDEOSD = 169;
+inline constexpr uintptr_t IDT_DEVICEUPDATE = 170;
+inline constexpr uintptr_t IDT_WLANJOINUPDATE = 171;
+inline constexpr uintptr_t IDT_RECONNECT = 173;
+inline constexpr uintptr_t IDT_SOURCEKEYS = 178;
+inline constexpr uintptr_t IDT_WAITSOURCEKEYS = 179;
+inline constexpr uintptr_t IDT_STARTGOTOPAUSE = 181;
+
+inline constexpr uint32_t kAvoidScreenSavingMs = 50000;
+inline constexpr uint32_t kApSearchMs = 10;
+inline constexpr uint32_t kSignalImageMs = 1000;
+inline constexpr uint32_t kMediaProgressMs = 1000;
+inline constexpr uint32_t kHideOsdMs = 10000;
+inline constexpr uint32_t kDeviceUpdateMs = 159;
+inline constexpr uint32_t kWlanJoinUpdateMs = 100;
+inline constexpr uint32_t kReconnectMs = 1000;
+inline constexpr uint32_t kSourceKeysReadyMs = 1000;
+inline constexpr uint32_t kSourceKeysWarmUpMs = 89000;
+inline constexpr uint32_t kWaitSourceKeysMs = 1000;
+inline constexpr uint32_t kStartGoToPauseMs = 400;
+
+// Private WM_COMMAND ids.
+inline constexpr uint32_t IDC_READ_COMMANDFILE = 10221;
+inline constexpr uint32_t IDC_APCONNECT_NOTIFY = 50000;
+inline constexpr uint32_t IDC_CLOSE_COMMONDLG = 10219;
+inline constexpr uint32_t IDC_STOPVIDEO_NOTIFY = 10216;
+// ApConnectResult: lParam of IDC_APCONNECT_NOTIFY; 50006: no Wi-Fi service manages the card.
+inline constexpr int kApConnectFirst = 50001;
+inline constexpr int kApConnectNoWifiService = 50006;
+
+// Menu command of the Auto WiFi toggle; SC_CLOSE of WM_SYSCOMMAND.
+inline constexpr int kMenuAutoWifi = 2025;
+inline constexpr uint32_t SC_CLOSE = 0xF060;
+
+}  // namespace velmora::app

@@ -1,0 +1,53 @@
+#include "app/startup/composition_root.h"
+
+#include "app/main_window/CQZinMainDlg.h"
+#include "app/main_window/common_dialog_adapter.h"
+#include "app/system_info/font_faces.h"
+#include "app/system_info/os_version_code.h"
+#include "desktop/display_config_extended_display.h"
+#include "platform/capture/display_switches.h"
+#include "platform/power/linux_power_backend.h"
+#include "platform/system/program_launcher.h"
+#include "platform/system/special_folders.h"
+
+namespace velmora::app {
+
+int RunMainWindowOnSystem(platform::WindowSystem& windows) {
+  platform::Clock& clock = windows.clock();
+  platform::LinuxPowerBackend power;
+  platform::LinuxPresentationKeepAwake keep_awake;
+  platform::XRandrDisplayModeList display_modes;
+  desktop::DisplayConfigExtendedDisplay extended_display;
+  platform::BackgroundLauncher children;
+  CommonDialogAdapter dialogs;
+  MainWindowSeams seams;
+
+  MainWindowServices services;
+  services.clock = &clock;
+  services.settings = SettingsEnvironment::System();
+  services.power = &power;
+  services.keep_awake = &keep_awake;
+  services.display_modes = &display_modes;
+  services.extended_display = &extended_display;
+  services.spawn = [&children](const std::string& path, const std::vector<std::string>& args) {
+    return children.Launch(path, args);
+  };
+  // No firewall of the Windows kind exists here; the program needs no exception to send.
+  services.open_firewall = [](const std::string&, const std::string&) { return 0; };
+  services.set_accel = [](int level) { SetAccel(level); };
+  services.restore_display_settings = [] { RestoreAllDispSetting(); };
+  services.os_version_code = [] { return GetOSVersionCode(); };
+  services.font_installed = [](const std::string& face) { return IsFontInstalled(face); };
+  services.current_directory = [] { return platform::CurrentDirectory(); };
+  services.sdk.clock = &clock;
+  services.dialogs = &dialogs;
+  services.seams = &seams;
+
+  CQZinMainDlg dialog(services);
+  const int result = dialog.DoModal();
+  // The settings must come back even when the window ended without its exit command.
+  keep_awake.Restore();
+  return result;
+}
+
+}  // namespace velmora::app

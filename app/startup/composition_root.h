@@ -1,0 +1,12 @@
+// The one place that builds the real things the main window uses and runs it.
+#pragma once
+
+#include "platform/ui/window_system.h"
+
+namespace velmora::app {
+
+// Builds the main window's services on this system, runs the window modally on the given
+// window system and tears everything down; returns when the window has ended.
+int RunMainWindowOnSystem(platform::WindowSystem& windows);
+
+}  // namespace velmora::app

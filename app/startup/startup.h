@@ -1,0 +1,64 @@
+// What a start of Velmora3 is for, decided over an injected environment: create the firewall
+// exceptions and end, hand the command line to the running copy and end, end because another copy
+// runs, or run the main window until the presenter leaves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/system/instance_lock.h"
+#include "platform/ui/types.h"
+
+namespace velmora::app {
+
+enum class StartState { kFirewall, kHandOver, kBlocked, kNormal };
+
+// Names a second start looks for. "Kestrane" windows belong to a companion program; our own main
+// window is found by its class and title.
+inline constexpr const char* kInstanceLockName = "Vel_mora3";
+inline constexpr const char* kMainWindowClass = "Vel_mora3";
+inline constexpr const char* kMainWindowTitle = "Velmora3";
+inline constexpr const char* kCompanionName = "Kestrane";
+inline constexpr const char* kCompanionCommonTitle = "Kestrane_common";
+inline constexpr const char* kFirewallCommand = "CreateFireWall";
+inline constexpr const char* kNoCommandFileMarker = "/zorel";
+inline constexpr uint32_t kIdcReadCommandFile = 10221;
+// Passes of the wait for the companion's common window to close; a window that ignores WM_CLOSE
+// must not keep the start waiting for ever.
+inline constexpr int kCompanionClosePasses = 10;
+inline constexpr int kCompanionCloseSleepMs = 1000;
+
+// Everything a start touches outside itself.
+class StartupEnvironment {
+ public:
+  virtual ~StartupEnvironment() = default;
+  virtual int CreateFirewallExceptions() = 0;
+  virtual std::string LocalAppDataFolder() = 0;
+  virtual int CreateFolders(const std::string& path) = 0;
+  // Truncates (creates) the file and writes the bytes; false when it could not.
+  virtual bool WriteFile(const std::string& path, const std::string& bytes) = 0;
+  virtual std::string CurrentDirectory() = 0;
+  virtual bool ChangeDirectory(const std::string& path) = 0;
+  // Takes the single-instance lock and keeps it until the environment ends.
+  virtual platform::InstanceLock::Result LockInstance(const std::string& name) = 0;
+  // Null pointers match any class or title.
+  virtual platform::Hwnd FindWindow(const std::string* class_name, const std::string* title) = 0;
+  virtual bool ShowWindow(platform::Hwnd hwnd, int command) = 0;
+  virtual bool IsIconic(platform::Hwnd hwnd) = 0;
+  virtual bool SetForegroundWindow(platform::Hwnd hwnd) = 0;
+  virtual bool PostMessage(platform::Hwnd hwnd, uint32_t message, platform::WParam w,
+                           platform::LParam l) = 0;
+  virtual void SleepMs(int ms) = 0;
+  // Builds the main window, runs it modally and destroys it; returns when it has ended.
+  virtual int RunMainWindow() = 0;
+};
+
+// argv[1..] joined by single blanks; an argument that holds a blank is wrapped in double quotes
+// (so a quoted path still reads as one value).
+std::string JoinCommandLine(const std::vector<std::string>& args);
+
+// Runs one start to its end and says which start it was.
+StartState RunStartup(const std::string& command_line, StartupEnvironment& env);
+
+}  // namespace velmora::app

@@ -1,0 +1,90 @@
+#include "app/startup/system_startup_environment.h"
+
+#include <unistd.h>
+
+#include "app/command_file/command_file_writer.h"
+#include "firewall/firewall_exceptions.h"
+#include "platform/core/clock.h"
+#include "platform/system/special_folders.h"
+#include "platform/ui/user.h"
+#include "platform/ui/x11_backend.h"
+
+namespace velmora::app {
+
+SystemStartupEnvironment::SystemStartupEnvironment(MainWindowRunner run_main_window)
+    : run_main_window_(std::move(run_main_window)) {}
+
+SystemStartupEnvironment::~SystemStartupEnvironment() {
+  windows_.reset();
+  lock_.reset();
+}
+
+platform::WindowSystem& SystemStartupEnvironment::Windows() {
+  if (!windows_) {
+    windows_ = std::make_unique<platform::WindowSystem>(platform::CreateDefaultBackend(),
+                                                        platform::RealClock::Instance());
+  }
+  return *windows_;
+}
+
+int SystemStartupEnvironment::CreateFirewallExceptions() {
+  return firewall::CreateFirewallExceptions(firewall::FirewallBuild::kMainProgram);
+}
+
+std::string SystemStartupEnvironment::LocalAppDataFolder() {
+  return platform::LocalAppDataFolder();
+}
+
+int SystemStartupEnvironment::CreateFolders(const std::string& path) {
+  return platform::CreateFolders(path, 0700);
+}
+
+bool SystemStartupEnvironment::WriteFile(const std::string& path, const std::string& bytes) {
+  CommandFileStream stream;
+  return stream.Open(path, CommandFileStream::kWrite) && stream.WriteText(bytes);
+}
+
+std::string SystemStartupEnvironment::CurrentDirectory() {
+  return platform::CurrentDirectory();
+}
+
+bool SystemStartupEnvironment::ChangeDirectory(const std::string& path) {
+  return ::chdir(path.c_str()) == 0;
+}
+
+platform::InstanceLock::Result SystemStartupEnvironment::LockInstance(const std::string& name) {
+  lock_.emplace(name);
+  return lock_->result();
+}
+
+platform::Hwnd SystemStartupEnvironment::FindWindow(const std::string* class_name,
+                                                    const std::string* title) {
+  return Windows().FindWindow(class_name, title);
+}
+
+bool SystemStartupEnvironment::ShowWindow(platform::Hwnd hwnd, int command) {
+  return Windows().ShowWindow(hwnd, command);
+}
+
+bool SystemStartupEnvironment::IsIconic(platform::Hwnd hwnd) {
+  return Windows().IsIconic(hwnd);
+}
+
+bool SystemStartupEnvironment::SetForegroundWindow(platform::Hwnd hwnd) {
+  return Windows().SetForegroundWindow(hwnd);
+}
+
+bool SystemStartupEnvironment::PostMessage(platform::Hwnd hwnd, uint32_t message,
+                                           platform::WParam w, platform::LParam l) {
+  return Windows().PostMessage(hwnd, message, w, l);
+}
+
+void SystemStartupEnvironment::SleepMs(int ms) {
+  platform::RealClock::Instance().SleepFor(platform::Clock::Duration(ms));
+}
+
+int SystemStartupEnvironment::RunMainWindow() {
+  return run_main_window_ ? run_main_window_(Windows()) : 0;
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,85 @@
+// The command file written by a second start: each switch's block, the value rules (a blank or a
+// line break ends a value, a quoted path keeps its blanks), the file's line ends, and the stream.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/command_file/command_file_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using velmora::app::CommandFileLines;
+using velmora::app::CommandFileStream;
+using velmora::app::CommandFileText;
+using velmora::app::WriteCommandFile;
+using Lines = std::vector<std::string>;
+
+struct Case {
+  const char* name;
+  const char* command_line;
+  std::optional<Lines> lines;
+};
+
+class CommandFileLinesTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandFileLinesTest, GivesTheBlockOfTheFirstMatchingSwitch) {
+  EXPECT_EQ(CommandFileLines(GetParam().command_line), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CommandFileLinesTest,
+    ::testing::Values(
+        Case{"Login", "-C 10.0.0.5 1234", Lines{"Action=Login", "IP=10.0.0.5", "LoginCode=1234"}},
+        Case{"LoginWithoutCode", "-C 10.0.0.5", Lines{"Action=Login", "IP=10.0.0.5", "LoginCode="}},
+        Case{"SwitchAtTheEnd", "-C", Lines{"Action=Login", "IP=", "LoginCode="}},
+        Case{"Presentation", "-P 10.0.0.5 -o 3 -u anna -c 0042",
+             Lines{"Action=Presentation", "IP=10.0.0.5", "ID=3", "Name=anna", "LoginCode=0042"}},
+        Case{"PresentationBare", "-P 10.0.0.5",
+             Lines{"Action=Presentation", "IP=10.0.0.5", "ID=", "Name=", "LoginCode="}},
+        Case{"PositionCutOff", "-P 10.0.0.5 -o",
+             Lines{"Action=Presentation", "IP=10.0.0.5", "ID=", "Name=", "LoginCode="}},
+        Case{"QuotedPath", "-V 10.0.0.5 \"/home/a b/clip.mp4\" -u anna",
+             Lines{"Action=Video", "IP=10.0.0.5", "Path=/home/a b/clip.mp4", "Name=anna",
+                   "LoginCode="}},
+        Case{"PlainPath", "-V 10.0.0.5 /v/clip.mp4 -c 1111",
+             Lines{"Action=Video", "IP=10.0.0.5", "Path=/v/clip.mp4", "Name=", "LoginCode=1111"}},
+        Case{"Stop", "-X 10.0.0.5", Lines{"Action=Stop", "IP=10.0.0.5"}},
+        Case{"Pause", "-F 10.0.0.5", Lines{"Action=Pause", "IP=10.0.0.5"}},
+        Case{"StopAll", "-A", Lines{"Action=StopAll"}}, Case{"Exit", "-K", Lines{"Action=Exit"}},
+        // -C comes first whatever the order on the line.
+        Case{"FirstCaseWins", "-K -C 1.2.3.4 9999",
+             Lines{"Action=Login", "IP=1.2.3.4", "LoginCode=9999"}},
+        Case{"ValueStartingWithABlank", "-X  1.2.3.4", Lines{"Action=Stop", "IP="}},
+        // A line break in a value must not add a line of its own to the file.
+        Case{"LineBreakEndsAValue", "-X 1.2.3.4\nAction=Exit", Lines{"Action=Stop", "IP=1.2.3.4"}},
+        Case{"NoSwitch", "hello world", std::nullopt},
+        Case{"LowerCaseIsNoSwitch", "-k", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandFileText, JoinsLinesWithCrLfAndNoEndAfterTheLast) {
+  EXPECT_EQ(CommandFileText({"Action=Stop", "IP=1.2.3.4"}), "Action=Stop\r\nIP=1.2.3.4");
+  EXPECT_EQ(CommandFileText({}), "");
+}
+
+TEST(CommandFileStream, WriteTruncatesAndReportsEachOutcome) {
+  velmora::testing::TempDir dir;
+  const std::string path = (dir.path() / "commandline.txt").string();
+  std::ofstream(path) << "an older and much longer command file";
+  CommandFileStream stream;
+  ASSERT_TRUE(stream.Open(path, CommandFileStream::kWrite));
+  EXPECT_EQ(WriteCommandFile(stream, "-A"), 1);
+  EXPECT_EQ(WriteCommandFile(stream, "nothing"), -1);
+  stream.Close();
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  EXPECT_EQ(text.str(), "Action=StopAll");
+  // Closed, or opened for reading: nothing can be written.
+  EXPECT_EQ(WriteCommandFile(stream, "-A"), 0);
+  ASSERT_TRUE(stream.Open(path, CommandFileStream::kRead));
+  EXPECT_FALSE(stream.WriteText("x"));
+  EXPECT_FALSE(stream.Open((dir.path() / "missing" / "f.txt").string(), CommandFileStream::kWrite));
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// The main window on a headless window system with a manual clock, fake SDK objects, recording
+// seams and fake system services; the settings file is written by each test.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/main_window/CQZinMainDlg.h"
+#include "platform/system/registry.h"
+#include "platform/ui/dialog_service.h"
+#include "platform/ui/headless_backend.h"
+#include "platform/ui/modal_loop.h"
+#include "platform/ui/user.h"
+#include "skin/CQZButton.h"
+#include "skin/CQZImage.h"
+#include "tests/support/temp_dir.h"
+
+namespace main_window_test {
+
+namespace vp = velmora::platform;
+using velmora::app::CQZinMainDlg;
+
+// Records the calls as short texts, shared by the fakes of one test.
+class CallLog {
+ public:
+  void Add(const std::string& call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(call);
+  }
+  std::vector<std::string> All() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  int Count(const std::string& call) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+class FakeClient : public velmora::app::MainWindowClient {
+ public:
+  explicit FakeClient(CallLog& log) : log_(log) {}
+  SdkState GetState() override { return state; }
+  int GetDeviceResolution(int* w, int* h) override {
+    *w = width;
+    *h = height;
+    return 0;
+  }
+  int StopPlayImage() override { return log_.Add("StopPlayImage"), 0; }
+  int StartPlayImage(PlayPosition p) override {
+    log_.Add("StartPlayImage " + std::to_string(p));
+    return start_result;
+  }
+  int PausePlayImage() override { return log_.Add("PausePlayImage"), 0; }
+  int SetClientDisplay(int w, int h, bool a, bool b, bool c) override {
+    log_.Add("SetClientDisplay " + std::to_string(w) + "x" + std::to_string(h) + " " +
+             std::to_string(a) + std::to_string(b) + std::to_string(c));
+    return 0;
+  }
+  int GetMuteState() override { return mute_state; }
+  int Logout() override { return log_.Add("Logout"), 0; }
+  int GetDeviceStatus(uint8_t status[2]) override {
+    status[0] = status[1] = 0;
+    return 0;
+  }
+
+  SdkState state = SDK_STATE_DISCONNECTED;
+  int width = 1280, height = 720;
+  int start_result = 0;
+  int mute_state = 1;
+
+ private:
+  CallLog& log_;
+};
+
+class FakePicker final : public velmora::app::ProfilePickerSeam {
+ public:
+  FakePicker(CallLog& log, int groups, int modal_answer)
+      : log_(log), groups_(groups), modal_answer_(modal_answer) {}
+  int LoadProfileList() override { return log_.Add("LoadProfileList"), groups_; }
+  void SelectFirstProfile() override { log_.Add("SelectFirstProfile"); }
+  int DoModal() override { return log_.Add("PickerDoModal"), modal_answer_; }
+  ProfileRecord GetCurrentProfile() override {
+    ProfileRecord r;
+    r.ServerIP = "10.1.2.3";
+    return r;
+  }
+
+ private:
+  CallLog& log_;
+  int groups_;
+  int modal_answer_;
+};
+
+class FakeDialogs final : public velmora::app::CommonDialogSeam {
+ public:
+  explicit FakeDialogs(CallLog& log) : log_(log) {}
+  int ShowMessage(int mode, int icon, const std::string& title, const std::string& text,
+                  const velmora::app::CommonDialogLook& look) override {
+    log_.Add("ShowMessage " + std::to_string(mode) + " " + std::to_string(icon) + " " + title);
+    last_text = text;
+    last_look = look;
+    return answer;
+  }
+  std::unique_ptr<velmora::app::ProfilePickerSeam> PrepareProfilePicker(
+      const velmora::app::ProfilePickerSetup&) override {
+    log_.Add("PrepareProfilePicker");
+    return std::make_unique<FakePicker>(log_, profile_groups, picker_answer);
+  }
+  void CancelOpenDialogs() override {
+    log_.Add("CancelOpenDialogs");
+    // A common dialog that runs its own loop ends as cancelled.
+    for (vp::Hwnd h : open_dialogs)
+      vp::EndModalLoop(h, vp::IDCANCEL);
+  }
+
+  int answer = 0;
+  int profile_groups = 0;
+  int picker_answer = vp::IDCANCEL;
+  std::string last_text;
+  velmora::app::CommonDialogLook last_look;
+  std::vector<vp::Hwnd> open_dialogs;
+
+ private:
+  CallLog& log_;
+};
+
+class RecordingSeams final : public velmora::app::MainWindowSeams {
+ public:
+  explicit RecordingSeams(CallLog& log) : log_(log) {}
+  void RecordVolume(CQZinMainDlg&) override { log_.Add("RecordVolume"); }
+  void StartProjection(CQZinMainDlg&, int p) override {
+    log_.Add("StartProjection " + std::to_string(p));
+  }
+  void TogglePause(CQZinMainDlg&) override { log_.Add("TogglePause"); }
+  int SendUartCommand(CQZinMainDlg&, int command, const uint8_t* data, int length) override {
+    log_.Add("SendUartCommand " + std::to_string(command) + " " + std::to_string(length) +
+             (length > 0 ? " " + std::to_string(data[0]) : ""));
+    return 0;
+  }
+  void ReadCommandFile(CQZinMainDlg&) override { log_.Add("ReadCommandFile"); }
+  bool ConnectWithProfile(CQZinMainDlg&) override {
+    log_.Add("ConnectWithProfile");
+    return connect_with_profile_results.empty() ? false : Pop(connect_with_profile_results);
+  }
+  bool LoginWithDialog(CQZinMainDlg&, const std::string& address) override {
+    log_.Add("LoginWithDialog " + address);
+    return login_with_dialog;
+  }
+  void ConnectFromServerList(CQZinMainDlg&) override { log_.Add("ConnectFromServerList"); }
+  void AutoReconnect(CQZinMainDlg&, velmora::app::WorkerStop& stop) override {
+    log_.Add("AutoReconnect start");
+    // A reconnection that waits until it is told to stop.
+    while (stop.WaitFor(velmora::platform::Clock::Duration(60'000))) {
+    }
+    log_.Add("AutoReconnect end");
+  }
+  void HideLoginCodeOsd(CQZinMainDlg&) override { log_.Add("HideLoginCodeOsd"); }
+  void ShowLoginFailure(CQZinMainDlg&) override { log_.Add("ShowLoginFailure"); }
+  void ApplyLoginQuality(CQZinMainDlg&) override { log_.Add("ApplyLoginQuality"); }
+  void VirtualScreenStep(CQZinMainDlg&) override { log_.Add("VirtualScreenStep"); }
+  int ConnectAccessPoint(CQZinMainDlg&) override {
+    log_.Add("ConnectAccessPoint");
+    return access_point_result;
+  }
+  void RestoreWifiConnection(CQZinMainDlg&) override { log_.Add("RestoreWifiConnection"); }
+  void DetectVirtualAudio(CQZinMainDlg&) override { log_.Add("DetectVirtualAudio"); }
+  void StartAudio(CQZinMainDlg&) override { log_.Add("StartAudio"); }
+  void StopAudio(CQZinMainDlg&) override { log_.Add("StopAudio"); }
+  void OnAutoWifi(CQZinMainDlg&) override { log_.Add("OnAutoWifi"); }
+  void OnMenuCommand(CQZinMainDlg&, int id) override {
+    log_.Add("OnMenuCommand " + std::to_string(id));
+  }
+
+  std::vector<bool> connect_with_profile_results;
+  bool login_with_dialog = false;
+  int access_point_result = 0;
+
+ private:
+  static bool Pop(std::vector<bool>& v) {
+    const bool r = v.front();
+    v.erase(v.begin());
+    return r;
+  }
+  CallLog& log_;
+};
+
+// A registry that holds nothing: the data folder is the current directory.
+class EmptyRegistry final : public vp::Registry {
+ public:
+  vp::RegistryStatus OpenKey(std::string_view) const override {
+    return vp::RegistryStatus::kNotFound;
+  }
+  vp::RegistryStatus CreateKey(std::string_view) override { return vp::RegistryStatus::kIoError; }
+  vp::RegistryStatus QueryString(std::string_view, std::string_view, size_t,
+                                 std::string*) const override {
+    return vp::RegistryStatus::kNotFound;
+  }
+  vp::RegistryStatus SetString(std::string_view, std::string_view, std::string_view) override {
+    return vp::RegistryStatus::kIoError;
+  }
+};
+
+struct HarnessOptions {
+  vp::Size screen{1280, 720};
+  // A display backend in place of the headless one (the X11 tests).
+  std::function<std::unique_ptr<vp::Backend>()> backend;
+  bool real_clock = false;
+  std::string settings = "[JXS]\r\nAutoWifi=false\r\nAutoPowerManager=false\r\n";
+  int os_version_code = 17;
+};
+
+class MainWindowHarness {
+ public:
+  explicit MainWindowHarness(HarnessOptions options = {}) : options_(options) {
+    vp::Clock& clock = options.real_clock ? static_cast<vp::Clock&>(vp::RealClock::Instance())
+                                          : static_cast<vp::Clock&>(clock_);
+    if (options.backend) {
+      system_ = std::make_unique<vp::WindowSystem>(options.backend(), clock);
+    } else {
+      auto backend = std::make_unique<vp::HeadlessBackend>(options.screen);
+      backend_ = backend.get();
+      system_ = std::make_unique<vp::WindowSystem>(std::move(backend), clock_);
+    }
+    system_->SetDialogService(&message_boxes);
+    std::filesystem::create_directories(cwd());
+    std::ofstream(cwd() + "/jxs.ini") << options.settings;
+
+    services.clock = &clock;
+    services.settings.registry = &registry_;
+    services.settings.local_app_data = (dir_.path() / "share").string();
+    services.settings.current_directory = [c = cwd()] { return c; };
+    services.settings.app_folder = cwd();
+    services.keep_awake = &keep_awake;
+    services.display_modes = &display_modes;
+    services.spawn = [this](const std::string& path, const std::vector<std::string>& args) {
+      std::string call = "spawn " + std::filesystem::path(path).filename().string();
+      for (const auto& a : args)
+        call += " " + a;
+      log.Add(call);
+      return 0;
+    };
+    services.set_accel = [this](int level) { log.Add("SetAccel " + std::to_string(level)); };
+    services.restore_display_settings = [this] { log.Add("RestoreAllDispSetting"); };
+    services.os_version_code = [this] { return options_.os_version_code; };
+    services.font_installed = [](const std::string&) { return true; };
+    services.current_directory = [c = cwd()] { return c; };
+    services.sdk.make = [this] {
+      auto c = std::make_unique<FakeClient>(log);
+      client = c.get();
+      return c;
+    };
+    services.dialogs = &dialogs;
+    services.seams = &seams;
+    services.on_step = [this](const char* step) { steps.push_back(step); };
+  }
+  ~MainWindowHarness() {
+    window.reset();
+    system_.reset();
+  }
+
+  CQZinMainDlg& Create() {
+    window = std::make_unique<CQZinMainDlg>(services);
+    EXPECT_TRUE(window->CreateMainWindow());
+    Pump();
+    return *window;
+  }
+  void Pump() { vp::PumpWaitingMessages(vp::PumpFilter::kAll); }
+  void Advance(int ms) {
+    clock_.Advance(std::chrono::milliseconds(ms));
+    Pump();
+  }
+  std::string cwd() const { return (dir_.path() / "cwd").string(); }
+  vp::HeadlessBackend& backend() { return *backend_; }
+  vp::ManualClock& clock() { return clock_; }
+
+  CallLog log;
+  FakeDialogs dialogs{log};
+  RecordingSeams seams{log};
+  vp::FakePresentationKeepAwake keep_awake;
+  vp::FixedDisplayModeList display_modes{{{1920, 1080}, {1280, 720}, {1024, 768}}};
+  vp::ScriptedDialogService message_boxes;
+  velmora::app::MainWindowServices services;
+  std::vector<std::string> steps;
+  FakeClient* client = nullptr;
+  std::unique_ptr<CQZinMainDlg> window;
+
+ private:
+  HarnessOptions options_;
+  velmora::testing::TempDir dir_;
+  EmptyRegistry registry_;
+  vp::ManualClock clock_;
+  vp::HeadlessBackend* backend_ = nullptr;
+  std::unique_ptr<vp::WindowSystem> system_;
+};
+
+}  // namespace main_window_test

@@ -1,0 +1,308 @@
+// The main window's life: the ordered set-up and teardown, placement and shape, the private
+// messages, the close paths, display changes, the client display size, and the exit's fixes
+// (common dialogs cancelled, workers joined before what they use goes).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "platform/gfx/png.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace main_window_test {
+namespace {
+
+using velmora::app::g_pMainDlg;
+using velmora::app::IDT_RECONNECT;
+
+TEST(MainWindowLifecycle, SetUpRunsItsStepsInOrderAndPlacesTheRoundWindow) {
+  MainWindowHarness h;
+  CQZinMainDlg& w = h.Create();
+  const std::vector<std::string> set_up = {
+      "RecordVolume",    "VolumeAgent",      "Timer163",
+      "ScreenSaverOff",  "IconAndTitle",     "BackBuffer",
+      "Region",          "Translation",      "WlanJoin",
+      "Client",          "ReadSettings",     "CreateSkinElements",
+      "OpenFirewall",    "Placement",        "OpenLog",
+      "VirtualAudio",    "StartAudio",       "OpenClientLog",
+      "Timers164And167", "VirtualDisplay",   "PowerScheme",
+      "WifiState",       "AutoPowerManager", "CapLayer",
+      "Layered",         "ClientOwner",      "Volume"};
+  EXPECT_EQ(h.steps, set_up);
+  EXPECT_EQ(h.log.Count("spawn VolumeAgent Volume"), 1);
+  EXPECT_TRUE(h.keep_awake.switched_off);
+  EXPECT_EQ(g_pMainDlg.load(), &w);
+  EXPECT_EQ(h.client->Owner(), &w);
+
+  EXPECT_EQ(vp::GetWindowText(w.hwnd()), "Velmora3");
+  EXPECT_EQ(vp::GetWindowRect(w.hwnd()), vp::Rect::FromXywh(480, 211, 320, 86));
+  const auto state = h.backend().State(w.hwnd());
+  ASSERT_TRUE(state && state->shape);
+  EXPECT_TRUE(state->visible);
+  EXPECT_EQ(state->icon_size, (vp::Size{49, 49}));
+  // Round corners: the corner pixel is outside, the middle of each edge inside.
+  EXPECT_FALSE(state->shape->Contains({0, 0}));
+  EXPECT_TRUE(state->shape->Contains({160, 0}));
+  EXPECT_TRUE(state->shape->Contains({0, 43}));
+  // Compact table A: 42 elements, element i made from record i.
+  ASSERT_EQ(w.m_vecChildren.size(), 42u);
+  for (size_t i = 0; i < w.m_vecChildren.size(); ++i)
+    EXPECT_EQ(w.m_vecChildren[i]->m_nCtrlID, w.layout()[i].m_nCtrlID);
+  EXPECT_EQ(w.m_nVolume, 49);
+}
+
+TEST(MainWindowLifecycle, AudioSendingSetsTheVolumeAndMutesThisComputer) {
+  HarnessOptions options;
+  options.settings += "SendAudioDisplayOption=1\r\n";
+  MainWindowHarness h(options);
+  h.clock().SetAutoAdvance(true);  // the mute runs wait 1000 ms and 300 ms between them
+  h.Create();
+  EXPECT_EQ(h.log.Count("DetectVirtualAudio"), 1);
+  EXPECT_EQ(h.log.Count("spawn VolumeAgent Volume"), 2);  // at set-up start and SetVolume
+  EXPECT_EQ(h.log.Count("spawn VolumeAgent Mute"), 3);
+}
+
+TEST(MainWindowLifecycle, OlderSystemsRunNoVolumeProgram) {
+  HarnessOptions options;
+  options.os_version_code = 14;
+  MainWindowHarness h(options);
+  h.Create();
+  EXPECT_EQ(h.log.Count("spawn VolumeAgent Volume"), 0);
+}
+
+TEST(MainWindowLifecycle, TeardownClearsOwnersFirstAndJoinsWorkersBeforeTheClientGoes) {
+  MainWindowHarness h;
+  CQZinMainDlg& w = h.Create();
+  // A reconnection worker is running, waiting.
+  vp::SetTimer(w.hwnd(), IDT_RECONNECT, 1000);
+  h.Advance(1000);
+  for (int i = 0; i < 500 && h.log.Count("AutoReconnect start") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(w.workers().IsRunning("reconnect"));
+  h.steps.clear();
+  h.window.reset();
+  const std::vector<std::string> teardown = {
+      "ClearClientOwners", "JoinWorkers",           "RestoreWifiConnection",
+      "StopAudio",         "DeleteWlanJoin",        "DeleteClient",
+      "DeleteClients",     "RestoreAllDispSetting", "CloseClientLog"};
+  EXPECT_EQ(h.steps, teardown);
+  EXPECT_EQ(h.log.Count("AutoReconnect end"), 1);
+  EXPECT_EQ(g_pMainDlg.load(), nullptr);
+}
+
+TEST(MainWindowLifecycle, PrivateCommands) {
+  struct Row {
+    vp::WParam w;
+    vp::LParam l;
+    std::vector<std::string> calls;
+    size_t message_boxes;
+  };
+  const Row rows[] = {
+      {10221, 0, {"ReadCommandFile"}, 0},
+      {50000, 50001, {"ConnectFromServerList"}, 0},
+      {50000, 50006, {"OnAutoWifi", "ConnectFromServerList"}, 1},
+      {10219, 0, {}, 0},
+      {10216, 7, {}, 0},
+      {2025, 0, {"OnMenuCommand 2025"}, 0},
+      {2050, 0, {"OnMenuCommand 2050"}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.w) + "/" + std::to_string(row.l));
+    MainWindowHarness h;
+    h.message_boxes.AddMessageBoxAnswer(vp::IDOK);
+    CQZinMainDlg& w = h.Create();
+    vp::SetTimer(w.hwnd(), velmora::app::IDT_WLANJOINUPDATE, 100);
+    h.log.Clear();
+    vp::PostMessage(w.hwnd(), vp::WM_COMMAND, row.w, row.l);
+    h.Pump();
+    std::vector<std::string> calls;
+    for (const auto& c : h.log.All()) {
+      if (c != "RecordVolume")
+        calls.push_back(c);
+    }
+    EXPECT_EQ(calls, row.calls);
+    ASSERT_EQ(h.message_boxes.asked().size(), row.message_boxes);
+    if (row.message_boxes) {
+      EXPECT_EQ(h.message_boxes.asked()[0].caption, "");
+      EXPECT_NE(h.message_boxes.asked()[0].text.find("Wi"), std::string::npos);
+    }
+    // The Wi-Fi result ends the Wi-Fi animation.
+    if (row.w == 50000) {
+      h.log.Clear();
+      h.Advance(100);
+      EXPECT_EQ(w.m_nAnimationFrame, 0);
+    }
+  }
+}
+
+TEST(MainWindowLifecycle, CloseRequestsRunTheExit) {
+  for (const bool system_menu : {false, true}) {
+    SCOPED_TRACE(system_menu ? "SC_CLOSE" : "WM_CLOSE");
+    MainWindowHarness h;
+    CQZinMainDlg& w = h.Create();
+    if (system_menu) {
+      vp::PostMessage(w.hwnd(), vp::WM_SYSCOMMAND, velmora::app::SC_CLOSE, 0);
+    } else {
+      vp::WindowSystem::Current()->InjectCloseRequest(w.hwnd());
+    }
+    EXPECT_EQ(vp::RunModalLoop(w.hwnd()), vp::IDOK);
+    EXPECT_EQ(h.log.Count("Logout"), 1);
+    EXPECT_EQ(h.log.Count("CancelOpenDialogs"), 1);
+    EXPECT_FALSE(h.keep_awake.switched_off);
+    EXPECT_EQ(h.keep_awake.restores, 1);
+  }
+}
+
+TEST(MainWindowLifecycle, ExitEndsAnOpenCommonDialogAsCancelledNeverAsOk) {
+  MainWindowHarness h;
+  CQZinMainDlg& w = h.Create();
+  // A common dialog runs its own loop when the exit comes; as written, it would take the exit's
+  // close command as OK.
+  class CommonDialog : public vp::Window {
+   public:
+    ~CommonDialog() override { Destroy(); }
+    vp::LResult WindowProc(uint32_t m, vp::WParam w, vp::LParam l) override {
+      if (m == vp::WM_COMMAND && w == velmora::app::IDC_CLOSE_COMMONDLG)
+        vp::EndModalLoop(hwnd(), vp::IDOK);
+      return DefWindowProc(m, w, l);
+    }
+  } dialog;
+  vp::CreateParams p;
+  p.class_name = "#32770";
+  p.title = "Kestrane_common";
+  p.rect = vp::Rect::FromXywh(10, 10, 100, 50);
+  p.owner = w.hwnd();
+  p.style = vp::WS_POPUP | vp::WS_VISIBLE;
+  ASSERT_TRUE(dialog.Create(p));
+  h.dialogs.open_dialogs.push_back(dialog.hwnd());
+  vp::PostMessage(w.hwnd(), vp::WM_CLOSE);
+  EXPECT_EQ(vp::RunModalLoop(dialog.hwnd()), vp::IDCANCEL);
+}
+
+TEST(MainWindowLifecycle, DisplayChangeRestartsARunningImageStream) {
+  struct Row {
+    const char* name;
+    bool ignore;
+    int state;
+    int start_result;
+    std::vector<std::string> calls;
+    uint32_t mask;
+  };
+  const Row rows[] = {
+      {"ignored", true, 1, 0, {}, 0x80400000},
+      {"idle", false, 0, 0, {}, 0x80400000},
+      {"media", false, 3, 0, {}, 0x80400000},
+      {"running", false, 1, 0, {"StopPlayImage", "StartPlayImage 3"}, 0x80400000},
+      {"paused", false, 2, 0, {"StopPlayImage", "StartPlayImage 3", "PausePlayImage"}, 0x80400000},
+      {"failed", false, 1, -5, {"StopPlayImage", "StartPlayImage 3"}, 0x800000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MainWindowHarness h;
+    CQZinMainDlg& w = h.Create();
+    vp::KillTimer(w.hwnd(), velmora::app::IDT_APSEARCH);
+    h.clock().SetAutoAdvance(true);  // the handler settles for 100 ms
+    w.m_bIgnoreDisplayChange = row.ignore ? 1 : 0;
+    w.m_nPlayPosition = 3;
+    w.m_bSending = 1;
+    w.m_nPanelMode = velmora::app::kPanelVideo;
+    w.m_dwUIState = 0x80400000;
+    h.client->state = row.state;
+    h.client->start_result = row.start_result;
+    h.log.Clear();
+    vp::WindowSystem::Current()->InjectDisplayChange({1024, 768});
+    h.Pump();
+    EXPECT_EQ(h.log.All(), row.calls);
+    EXPECT_EQ(w.m_dwUIState.load(), row.mask);
+    EXPECT_EQ(w.m_bSending, row.start_result < 0 ? 0 : 1);
+    EXPECT_EQ(w.m_nScreenWidth, row.ignore ? 1280 : 1024);
+  }
+}
+
+TEST(MainWindowLifecycle, ClientDisplaySize) {
+  struct Row {
+    const char* name;
+    int change_display;
+    int receiver_w, receiver_h;
+    std::vector<vp::DisplayModeSize> modes;
+    int answer;
+    const char* sent;  // "" when nothing is sent
+    bool asked;
+  };
+  const std::vector<vp::DisplayModeSize> all = {{1920, 1080}, {1280, 720}, {1024, 768}};
+  const Row rows[] = {
+      {"ask, confirmed", 2, 1280, 720, all, 1, "SetClientDisplay 1280x720 101", true},
+      {"ask, refused", 2, 1280, 720, all, 0, "SetClientDisplay 1920x1080 101", true},
+      {"never ask, take it", 0, 1280, 720, all, 0, "SetClientDisplay 1280x720 101", false},
+      {"keep the screen", 1, 1280, 720, all, 1, "SetClientDisplay 1920x1080 101", false},
+      {"same size", 2, 1920, 1080, all, 1, "SetClientDisplay 1920x1080 101", false},
+      {"unknown mode, 1024x768", 0, 1366, 768, all, 0, "SetClientDisplay 1024x768 101", false},
+      {"no mode at all", 2, 1366, 768, {{1920, 1080}}, 1, "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HarnessOptions options;
+    options.screen = {1920, 1080};
+    options.settings += "ChangeDisplay=" + std::to_string(row.change_display) + "\r\n";
+    MainWindowHarness h(options);
+    h.display_modes.Set(row.modes);
+    CQZinMainDlg& w = h.Create();
+    h.client->width = row.receiver_w;
+    h.client->height = row.receiver_h;
+    h.dialogs.answer = row.answer;
+    h.log.Clear();
+    w.SetClientDisplay();
+    std::vector<std::string> sent, asked;
+    for (const auto& c : h.log.All()) {
+      if (c.rfind("SetClientDisplay", 0) == 0)
+        sent.push_back(c);
+      if (c.rfind("ShowMessage", 0) == 0)
+        asked.push_back(c);
+    }
+    EXPECT_EQ(sent, *row.sent ? std::vector<std::string>{row.sent} : std::vector<std::string>{});
+    ASSERT_EQ(asked.size(), row.asked ? 1u : 0u);
+    if (row.asked) {
+      EXPECT_EQ(asked[0], "ShowMessage 9 4 Info");
+      EXPECT_NE(h.dialogs.last_text.find("1280 x 720"), std::string::npos);
+      EXPECT_FALSE(h.dialogs.last_look.layered);
+    }
+    if (*row.sent) {
+      EXPECT_EQ(h.log.Count("SetAccel 0"), 1);  // CapLayer is on by default
+    }
+  }
+}
+
+TEST(MainWindowLifecycle, ProjectorOffKeepsTheRestOfTheStateMask) {
+  MainWindowHarness h;
+  CQZinMainDlg& w = h.Create();
+  w.ApplyPanelMode(velmora::app::kPanelPresentation);
+  h.client->m_bPowerOn = 1;
+  auto* power = w.Button(10284);
+  power->m_nState = SKIN_BUTTON_PRESSED;
+  // Connected, full-screen image play, paused, media repeat on.
+  w.m_dwUIState = 0x80068000;
+  w.SendSerialCommand2();
+  EXPECT_EQ(h.log.Count("SendUartCommand 2 0"), 1);
+  EXPECT_EQ(h.client->m_bPowerOn, 0);
+  EXPECT_EQ(power->m_nState, SKIN_BUTTON_NORMAL);
+  EXPECT_EQ(power->m_nBitmapID, 5116);
+  EXPECT_EQ(w.m_dwUIState.load(), 0x80068000u);
+}
+
+TEST(MainWindowLifecycle, SnapshotOfTheStartedWindow) {
+  MainWindowHarness h;
+  CQZinMainDlg& w = h.Create();
+  h.Advance(10);  // the search-and-connect flow shows the searching look
+  w.RedrawIfIdle();
+  h.Pump();
+  const vp::Surface shown = h.backend().Snapshot(w.hwnd());
+  ASSERT_EQ(shown.width(), 320);
+  EXPECT_EQ(vp::AlphaOf(shown.Pixel(160, 43)), 0xFF);
+  std::filesystem::create_directories(VELMORA_ARTEFACT_DIR);
+  EXPECT_TRUE(h.backend().SavePng(w.hwnd(),
+                                  std::string(VELMORA_ARTEFACT_DIR) + "/velmora3-main-window.png"));
+}
+
+}  // namespace
+}  // namespace main_window_test

@@ -92,7 +92,7 @@ int WifiConnection::ConnectAccessPoint(const ApConnectRequest& request) {
   outcome_ = std::make_unique<Outcome>();
   const vp::Hwnd main = owner_.MainWindow();
   if (main)
-    vp::SetTimer(main, kWlanJoinUpdateTimer, kWlanJoinUpdateMs);
+    vp::SetTimer(main, kConnectingTimer, kConnectingTimerMs);
   worker_ = std::jthread([this, request, last = last_, outcome = outcome_.get()] {
     *outcome = RunWorker(request, last);
     // Finished first: whoever sees `done_` may collect the worker at once.
@@ -111,7 +111,7 @@ int WifiConnection::ConnectAccessPoint(const ApConnectRequest& request) {
   if (finished && CollectWorker())
     result = last_result_;
   if (main)
-    vp::KillTimer(main, kWlanJoinUpdateTimer);
+    vp::KillTimer(main, kConnectingTimer);
   return result;
 }
 

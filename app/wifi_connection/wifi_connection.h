@@ -36,12 +36,6 @@ inline constexpr int kApConnectNoSelection = 50002;   // the list was confirmed 
 inline constexpr int kApConnectKeyCancelled = 50003;  // the key dialog was cancelled
 inline constexpr int kApConnectJoinFailed = 50005;    // the connect call failed
 inline constexpr int kApConnectNotManaged = 50006;    // no Wi-Fi service manages the card
-// IDC_APCONNECT_NOTIFY, the main window's WM_COMMAND id for a finished worker.
-inline constexpr int kApConnectNotifyCommand = 50000;
-// IDT_WLANJOINUPDATE: the connecting animation runs while the worker does.
-inline constexpr uintptr_t kWlanJoinUpdateTimer = 171;
-inline constexpr uint32_t kWlanJoinUpdateMs = 100;
-
 // The network the last switch joined, used again after a lost connection.
 struct LastWifiConnection {
   std::string ssid;
@@ -90,6 +84,9 @@ struct WifiConnectionServices {
 
 class WifiConnection {
  public:
+  // IDT_WLANJOINUPDATE on the main window: the connecting animation runs while the worker does.
+  static constexpr uintptr_t kConnectingTimer = 171;
+  static constexpr uint32_t kConnectingTimerMs = 100;
   // Pauses and waits of the worker.
   static constexpr platform::Clock::Duration kWindows7JoinPause{15000};
   static constexpr platform::Clock::Duration kAddressChangeWait{13000};

@@ -23,6 +23,7 @@
 #include "platform/ui/headless_backend.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_system.h"
+#include "platform/x11/x11_error_trap.h"
 
 namespace velmora::platform {
 namespace {
@@ -126,6 +127,9 @@ struct PendingEvent {
 
 struct X11Backend::Impl {
   Display* display = nullptr;
+  // For the connection's lifetime: a window of another process that goes away while we read its
+  // properties, or one of ours already gone, is an X error that must not end the program.
+  std::unique_ptr<X11ErrorTrap> error_trap;
   int screen = 0;
   ::Window root = 0;
   Visual* visual = nullptr;
@@ -383,6 +387,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const std::string& display_name) {
     return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->display = display;
+  impl->error_trap = std::make_unique<X11ErrorTrap>(display);
   impl->screen = DefaultScreen(display);
   impl->root = RootWindow(display, impl->screen);
   impl->visual = DefaultVisual(display, impl->screen);
@@ -405,6 +410,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const std::string& display_name) {
     XRRSelectInput(display, impl->root, RRScreenChangeNotifyMask);
   }
   if (pipe2(impl->wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    impl->error_trap.reset();
     XCloseDisplay(display);
     return nullptr;
   }
@@ -425,6 +431,7 @@ X11Backend::~X11Backend() {
     XDestroyWindow(impl_->display, w);
   if (impl_->cursor != None)
     XFreeCursor(impl_->display, impl_->cursor);
+  impl_->error_trap.reset();
   XCloseDisplay(impl_->display);
   close(impl_->wake_pipe[0]);
   close(impl_->wake_pipe[1]);

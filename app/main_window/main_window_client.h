@@ -25,6 +25,8 @@ class MainWindowClient : public JXSClient {
   CQZinMainDlg* Owner() const { return owner_.load(); }
 
   std::string m_strLoginCode;
+  std::string m_strDeviceName;
+  std::string m_strDeviceName2;
   uint8_t m_bMediaSupported = 0;
   uint8_t m_bSplitAllowed = 1;
   uint8_t m_bPowerOn = 0;

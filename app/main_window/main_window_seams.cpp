@@ -13,6 +13,14 @@ void MainWindowSeams::OnExit(CQZinMainDlg& dlg) {
   dlg.RunExitSteps();
 }
 
+void MainWindowSeams::ReadCommandFile(CQZinMainDlg& dlg) {
+  dlg.ReadCommandFile();
+}
+
+void MainWindowSeams::OnMenuCommand(CQZinMainDlg& dlg, int id) {
+  dlg.OnLayoutSizeCommand(id);
+}
+
 int MainWindowSeams::DoEvent(CQZinMainDlg&, int, CQZin*) {
   return 0;
 }

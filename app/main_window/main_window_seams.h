@@ -88,7 +88,8 @@ class MainWindowSeams {
   }
 
   // Command file, login, search and reconnection.
-  virtual void ReadCommandFile(CQZinMainDlg&) {}
+  // The default reads the command file (CQZinMainDlg::ReadCommandFile).
+  virtual void ReadCommandFile(CQZinMainDlg& dlg);
   virtual bool ConnectWithProfile(CQZinMainDlg&) { return false; }
   virtual bool LoginWithDialog(CQZinMainDlg&, const std::string& /*address*/) { return false; }
   virtual void ConnectFromServerList(CQZinMainDlg&) {}
@@ -111,8 +112,9 @@ class MainWindowSeams {
   virtual void StartAudio(CQZinMainDlg&) {}
   virtual void StopAudio(CQZinMainDlg&) {}
   virtual void OnAutoWifi(CQZinMainDlg&) {}
-  // Menu commands (WM_COMMAND 2001-2042 and 2047-2059).
-  virtual void OnMenuCommand(CQZinMainDlg&, int /*id*/) {}
+  // Menu commands (WM_COMMAND 2001-2042 and 2047-2059); the default runs the layout-size
+  // commands (CQZinMainDlg::OnLayoutSizeCommand).
+  virtual void OnMenuCommand(CQZinMainDlg& dlg, int id);
 };
 
 }  // namespace velmora::app

@@ -152,7 +152,11 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
              (length > 0 ? " " + std::to_string(data[0]) : ""));
     return 0;
   }
-  void ReadCommandFile(CQZinMainDlg&) override { log_.Add("ReadCommandFile"); }
+  void ReadCommandFile(CQZinMainDlg& dlg) override {
+    log_.Add("ReadCommandFile");
+    if (read_command_file)
+      MainWindowSeams::ReadCommandFile(dlg);
+  }
   bool ConnectWithProfile(CQZinMainDlg&) override {
     log_.Add("ConnectWithProfile");
     return connect_with_profile_results.empty() ? false : Pop(connect_with_profile_results);
@@ -182,12 +186,17 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
   void StartAudio(CQZinMainDlg&) override { log_.Add("StartAudio"); }
   void StopAudio(CQZinMainDlg&) override { log_.Add("StopAudio"); }
   void OnAutoWifi(CQZinMainDlg&) override { log_.Add("OnAutoWifi"); }
-  void OnMenuCommand(CQZinMainDlg&, int id) override {
+  void OnMenuCommand(CQZinMainDlg& dlg, int id) override {
     log_.Add("OnMenuCommand " + std::to_string(id));
+    if (run_menu_commands)
+      MainWindowSeams::OnMenuCommand(dlg, id);
   }
 
   std::vector<bool> connect_with_profile_results;
   bool login_with_dialog = false;
+  // The window's own command-file reading and menu commands run behind the record.
+  bool read_command_file = false;
+  bool run_menu_commands = false;
   int access_point_result = 0;
 
  private:

@@ -8,6 +8,19 @@ namespace velmora::app {
 
 namespace {
 
+// The list's refresh button runs the window's search through this.
+class RefreshHost final : public CommonDlgHost {
+ public:
+  explicit RefreshHost(const ServerListRefresh& refresh) : refresh_(refresh) {}
+  void SearchServers(CQZCommonDlg& dialog) override {
+    if (refresh_)
+      refresh_(dialog);
+  }
+
+ private:
+  const ServerListRefresh& refresh_;
+};
+
 void ApplyLook(CQZCommonDlg& dialog, const CommonDialogLook& look) {
   dialog.m_bLayered = look.layered ? 1 : 0;
   dialog.m_strAppFolder = look.program_folder;
@@ -36,9 +49,12 @@ LoginDialogAnswer CommonDlgReceiverDialogs::RunLogin(const LoginDialogRequest& r
 
 ServerListAnswer CommonDlgReceiverDialogs::RunServerList(const CommonDialogLook& look,
                                                          std::vector<ServerListEntry> entries,
-                                                         int selected, const ServerListRefresh&) {
+                                                         int selected,
+                                                         const ServerListRefresh& refresh) {
+  RefreshHost host(refresh);
   CommonDlgServices services;
   services.login_name = login_name_;
+  services.host = &host;
   CQZCommonDlg dialog(services);
   dialog.m_nMode = common_dlg_mode::kServerList;
   ApplyLook(dialog, look);

@@ -6,8 +6,13 @@
 #include "app/receiver_search/connection_seams.h"
 #include "app/system_info/font_faces.h"
 #include "app/system_info/os_version_code.h"
+#include "app/system_menu/menu_dialogs.h"
+#include "app/system_menu/outside_launcher.h"
+#include "app/system_menu/system_menu_commands.h"
 #include "desktop/display_config_extended_display.h"
+#include "dialogs/common_dialog/receiver_page.h"
 #include "platform/capture/display_switches.h"
+#include "platform/display/DisplayConfig.h"
 #include "platform/power/linux_power_backend.h"
 #include "platform/system/program_launcher.h"
 #include "platform/system/special_folders.h"
@@ -25,6 +30,17 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   CommonDlgReceiverDialogs receiver_dialogs(dialogs, [] { return LoginUserName(); });
   ConnectionSeams seams(
       receiver_dialogs, [](int mode) { SetDXEMode(mode); }, [] { return LoginUserName(); });
+  OutsideLauncher outside(SystemUrlLauncher(), children);
+  CommonDlgMenuDialogs menu_dialogs(dialogs);
+  SystemMenuServices menu_services;
+  menu_services.launcher = &outside;
+  menu_services.dialogs = &menu_dialogs;
+  menu_services.language_tag = [] { return LanguageTagFromLocale(EnvironmentMessageLocale()); };
+  menu_services.screen_bits_per_pixel = [] {
+    int width = 0, height = 0, bits = 0, x = 0, y = 0;
+    return GetDisplayDeviceInfo(0, width, height, bits, x, y) == 1 ? bits : 32;
+  };
+  SystemMenuCommands system_menu(std::move(menu_services));
 
   MainWindowServices services;
   services.clock = &clock;
@@ -46,6 +62,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   services.sdk.clock = &clock;
   services.dialogs = &dialogs;
   services.seams = &seams;
+  services.system_menu = &system_menu;
 
   CQZinMainDlg dialog(services);
   const int result = dialog.DoModal();

@@ -533,8 +533,8 @@ void CQZinMainDlg::RedrawItems() {
     }
     if (e->m_strName == "TIMERBAR_FULL_IMAGE") {
       if (e->m_bVisible == 1 && m_nMediaDuration != 0)
-        CQZImageDrawing::DrawStretched(canvas, e->Image(), r.m_nX, r.m_nY, GetTimeBallPos() + 3,
-                                       10);
+        CQZImageDrawing::DrawStretched(canvas, e->Image(), r.m_nX, r.m_nY,
+                                       static_cast<int>(GetTimeBallPos()) + 3, 10);
       continue;
     }
     if (e->m_strName == "VIDEOITEM_VOLUME_BALL") {
@@ -550,8 +550,8 @@ void CQZinMainDlg::RedrawItems() {
       }
       if (ball && SdkState() == SDK_STATE_MEDIA)
         ball->m_bInert = 0;
-      SetElementRect(*e, r.m_nX + GetTimeBallPos(), e->m_rect.top, e->m_rect.Width(),
-                     e->m_rect.Height());
+      SetElementRect(*e, r.m_nX + static_cast<int>(GetTimeBallPos()), e->m_rect.top,
+                     e->m_rect.Width(), e->m_rect.Height());
     }
     e->Draw();
   }

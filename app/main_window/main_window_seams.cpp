@@ -9,12 +9,4 @@ std::unique_ptr<ProfilePickerSeam> PendingCommonDialog::PrepareProfilePicker(
   return nullptr;
 }
 
-void MainWindowSeams::OnExit(CQZinMainDlg& dlg) {
-  dlg.RunExitSteps();
-}
-
-int MainWindowSeams::DoEvent(CQZinMainDlg&, int, CQZin*) {
-  return 0;
-}
-
 }  // namespace velmora::app

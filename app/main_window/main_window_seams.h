@@ -74,18 +74,15 @@ class MainWindowSeams {
  public:
   virtual ~MainWindowSeams() = default;
 
-  // Buttons and the event bridge.
-  // The exit command; the default runs the window's own exit steps (CQZinMainDlg::RunExitSteps).
-  virtual void OnExit(CQZinMainDlg& dlg);
-  virtual int DoEvent(CQZinMainDlg& dlg, int event_code, CQZin* element);
-  virtual void RecordVolume(CQZinMainDlg&) {}
-  virtual void StartProjection(CQZinMainDlg&, int /*position*/) {}
-  virtual void TogglePause(CQZinMainDlg&) {}
-  // Sends a serial command frame through the SDK; 0 or a negative SDK code.
-  virtual int SendUartCommand(CQZinMainDlg&, int /*command*/, const uint8_t* /*data*/,
-                              int /*length*/) {
-    return -1;
-  }
+  // Buttons.
+  // The system menu's popup (SYSMENU button).
+  virtual void ShowSystemMenu(CQZinMainDlg&) {}
+  // The login code of the receiver in use, large, for ten seconds (the OSD button).
+  virtual void ShowLoginCode(CQZinMainDlg&) {}
+  // The media-file choice; the chosen path, empty when the presenter cancelled.
+  virtual std::string ChooseMediaFile(CQZinMainDlg&) { return {}; }
+  // The exit's first step: ends a running Wi-Fi connection worker (bounded wait, joined).
+  virtual void StopWifiConnection(CQZinMainDlg&) {}
 
   // Command file, login, search and reconnection.
   virtual void ReadCommandFile(CQZinMainDlg&) {}
@@ -94,6 +91,11 @@ class MainWindowSeams {
   virtual void ConnectFromServerList(CQZinMainDlg&) {}
   // The body of the reconnect worker that timer 173 starts; it runs on a worker the window owns.
   virtual void AutoReconnect(CQZinMainDlg&, WorkerStop&) {}
+  // The reconnect button: starts a reconnection now.
+  virtual void StartReconnect(CQZinMainDlg&) {}
+  // The "Auto Reconnecting" notice, modal on the UI thread until the reconnection closes it or
+  // the presenter cancels it.
+  virtual void ShowReconnectDialog(CQZinMainDlg&) {}
   virtual void HideLoginCodeOsd(CQZinMainDlg&) {}
   virtual void ShowLoginFailure(CQZinMainDlg&) {}
   // After a dialog login: the quality setting and, when the receiver is free, the virtual

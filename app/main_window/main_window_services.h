@@ -36,6 +36,7 @@ struct MainWindowServices {
   std::function<int(const std::string& app_name, const std::string& program_path)> open_firewall;
   // The capture library's switches.
   std::function<void(int level)> set_accel;
+  std::function<void(bool on)> set_direct_draw;
   std::function<void()> restore_display_settings;
   std::function<int()> os_version_code;
   std::function<bool(const std::string& face)> font_installed;

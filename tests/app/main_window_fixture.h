@@ -77,6 +77,8 @@ class FakeClient : public velmora::app::MainWindowClient {
   int StopPlayImage() override { return log_.Add("StopPlayImage"), 0; }
   int StartPlayImage(PlayPosition p) override {
     log_.Add("StartPlayImage " + std::to_string(p));
+    if (during_start)
+      during_start();
     return start_result;
   }
   PlayPosition GetPlayPosition() override { return play_position; }
@@ -130,6 +132,8 @@ class FakeClient : public velmora::app::MainWindowClient {
   bool repeat = false;
   bool busy = false;
   PlayPosition play_position = PLAY_POSITION_FULL;
+  // Runs inside StartPlayImage, as messages pumped during the SDK's wait would.
+  std::function<void()> during_start;
 
  private:
   CallLog& log_;
@@ -162,6 +166,9 @@ class FakeDialogs final : public velmora::app::CommonDialogSeam {
     log_.Add("ShowMessage " + std::to_string(mode) + " " + std::to_string(icon) + " " + title);
     last_text = text;
     last_look = look;
+    // Runs while the dialog is open, as messages pumped by its modal loop would.
+    if (while_open)
+      while_open(mode);
     return answer;
   }
   std::unique_ptr<velmora::app::ProfilePickerSeam> PrepareProfilePicker(
@@ -177,6 +184,7 @@ class FakeDialogs final : public velmora::app::CommonDialogSeam {
   }
 
   int answer = 0;
+  std::function<void(int mode)> while_open;
   int profile_groups = 0;
   int picker_answer = vp::IDCANCEL;
   std::string last_text;
@@ -276,6 +284,8 @@ struct HarnessOptions {
   // CapLayer is off so the set-up takes no pause of its own (tests switch it on to see it).
   std::string settings = "[JXS]\r\nAutoWifi=false\r\nAutoPowerManager=false\r\nCapLayer=false\r\n";
   int os_version_code = 17;
+  // The window's SDK objects, in place of the recording fakes.
+  std::function<std::unique_ptr<velmora::app::MainWindowClient>()> make_client;
 };
 
 class MainWindowHarness {
@@ -319,6 +329,8 @@ class MainWindowHarness {
       client = c.get();
       return c;
     };
+    if (options.make_client)
+      services.sdk.make = options.make_client;
     services.dialogs = &dialogs;
     services.seams = &seams;
     services.on_step = [this](const char* step) { steps.push_back(step); };

@@ -10,6 +10,7 @@
 #include "i18n/translation.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/region.h"
+#include "platform/ui/dialog_support.h"
 #include "platform/ui/user.h"
 #include "skin/CQZButton.h"
 #include "skin/CQZImage.h"
@@ -143,6 +144,10 @@ void CQZinMainDlg::CreateSkinElements() {
       elements_.push_back(std::move(element));
     }
   }
+  // The full-screen button lies over the four split buttons around it: it takes the clicks in
+  // its own area, as it is drawn last.
+  if (CQZin* full = FindById(kPlayFullButton); full && full->hwnd())
+    vp::BringWindowToTop(full->hwnd());
   if (back_buffer_ && background_.Image()) {
     vp::Canvas canvas(*back_buffer_);
     canvas.Blit(*background_.Image(), background_.Image()->bounds(), {0, 0});

@@ -20,6 +20,8 @@ class CMediaProbe {
   CMediaProbe(const CMediaProbe&) = delete;
   CMediaProbe& operator=(const CMediaProbe&) = delete;
 
+  // Whether the MediaInfo library gave this probe a handle (false: every query is empty).
+  bool IsAvailable() const { return handle_ != nullptr; }
   // Opens a file (UTF-8 path) and writes the report: 1 on success; 0 with a "cannot open" report
   // otherwise. The texts of an earlier file never survive a call.
   int Open(const std::string& path);

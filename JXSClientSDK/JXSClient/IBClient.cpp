@@ -82,15 +82,11 @@ void IBClient::SetEncoderPlugins(const std::filesystem::path& picpack,
   picpack_path_ = picpack;
   picpack_ = std::make_unique<velmora::platform::PicPackEncoder>(picpack);
   avcpack_ = std::make_unique<velmora::platform::AvcPackEncoder>(avcpack);
-  picpack_->SetLogger(Log());
-  avcpack_->SetLogger(Log());
 }
 
 void IBClient::SetLogger(Logger* logger) {
   ProtocolBase::SetLogger(logger);
   pool_->SetLogger(logger);
-  picpack_->SetLogger(logger);
-  avcpack_->SetLogger(logger);
 }
 
 uint32_t IBClient::NowMs() {

@@ -7,6 +7,7 @@
 
 #include "JXSClientSDK/JXSClient/IBClient.h"
 #include "JXSClientSDK/JXSClientWire/IbWire.h"
+#include "platform/core/clock_wait.h"
 
 namespace {
 
@@ -449,15 +450,17 @@ void IBClient::WaitForAcknowledgement(uint32_t t0) {
     window_start_ = t0;
   {
     Lock lock(ack_lock_);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(kAckWaitSlices * kAckWaitSliceMs);
-    ack_condition_.wait_until(lock, deadline, [this] {
-      if (Stopping() || pool_->GetState(this) != STATUS_RUNNING)
-        return true;
-      // Unacknowledged blocks, counted across the wrap of the sequence numbers.
-      const uint32_t unacknowledged = sequence_ - last_ack_;
-      return unacknowledged < static_cast<uint32_t>(ack_window_.load());
-    });
+    velmora::platform::WaitOnClock(GetClock(), ack_condition_, lock,
+                                   std::chrono::milliseconds(kAckWaitSlices * kAckWaitSliceMs),
+                                   std::chrono::milliseconds(kAckWaitSliceMs), [this] {
+                                     if (Stopping() || pool_->GetState(this) != STATUS_RUNNING)
+                                       return true;
+                                     // Unacknowledged blocks, counted across the wrap of the
+                                     // sequence numbers.
+                                     const uint32_t unacknowledged = sequence_ - last_ack_;
+                                     return unacknowledged <
+                                            static_cast<uint32_t>(ack_window_.load());
+                                   });
   }
   const uint32_t now = NowMs();
   ++timing_count_;

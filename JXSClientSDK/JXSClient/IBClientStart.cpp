@@ -109,17 +109,19 @@ int IBClient::Start(int receiver_width, int receiver_height, int bpp, int positi
   Stop(false);
   coding_ = coding;
 
+  // Every failure of an encoder plug-in is reported as its coding's library code, with the
+  // loader's detail.
   switch (coding) {
     case IB_CODING_JPEG:
       SetRectDist(fullscreen_jpeg_ ? 10000 : 128);
-      if (picpack_->Open() != 0)
-        return FailStart(SDK_E_JPEG_LIBRARY, picpack_->GetErrorDetail());
+      if (picpack_->Open() != velmora::platform::PluginStatus::kOk)
+        return FailStart(SDK_E_JPEG_LIBRARY, picpack_->detail());
       bpp = 32;
       break;
     case IB_CODING_H264:
       SetRectDist(10000);
-      if (avcpack_->Bind() != 0)
-        return FailStart(SDK_E_H264_LIBRARY, avcpack_->GetErrorDetail());
+      if (avcpack_->Bind() != velmora::platform::PluginStatus::kOk)
+        return FailStart(SDK_E_H264_LIBRARY, avcpack_->detail());
       bpp = 32;
       break;
     case IB_CODING_LZO:
@@ -189,8 +191,9 @@ int IBClient::Start(int receiver_width, int receiver_height, int bpp, int positi
   max_block_bytes_ = IsSplitPosition(position) ? buffer_size_ / 4 : buffer_size_;
 
   if (coding == IB_CODING_H264 &&
-      avcpack_->Open(geometry.output.width, geometry.output.height, jpeg_quality_) != 0)
-    return FailStart(SDK_E_H264_LIBRARY, avcpack_->GetErrorDetail());
+      avcpack_->Open(geometry.output.width, geometry.output.height, jpeg_quality_) !=
+          velmora::platform::PluginStatus::kOk)
+    return FailStart(SDK_E_H264_LIBRARY, avcpack_->detail());
   if (const int status = AllocateBuffers(); status != 0)
     return status;
 
@@ -263,9 +266,8 @@ int IBClient::StartEncodeWorkers() {
   try {
     for (int i = 0; i < kJpegEncodeWorkers; ++i) {
       auto encoder = std::make_unique<velmora::platform::PicPackEncoder>(picpack_path_);
-      encoder->SetLogger(Log());
-      if (encoder->Open() != 0)
-        return FailStart(SDK_E_JPEG_LIBRARY, encoder->GetErrorDetail());
+      if (encoder->Open() != velmora::platform::PluginStatus::kOk)
+        return FailStart(SDK_E_JPEG_LIBRARY, encoder->detail());
       velmora::platform::PicPackEncoder& own = *encoder;
       worker_encoders_.push_back(std::move(encoder));
       encode_workers_.push_back(std::make_unique<boost::thread>([this, &own] {

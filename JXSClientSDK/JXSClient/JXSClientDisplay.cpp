@@ -4,9 +4,6 @@
 #include "JXSClientSDK/JXSClient/JXSClient.h"
 #include "platform/capture/display_switches.h"
 
-// Xlib last: its macros clash with our names.
-#include <X11/Xlib.h>
-
 namespace {
 
 struct ScreenMode {
@@ -15,24 +12,10 @@ struct ScreenMode {
   int bits = 0;
 };
 
-// The primary screen's size and bits per pixel (the X server's default screen).
+// The primary screen's size and bits per pixel (zeros without a display).
 ScreenMode CurrentScreenMode() {
   ScreenMode mode;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display)
-    return mode;
-  const int screen = DefaultScreen(display);
-  mode.width = DisplayWidth(display, screen);
-  mode.height = DisplayHeight(display, screen);
-  const int depth = DefaultDepth(display, screen);
-  int count = 0;
-  if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count)) {
-    for (int i = 0; i < count; ++i)
-      if (formats[i].depth == depth)
-        mode.bits = formats[i].bits_per_pixel;
-    XFree(formats);
-  }
-  XCloseDisplay(display);
+  GetScreenMode(mode.width, mode.height, mode.bits);
   return mode;
 }
 

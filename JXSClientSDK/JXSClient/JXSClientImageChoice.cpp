@@ -19,13 +19,13 @@ constexpr int kH264PixelsOtherwise = 737280;
 bool JXSClient::JpegEncoderLoaded() {
   velmora::platform::PicPackEncoder encoder(
       picpack_path_.empty() ? velmora::platform::PluginPath("PicPack") : picpack_path_);
-  return encoder.Bind() == 0;
+  return encoder.Bind() == velmora::platform::PluginStatus::kOk;
 }
 
 bool JXSClient::H264EncoderLoaded() {
   velmora::platform::AvcPackEncoder encoder(
       avcpack_path_.empty() ? velmora::platform::PluginPath("AvcPack") : avcpack_path_);
-  return encoder.Bind() == 0;
+  return encoder.Bind() == velmora::platform::PluginStatus::kOk;
 }
 
 void JXSClient::GetCaptureSize(int* width, int* height) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <thread>
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
 #include "JXSClientSDK/JXSClient/SenderId.h"
@@ -139,7 +138,7 @@ int JXSClient::PlayAudioFileW(const std::string& path, bool find_port) {
 // start command is sent and the idle monitor is not involved.
 int JXSClient::ProjectWindowBesideSound() {
   for (int i = 0; i < kInWaitPolls && m_pCmdClient->IsInWait(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    m_pCmdClient->GetClock().SleepFor(std::chrono::milliseconds(30));
   bool changed = false;
   if (ChangeFrameBuffer(PLAY_POSITION_FULL, &changed) < 0)
     return GetErrorCode();

@@ -1,17 +1,13 @@
 // Screen video (the screen sent as a video stream that the receiver pulls from this PC) and the
 // search for a local port the receiver can reach.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
 #include "platform/core/message_pump.h"
+#include "platform/net/ipv4.h"
+#include "platform/net/socket.h"
 
 namespace {
 
@@ -24,12 +20,12 @@ constexpr int kEncoderWarmUpPasses = 150;
 
 // Where a media port is tested: the local HTTP server's listening address when one is set for
 // it, else every address.
-in_addr_t TestPortAddress() {
+velmora::platform::Ipv4Net TestPortAddress() {
   const char* bind = std::getenv("VELMORA_WEBLING_BIND");
-  in_addr address{};
-  if (bind && inet_pton(AF_INET, bind, &address) == 1)
-    return address.s_addr;
-  return htonl(INADDR_ANY);
+  if (bind)
+    if (const auto address = velmora::platform::ParseIpv4(bind))
+      return *address;
+  return velmora::platform::kIpv4Any;
 }
 
 // A port chosen by chance, with the C library's generator as the screen video always did.
@@ -79,7 +75,7 @@ int JXSClient::StartR5MX(int left, int top, int width, int height, uint8_t optio
     m_bBusy = true;
     velmora::platform::PumpTimerPaintMessages();
     m_bBusy = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    m_pCmdClient->GetClock().SleepFor(std::chrono::milliseconds(30));
   }
   StopPlayImage();
   const uint8_t position = SupportsJpegCoding() ? 0x40 : 0;
@@ -136,24 +132,17 @@ int JXSClient::FindVideoPort(int tries) {
 }
 
 int JXSClient::TestPort(uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  namespace vp = velmora::platform;
+  vp::Socket socket(vp::OpenTcpSocket());
+  if (!socket.valid()) {
     QZ_LOG(Log(), LOG_WARN, "TestPort init socket failed");
     return SetError(10);
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = TestPortAddress();
-  address.sin_port = htons(port);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (vp::BindIpv4(socket.fd(), TestPortAddress(), port) != 0) {
     QZ_LOG(Log(), LOG_NOTICE, "TestPort bind port %hu error", port);
     return SetError(20);
   }
-  if (::listen(fd, 2) != 0) {
+  if (vp::StartListening(socket.fd(), 2) != 0) {
     QZ_LOG(Log(), LOG_WARN, "TestPort listen port %hu error", port);
     return SetError(30);
   }

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/system/atomic_file.h"
+
 namespace velmora::app {
 namespace {
 
@@ -22,9 +24,25 @@ std::string ValueAt(std::string_view cmd, size_t offset) {
   return value;
 }
 
+// The first place where a switch begins a word outside double quotes: "-C" inside
+// "-u Jean-Claude" or inside a quoted path is a part of a value, not a switch.
+size_t FindSwitch(std::string_view cmd, std::string_view switch_text) {
+  bool quoted = false;
+  for (size_t i = 0; i < cmd.size(); ++i) {
+    if (cmd[i] == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    const bool word_start = i == 0 || cmd[i - 1] == ' ';
+    if (!quoted && word_start && cmd.substr(i, switch_text.size()) == switch_text)
+      return i;
+  }
+  return std::string_view::npos;
+}
+
 // The value after the first occurrence of a switch; empty when the switch is absent.
 std::string ValueAfter(std::string_view cmd, std::string_view switch_text) {
-  const size_t at = cmd.find(switch_text);
+  const size_t at = FindSwitch(cmd, switch_text);
   return at == std::string_view::npos ? std::string() : ValueAt(cmd, at + kValueSkip);
 }
 
@@ -60,17 +78,19 @@ std::string CommandFilePath(const std::string& local_app_data) {
   return CommandFileFolder(local_app_data) + "/" + kCommandFileName;
 }
 
-std::optional<std::vector<std::string>> CommandFileLines(std::string_view cmd) {
-  const auto has = [&](std::string_view s) { return cmd.find(s) != std::string_view::npos; };
+std::optional<std::vector<std::string>> CommandFileLines(std::string_view cmd,
+                                                         const std::string& current_folder) {
+  const auto has = [&](std::string_view s) { return FindSwitch(cmd, s) != std::string_view::npos; };
   if (has("-C")) {
-    const size_t address_at = cmd.find("-C") + kValueSkip;
+    const size_t address_at = FindSwitch(cmd, "-C") + kValueSkip;
     const std::string address = ValueAt(cmd, address_at);
     const std::string code = ValueAt(cmd, address_at + address.size() + 1);
     return std::vector<std::string>{"Action=Login", "IP=" + address, "LoginCode=" + code};
   }
   if (has("-P")) {
     std::string position;
-    if (const size_t o = cmd.find("-o"); o != std::string_view::npos && o + kValueSkip < cmd.size())
+    if (const size_t o = FindSwitch(cmd, "-o");
+        o != std::string_view::npos && o + kValueSkip < cmd.size())
       position = std::string(1, cmd[o + kValueSkip]);
     if (position == "\r" || position == "\n")
       position.clear();
@@ -79,11 +99,16 @@ std::optional<std::vector<std::string>> CommandFileLines(std::string_view cmd) {
                                     "LoginCode=" + ValueAfter(cmd, "-c")};
   }
   if (has("-V")) {
-    const size_t address_at = cmd.find("-V") + kValueSkip;
+    const size_t address_at = FindSwitch(cmd, "-V") + kValueSkip;
     const std::string address = ValueAt(cmd, address_at);
-    return std::vector<std::string>{
-        "Action=Video", "IP=" + address, "Path=" + PathAt(cmd, address_at + address.size() + 1),
-        "Name=" + ValueAfter(cmd, "-u"), "LoginCode=" + ValueAfter(cmd, "-c")};
+    std::string path = PathAt(cmd, address_at + address.size() + 1);
+    // The running copy reads the file in its own folder: a relative path is made to name the
+    // file the starting copy meant.
+    if (!path.empty() && path.front() != '/' && !current_folder.empty())
+      path = current_folder + (current_folder.back() == '/' ? "" : "/") + path;
+    return std::vector<std::string>{"Action=Video", "IP=" + address, "Path=" + path,
+                                    "Name=" + ValueAfter(cmd, "-u"),
+                                    "LoginCode=" + ValueAfter(cmd, "-c")};
   }
   if (has("-X"))
     return std::vector<std::string>{"Action=Stop", "IP=" + ValueAfter(cmd, "-X")};
@@ -108,6 +133,12 @@ std::string CommandFileText(const std::vector<std::string>& lines) {
 
 bool CommandFileStream::Open(const std::string& path, int mode) {
   Close();
+  if (mode == kRead) {
+    if (platform::ReadWholeFile(path, &content_) != 0)
+      return false;
+    mode_ = kRead;
+    return true;
+  }
   const int flags =
       mode == kWrite ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
   if (mode != kWrite && mode != kRead)
@@ -131,11 +162,34 @@ bool CommandFileStream::WriteText(std::string_view text) {
   return true;
 }
 
+std::string CommandFileStream::GetValue(std::string_view key) {
+  if (mode_ != kRead || failed_ || read_at_ >= content_.size())
+    return std::string();
+  size_t end = content_.find('\n', read_at_);
+  if (end == std::string::npos)
+    end = content_.size();
+  std::string line;
+  for (size_t i = read_at_; i < end; ++i) {
+    if (content_[i] != '\r')
+      line += content_[i];
+  }
+  read_at_ = end + 1;
+  if (line.size() > kMaxLineChars) {
+    failed_ = true;
+    return std::string();
+  }
+  const size_t at = line.find(key);
+  return at == std::string::npos ? std::string() : line.substr(at + key.size());
+}
+
 void CommandFileStream::Close() {
   if (fd_ >= 0)
     ::close(fd_);
   fd_ = -1;
   mode_ = 0;
+  content_.clear();
+  read_at_ = 0;
+  failed_ = false;
 }
 
 int WriteCommandFile(CommandFileStream& stream, std::string_view command_line) {

@@ -25,14 +25,18 @@ std::string CommandFileFolder(const std::string& local_app_data);
 std::string CommandFilePath(const std::string& local_app_data);
 
 // The lines of the block the first matching switch gives; nullopt when the command line holds
-// none of the switches. A value ends at a blank, at a line break (so a value can never add a
-// line of its own) or at the end of the command line.
-std::optional<std::vector<std::string>> CommandFileLines(std::string_view command_line);
+// none of the switches. A switch counts only where it begins a word outside double quotes. A value
+// ends at a blank, at a line break (so a value can never add a line of its own) or at the end of
+// the command line; a value whose start lies past the end is empty. A relative -V path is made
+// absolute against `current_folder` (the starting copy's), when one is given.
+std::optional<std::vector<std::string>> CommandFileLines(std::string_view command_line,
+                                                         const std::string& current_folder = "");
 
 // The file's bytes: the lines joined by CR LF, no line end after the last.
 std::string CommandFileText(const std::vector<std::string>& lines);
 
-// A narrow file stream on the command file.
+// A narrow file stream on the command file. Opened for reading, the file is read whole at once, so
+// a writer replacing it meanwhile is never seen half-way.
 class CommandFileStream {
  public:
   enum Mode { kWrite = 1, kRead = 2 };
@@ -41,17 +45,27 @@ class CommandFileStream {
   CommandFileStream(const CommandFileStream&) = delete;
   CommandFileStream& operator=(const CommandFileStream&) = delete;
 
-  // Mode 1 truncates (creates) the file for writing; mode 2 opens it for reading. False when the
-  // file cannot be opened.
+  // The longest line GetValue reads; a longer one fails the stream.
+  static constexpr size_t kMaxLineChars = 1023;
+
+  // Mode 1 truncates (creates) the file for writing; mode 2 reads the whole file for GetValue.
+  // False when the file cannot be opened or read.
   bool Open(const std::string& path, int mode);
   // Writes the text unchanged; false when nothing is open for writing or the write failed.
   bool WriteText(std::string_view text);
+  // Reads the next line (CR left out) and returns the text after the first occurrence of `key` up
+  // to the line's end; empty when the key is not in the line or no line is left. A line longer
+  // than kMaxLineChars fails the stream: it and every later value read as empty.
+  std::string GetValue(std::string_view key);
   void Close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_ >= 0 || mode_ == kRead; }
 
  private:
   int fd_ = -1;
   int mode_ = 0;
+  std::string content_;  // the whole file, in read mode
+  size_t read_at_ = 0;
+  bool failed_ = false;
 };
 
 // Writes the block of the first switch of the command line to the stream: 1 when a switch was

@@ -20,6 +20,7 @@
 
 #include "JXSClientSDK/JXPClient/DeviceRecord.h"
 #include "JXSClientSDK/JXPClient/Logger.h"
+#include "app/command_file/command_file_reader.h"
 #include "app/main_window/main_window_services.h"
 #include "app/main_window/owned_workers.h"
 #include "app/main_window/ui_state.h"
@@ -27,6 +28,7 @@
 #include "app/sdk_client/sdk_event_owner.h"
 #include "dialogs/layout/skin_layout_record.h"
 #include "platform/gfx/surface.h"
+#include "platform/ui/dialog_service.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 #include "platform/wifi/wlan_join.h"
@@ -46,6 +48,12 @@ class PresentationPowerScheme;
 namespace velmora::app {
 
 class MainSettings;
+
+// What the media-file choice does with a file, by the last three characters of its name.
+enum class MediaFileKind { kNotPlayed, kAudio, kVideo };
+MediaFileKind ClassifyMediaFile(const std::string& path);
+// The chooser's filters: the receiver's media patterns with MP3, WMA and WAV, and all files.
+platform::OpenFileRequest MediaFileRequest(const std::string& receiver_patterns);
 
 class CQZinMainDlg : public platform::Window,
                      public SkinOwner,
@@ -162,6 +170,24 @@ class CQZinMainDlg : public platform::Window,
   void PostUIState(uint32_t mask);
   void UpdateUIStateBits(uint32_t set_bits, uint32_t clear_bits);
 
+  // ---- Command file (from a second start) ----
+  // Reads the command file and carries its action out; a request during a read runs after it.
+  void ReadCommandFile();
+  // The index in m_clients of the object for this dotted address; -1 when there is none.
+  int FindClientIndex(const std::string& address) const;
+  // The same, making and connecting the object when there is none; -1 when the receiver cannot
+  // be reached.
+  int FindOrCreateClient(const std::string& address);
+
+  // ---- Layout size and restart (the "UI Size" and "Number of Profiles to Display" commands) ----
+  // Handles menu commands 2047, 2048 and 2050-2059; false for any other id.
+  bool OnLayoutSizeCommand(int id);
+
+  // ---- Media file ----
+  // Lets the user choose a video or audio file to play: its full path, or empty when nothing is to
+  // be played. Sets m_bAudioFile and, for a probed video, m_nMediaDuration.
+  std::string ChooseMediaFile();
+
   // ---- Timers ----
   void OnTimer(uintptr_t timer_id);
   void FinishApSearch();
@@ -220,6 +246,9 @@ class CQZinMainDlg : public platform::Window,
   int m_nTimeBallWidth = 0;
   double m_fTimeBallPos = 0;
   int m_nMediaDuration = 0;
+  uint8_t m_bAudioFile = 0;
+  // A command file from a second start was read.
+  std::atomic<uint8_t> m_bCommandFileSeen{0};
   uint8_t m_bSending = 0;
   std::atomic<uint8_t> m_bSignalIdle{1};
   uint8_t m_bStartGoToPause = 0;
@@ -229,7 +258,6 @@ class CQZinMainDlg : public platform::Window,
   uint8_t m_bStartingProjection = 0;
   std::atomic<uint8_t> m_bSearching{0};
   uint8_t m_bVideoMode = 0;
-  uint8_t m_bAudioFile = 0;
   std::string m_strMediaFile;
   uint8_t m_bScreenVideoOn = 0;
   uint8_t m_bRepeat = 0;
@@ -237,7 +265,6 @@ class CQZinMainDlg : public platform::Window,
   std::atomic<uint8_t> m_bReconnectDone{0};
   std::atomic<uint8_t> m_bPowerOnPending{0};
   std::atomic<uint8_t> m_bSendAudio{0};
-  std::atomic<uint8_t> m_bCommandFileSeen{0};
   // Set while the exit runs (workers stop on it); 0 again only when the presenter cancels it.
   std::atomic<uint8_t> m_bExitConfirming{0};
   std::atomic<uint8_t> m_bExitConfirmed{0};
@@ -302,13 +329,13 @@ class CQZinMainDlg : public platform::Window,
   std::unique_ptr<MainSettings> settings_;
   Logger client_log_;
   OwnedWorkers workers_;
-  std::vector<std::unique_ptr<CQZin>> elements_;
   std::vector<SkinLayoutRecord> layout_;
   std::optional<platform::Surface> back_buffer_;
   CQZImageDrawing background_;
   std::shared_ptr<const platform::Surface> icon_;
   CQZImage* connection_image_ = nullptr;  // the blinking element, found once
   std::atomic<bool> refresh_posted_{false};
+  OneReadAtATime command_file_reads_;
   bool set_up_ = false;
   platform::Point drag_point_{};
   ExitCloseGate exit_gate_;

@@ -389,9 +389,8 @@ void CQZinMainDlg::OnVideoPlay() {
     return;
   }
   SetVideoVolume(m_nVolume);
-  const std::string path = !m_strMediaFile.empty() && FileExists(m_strMediaFile)
-                               ? m_strMediaFile
-                               : services_.seams->ChooseMediaFile(*this);
+  const std::string path =
+      !m_strMediaFile.empty() && FileExists(m_strMediaFile) ? m_strMediaFile : ChooseMediaFile();
   if (path.empty())
     return;
   m_strMediaFile = path;
@@ -400,7 +399,7 @@ void CQZinMainDlg::OnVideoPlay() {
 }
 
 void CQZinMainDlg::OnOpenFile() {
-  const std::string path = services_.seams->ChooseMediaFile(*this);
+  const std::string path = ChooseMediaFile();
   if (path.empty())
     return;
   if (GetFileSizeOf(path) == 0) {

@@ -139,10 +139,9 @@ void CQZinMainDlg::CreateSkinElements() {
   for (const SkinLayoutRecord& r : layout_) {
     if (r.IsEnd())
       break;
-    if (std::unique_ptr<CQZin> element = InitElement(r)) {
-      m_vecChildren.push_back(element.get());
-      elements_.push_back(std::move(element));
-    }
+    // The element list owns what it holds.
+    if (std::unique_ptr<CQZin> element = InitElement(r))
+      m_vecChildren.push_back(element.release());
   }
   // The full-screen button lies over the four split buttons around it: it takes the clicks in
   // its own area, as it is drawn last.

@@ -9,4 +9,12 @@ std::unique_ptr<ProfilePickerSeam> PendingCommonDialog::PrepareProfilePicker(
   return nullptr;
 }
 
+void MainWindowSeams::ReadCommandFile(CQZinMainDlg& dlg) {
+  dlg.ReadCommandFile();
+}
+
+void MainWindowSeams::OnMenuCommand(CQZinMainDlg& dlg, int id) {
+  dlg.OnLayoutSizeCommand(id);
+}
+
 }  // namespace velmora::app

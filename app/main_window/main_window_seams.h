@@ -79,13 +79,12 @@ class MainWindowSeams {
   virtual void ShowSystemMenu(CQZinMainDlg&) {}
   // The login code of the receiver in use, large, for ten seconds (the OSD button).
   virtual void ShowLoginCode(CQZinMainDlg&) {}
-  // The media-file choice; the chosen path, empty when the presenter cancelled.
-  virtual std::string ChooseMediaFile(CQZinMainDlg&) { return {}; }
   // The exit's first step: ends a running Wi-Fi connection worker (bounded wait, joined).
   virtual void StopWifiConnection(CQZinMainDlg&) {}
 
   // Command file, login, search and reconnection.
-  virtual void ReadCommandFile(CQZinMainDlg&) {}
+  // The default reads the command file (CQZinMainDlg::ReadCommandFile).
+  virtual void ReadCommandFile(CQZinMainDlg& dlg);
   virtual bool ConnectWithProfile(CQZinMainDlg&) { return false; }
   virtual bool LoginWithDialog(CQZinMainDlg&, const std::string& /*address*/) { return false; }
   virtual void ConnectFromServerList(CQZinMainDlg&) {}
@@ -113,8 +112,9 @@ class MainWindowSeams {
   virtual void StartAudio(CQZinMainDlg&) {}
   virtual void StopAudio(CQZinMainDlg&) {}
   virtual void OnAutoWifi(CQZinMainDlg&) {}
-  // Menu commands (WM_COMMAND 2001-2042 and 2047-2059).
-  virtual void OnMenuCommand(CQZinMainDlg&, int /*id*/) {}
+  // Menu commands (WM_COMMAND 2001-2042 and 2047-2059); the default runs the layout-size
+  // commands (CQZinMainDlg::OnLayoutSizeCommand).
+  virtual void OnMenuCommand(CQZinMainDlg& dlg, int id);
 };
 
 }  // namespace velmora::app

@@ -18,7 +18,8 @@
 
 namespace velmora::desktop {
 class ExtendedDisplayConfiguration;
-}
+class MediaInfoLibrary;
+}  // namespace velmora::desktop
 
 namespace velmora::app {
 
@@ -41,6 +42,8 @@ struct MainWindowServices {
   std::function<int()> os_version_code;
   std::function<bool(const std::string& face)> font_installed;
   std::function<std::string()> current_directory;
+  // The MediaInfo library that probes a chosen video; unset: the process-wide one.
+  std::function<std::shared_ptr<desktop::MediaInfoLibrary>()> media_info;
   SdkClientFactory sdk;
   CommonDialogSeam* dialogs = nullptr;
   MainWindowSeams* seams = nullptr;

@@ -47,7 +47,7 @@ SdkClientEnvironment SdkClientEnvironment::ThisDesktop() {
 CQZJXSClientEx::CQZJXSClientEx() : CQZJXSClientEx(SdkClientEnvironment::ThisDesktop()) {}
 
 CQZJXSClientEx::CQZJXSClientEx(SdkClientEnvironment environment)
-    : QzRdpProvider(environment.input), environment_(std::move(environment)) {
+    : QzRdpProvider(std::move(environment.input)), environment_(std::move(environment)) {
   BindSoundBeam();
   const int version_code =
       environment_.os_version_code ? environment_.os_version_code() : GetOSVersionCode();

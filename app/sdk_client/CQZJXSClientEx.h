@@ -28,13 +28,14 @@ namespace velmora::app {
 
 // What the SDK object takes from this desktop; tests give their own.
 struct SdkClientEnvironment {
-  // Remote input (keys, pointer, touch) from the receiver.
+  // Remote input (keys, pointer, touch) from the receiver; handed to the remote-input provider.
   QzRdpPlatform input;
   std::filesystem::path sound_beam_library = platform::PluginPath("SoundBeam");
-  // The version code that decides whether PC sound may be sent (16 to 18: always).
+  // The version code that decides whether PC sound may be sent (16 to 18: always); empty asks
+  // the program's version provider.
   std::function<int()> os_version_code;
-  // Whether a virtual audio cable is installed (asked only below version code 16); empty means
-  // none.
+  // Whether a virtual audio cable is installed (asked only for other version codes); empty
+  // means none.
   std::function<bool()> is_virtual_audio_cable_present;
 
   // The X display of $DISPLAY, the installed SoundBeam, the program's version code and the sound
@@ -58,6 +59,10 @@ class CQZJXSClientEx : public QzRdpProvider, public CommonDlgDevice {
   // The window that gets the events and its class name; null drops every event. Any thread;
   // returns once no callback uses the previous owner any more.
   void SetOwner(SdkEventOwner* owner, const std::string& owner_class);
+  SdkEventOwner* Owner() const {
+    std::lock_guard lock(owner_lock_);
+    return m_pOwner;
+  }
 
   // ---- PC sound ----
   // Loads SoundBeam (once); false when it is already loaded or missing.

@@ -1,6 +1,7 @@
 #include "app/startup/composition_root.h"
 
 #include "app/main_window/CQZinMainDlg.h"
+#include "app/main_window/common_dialog_adapter.h"
 #include "app/system_info/font_faces.h"
 #include "app/system_info/os_version_code.h"
 #include "desktop/display_config_extended_display.h"
@@ -18,7 +19,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   platform::XRandrDisplayModeList display_modes;
   desktop::DisplayConfigExtendedDisplay extended_display;
   platform::BackgroundLauncher children;
-  PendingCommonDialog dialogs;
+  CommonDialogAdapter dialogs;
   MainWindowSeams seams;
 
   MainWindowServices services;

@@ -8,11 +8,12 @@ namespace {
 
 using platform::Hwnd;
 
-void WriteHandOverFile(const std::string& command_line, StartupEnvironment& env) {
+void WriteHandOverFile(const std::string& command_line, const std::string& cwd,
+                       StartupEnvironment& env) {
   const std::string local = env.LocalAppDataFolder();
   env.CreateFolders(CommandFileFolder(local));
   // A command line without a known switch leaves the file empty; neither stops the start.
-  const auto lines = CommandFileLines(command_line);
+  const auto lines = CommandFileLines(command_line, cwd);
   env.WriteFile(CommandFilePath(local), lines ? CommandFileText(*lines) : std::string());
 }
 
@@ -74,7 +75,7 @@ StartState RunStartup(const std::string& command_line, StartupEnvironment& env) 
   }
   const std::string cwd = env.CurrentDirectory();
   if (!command_line.empty() && command_line.find(kNoCommandFileMarker) == std::string::npos) {
-    WriteHandOverFile(command_line, env);
+    WriteHandOverFile(command_line, cwd, env);
     if (HandOverToCompanion(env))
       return StartState::kHandOver;
     // Our own running copy reads the file as well.

@@ -35,8 +35,10 @@ class StartupEnvironment {
   virtual ~StartupEnvironment() = default;
   virtual int CreateFirewallExceptions() = 0;
   virtual std::string LocalAppDataFolder() = 0;
+  // Creates the folder (and its parents) private to the user.
   virtual int CreateFolders(const std::string& path) = 0;
-  // Truncates (creates) the file and writes the bytes; false when it could not.
+  // Replaces the file with the bytes as a whole, readable by the user alone (it may hold a login
+  // code); false when it could not.
   virtual bool WriteFile(const std::string& path, const std::string& bytes) = 0;
   virtual std::string CurrentDirectory() = 0;
   virtual bool ChangeDirectory(const std::string& path) = 0;

@@ -1,10 +1,13 @@
 #include "app/startup/system_startup_environment.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/command_file/command_file_writer.h"
+#include <cerrno>
+
 #include "firewall/firewall_exceptions.h"
 #include "platform/core/clock.h"
+#include "platform/system/atomic_file.h"
 #include "platform/system/special_folders.h"
 #include "platform/ui/user.h"
 #include "platform/ui/x11_backend.h"
@@ -36,12 +39,15 @@ std::string SystemStartupEnvironment::LocalAppDataFolder() {
 }
 
 int SystemStartupEnvironment::CreateFolders(const std::string& path) {
-  return platform::CreateFolders(path, 0700);
+  if (const int rc = platform::CreateFolders(path, 0700); rc != 0)
+    return rc;
+  // A folder made earlier with a wider mode is narrowed: the file in it may hold a login code.
+  return ::chmod(path.c_str(), 0700) == 0 ? 0 : -errno;
 }
 
 bool SystemStartupEnvironment::WriteFile(const std::string& path, const std::string& bytes) {
-  CommandFileStream stream;
-  return stream.Open(path, CommandFileStream::kWrite) && stream.WriteText(bytes);
+  // Replaced whole, so a running copy reading it sees one block or the other, never a mix.
+  return platform::ReplaceFileAtomically(path, bytes, 0600) == 0;
 }
 
 std::string SystemStartupEnvironment::CurrentDirectory() {

@@ -40,8 +40,8 @@ void ReportBytes(benchmark::State& state, double total_bytes) {
 void RunJpegEncode(benchmark::State& state, const std::vector<std::vector<std::uint8_t>>& frames,
                    int width, int height, int quality, bool one_piece) {
   velmora::platform::PicPackEncoder encoder;
-  if (encoder.Open() != 0) {
-    state.SkipWithError(encoder.GetErrorText().c_str());
+  if (encoder.Open() != velmora::platform::PluginStatus::kOk) {
+    state.SkipWithError(encoder.detail().c_str());
     return;
   }
   tjhandle compressor = tjInitCompress();
@@ -114,8 +114,8 @@ BENCHMARK(BM_JpegSize)
 void BM_JpegDecode1080p(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   velmora::platform::PicPackEncoder encoder;
-  if (encoder.Open() != 0) {
-    state.SkipWithError(encoder.GetErrorText().c_str());
+  if (encoder.Open() != velmora::platform::PluginStatus::kOk) {
+    state.SkipWithError(encoder.detail().c_str());
     return;
   }
   std::vector<std::vector<std::uint8_t>> streams;
@@ -163,8 +163,8 @@ BENCHMARK(BM_JpegDecode1080p)
 void BM_H264_1080p(benchmark::State& state) {
   const bool changing = state.range(0) != 0;
   velmora::platform::AvcPackEncoder encoder;
-  if (encoder.Open(kWidth, kHeight, 85) != 0) {
-    state.SkipWithError(encoder.GetErrorText().c_str());
+  if (encoder.Open(kWidth, kHeight, 85) != velmora::platform::PluginStatus::kOk) {
+    state.SkipWithError(encoder.detail().c_str());
     return;
   }
   std::vector<std::uint8_t> output(static_cast<std::size_t>(kWidth) * kHeight * 4);
@@ -186,8 +186,8 @@ BENCHMARK(BM_H264_1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_H264_1080p_Idr(benchmark::State& state) {
   velmora::platform::AvcPackEncoder encoder;
-  if (encoder.Open(kWidth, kHeight, 85) != 0) {
-    state.SkipWithError(encoder.GetErrorText().c_str());
+  if (encoder.Open(kWidth, kHeight, 85) != velmora::platform::PluginStatus::kOk) {
+    state.SkipWithError(encoder.detail().c_str());
     return;
   }
   std::vector<std::uint8_t> output(static_cast<std::size_t>(kWidth) * kHeight * 4);

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,23 +94,6 @@ class ReceiverProcess {
   uint16_t image_port_ = 0;
 };
 
-struct ThreadSample {
-  std::string name;
-  double run_ms = 0;
-  double slices = 0;
-};
-
-// Every thread of this process but the calling one, by thread id.
-std::map<int, ThreadSample> SampleThreads() {
-  std::map<int, ThreadSample> samples;
-  const int self = static_cast<int>(gettid());
-  for (const auto& thread : velmora::testing::ThisProcessThreads()) {
-    if (thread.tid != self)
-      samples[thread.tid] = {thread.name, thread.run_ms, thread.slices};
-  }
-  return samples;
-}
-
 void BM_IdleSender(benchmark::State& state) {
   const int coding = static_cast<int>(state.range(0));
   if (velmora::testing::SharedXvfbDisplay().empty()) {
@@ -146,30 +128,14 @@ void BM_IdleSender(benchmark::State& state) {
 
   for (auto _ : state) {
     const uint32_t blocks_before = image->LastSequence();
-    const auto before = SampleThreads();
+    const auto before = velmora::testing::SampleOtherThreads();
     std::this_thread::sleep_for(kWindow);
-    const auto after = SampleThreads();
     const double seconds = std::chrono::duration<double>(kWindow).count();
-    std::map<std::string, ThreadSample> by_name;
-    ThreadSample total;
-    for (const auto& [tid, end] : after) {
-      const auto start = before.find(tid);
-      const double run_ms = end.run_ms - (start != before.end() ? start->second.run_ms : 0);
-      const double slices = end.slices - (start != before.end() ? start->second.slices : 0);
-      const std::string name = end.name.rfind("vm-", 0) == 0 ? end.name : "unnamed";
-      by_name[name].run_ms += run_ms;
-      by_name[name].slices += slices;
-      total.run_ms += run_ms;
-      total.slices += slices;
-      std::fprintf(stderr, "  tid %d %-15s %7.3f ms/s %6.1f wakes/s\n", tid, end.name.c_str(),
-                   run_ms / seconds, slices / seconds);
+    const auto after = velmora::testing::SampleOtherThreads();
+    for (const auto& [name, use] : velmora::testing::UseByName(before, after, seconds)) {
+      state.counters[name + "_ms_per_s"] = use.run_ms / seconds;
+      state.counters[name + "_wakes_per_s"] = use.slices / seconds;
     }
-    for (const auto& [name, sum] : by_name) {
-      state.counters[name + "_ms_per_s"] = sum.run_ms / seconds;
-      state.counters[name + "_wakes_per_s"] = sum.slices / seconds;
-    }
-    state.counters["all_ms_per_s"] = total.run_ms / seconds;
-    state.counters["all_wakes_per_s"] = total.slices / seconds;
     state.counters["blocks_per_s"] = (image->LastSequence() - blocks_before) / seconds;
   }
   image.reset();

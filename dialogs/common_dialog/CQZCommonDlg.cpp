@@ -330,8 +330,11 @@ vp::LResult CQZCommonDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam 
 void CQZCommonDlg::OnCommand(vp::WParam w) {
   const int control = vp::LowWord(w);
   const int code = vp::HighWord(w);
+  // The program's exit closes every open dialog as cancelled, as WM_CLOSE does: no picker or
+  // login may act on a choice while the program shuts down.
   if (w == static_cast<vp::WParam>(id::kCloseCommand)) {
-    EndDialog(vp::IDOK);
+    m_nAnswer = 2;
+    EndDialog(vp::IDCANCEL);
     return;
   }
   // The template's hidden OK never closes the dialog; an edited group name needs nothing.

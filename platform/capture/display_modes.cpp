@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/capture/x11_error_trap.h"
+#include "platform/x11/x11_error_trap.h"
 
 namespace velmora::platform {
 
@@ -40,7 +40,7 @@ std::vector<DisplayModeSize> XRandrDisplayModeList::Modes() {
   if (!display)
     return modes;
   {
-    ScopedX11ErrorTrap trap(display);
+    X11ErrorTrap trap(display);
     const Window root = DefaultRootWindow(display);
     if (XRRScreenResources* resources = XRRGetScreenResources(display, root)) {
       const RROutput output = PrimaryOrFirstConnected(display, root, resources);

@@ -3,11 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
-#include "platform/capture/x11_error_trap.h"
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+
+#include "platform/x11/x11_error_trap.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ RROutput PrimaryOutput(Display* display, Window root, XRRScreenResources* resour
   return 0;
 }
 
-bool ApplyMode(Display* display, int width, int height, bool restore) {
+bool ApplyMode(velmora::platform::X11ErrorTrap& trap, int width, int height, bool restore) {
+  Display* display = trap.display();
   Window root = DefaultRootWindow(display);
   XRRScreenResources* resources = XRRGetScreenResources(display, root);
   if (!resources)
@@ -93,7 +94,7 @@ bool ApplyMode(Display* display, int width, int height, bool restore) {
                             crtc->rotation, &output, 1) == RRSetConfigSuccess;
       if (ok)
         XRRSetScreenSize(display, root, target_w, target_h, mm_w, mm_h);
-      ok = !velmora::platform::TakeX11Failure(display) && ok;
+      ok = !trap.TakeFailure() && ok;
     }
   }
   if (crtc)
@@ -105,23 +106,29 @@ bool ApplyMode(Display* display, int width, int height, bool restore) {
   return ok;
 }
 
+// Bits per pixel of the default screen's depth (0 when the server lists no format for it).
+int ScreenBitsPerPixel(Display* display) {
+  const int depth = DefaultDepth(display, DefaultScreen(display));
+  int count = 0;
+  int bits = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+  for (int i = 0; i < count; ++i)
+    if (formats[i].depth == depth)
+      bits = formats[i].bits_per_pixel;
+  if (formats)
+    XFree(formats);
+  return bits;
+}
+
 bool ChangeModeOn(Display* display, int width, int height, int bits) {
-  velmora::platform::ScopedX11ErrorTrap trap(display);
+  velmora::platform::X11ErrorTrap trap(display);
   bool ok = true;
-  if (bits != 0) {
-    int count = 0;
-    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
-    int screen_bits = 0;
-    for (int i = 0; i < count; ++i)
-      if (formats[i].depth == DefaultDepth(display, DefaultScreen(display)))
-        screen_bits = formats[i].bits_per_pixel;
-    if (formats)
-      XFree(formats);
-    ok = bits == screen_bits || bits == DefaultDepth(display, DefaultScreen(display));
-  }
+  if (bits != 0)
+    ok = bits == ScreenBitsPerPixel(display) ||
+         bits == DefaultDepth(display, DefaultScreen(display));
   if (ok) {
     std::lock_guard lock(g_mode_mutex);
-    ok = ApplyMode(display, width, height, false);
+    ok = ApplyMode(trap, width, height, false);
   }
   return ok;
 }
@@ -138,6 +145,19 @@ bool ChangeMode(int width, int height, int bits) {
 }
 
 }  // namespace
+
+bool GetScreenMode(int& width, int& height, int& bits) {
+  width = height = bits = 0;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    return false;
+  const int screen = DefaultScreen(display);
+  width = DisplayWidth(display, screen);
+  height = DisplayHeight(display, screen);
+  bits = ScreenBitsPerPixel(display);
+  XCloseDisplay(display);
+  return true;
+}
 
 void SetDXEMode(int) {}
 void SetDirectDraw(bool on) {
@@ -178,8 +198,8 @@ void RestoreAllDispSetting() {
     return;
   if (Display* display = XOpenDisplay(nullptr)) {
     {
-      velmora::platform::ScopedX11ErrorTrap trap(display);
-      ApplyMode(display, g_saved.width, g_saved.height, true);
+      velmora::platform::X11ErrorTrap trap(display);
+      ApplyMode(trap, g_saved.width, g_saved.height, true);
     }
     XCloseDisplay(display);
   }

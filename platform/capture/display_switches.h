@@ -3,6 +3,9 @@
 // counterpart and only keep and report the values they are given.
 #pragma once
 
+// The default screen's size and bits per pixel; false, with zeros, when no display opens.
+bool GetScreenMode(int& width, int& height, int& bits);
+
 void SetDXEMode(int mode);
 void SetDirectDraw(bool on);
 // The DirectDraw switch as last set (off until then).

@@ -15,7 +15,7 @@
 
 #include "platform/capture/damage_rects.h"
 #include "platform/capture/grabbr.h"
-#include "platform/capture/x11_error_trap.h"
+#include "platform/x11/x11_error_trap.h"
 
 namespace velmora::platform {
 
@@ -53,27 +53,29 @@ bool ScreenArea(Display* display, int screen, Area& area) {
   return false;
 }
 
-bool WindowArea(Display* display, Window window, Area& area) {
+bool WindowArea(X11ErrorTrap& trap, Window window, Area& area) {
+  Display* display = trap.display();
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || TakeX11Failure(display))
+  if (!XGetWindowAttributes(display, window, &attributes) || trap.TakeFailure())
     return false;
   int x = 0, y = 0;
   Window child;
   XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
   area = {x, y, attributes.width, attributes.height};
-  return !TakeX11Failure(display);
+  return !trap.TakeFailure();
 }
 
-bool TargetArea(Display* display, const CaptureTarget& target, Area& area) {
+bool TargetArea(X11ErrorTrap& trap, const CaptureTarget& target, Area& area) {
   if (target.window != 0)
-    return WindowArea(display, Window(target.window), area);
-  return ScreenArea(display, target.screen, area);
+    return WindowArea(trap, Window(target.window), area);
+  return ScreenArea(trap.display(), target.screen, area);
 }
 
 }  // namespace
 
 struct X11CaptureSession::Impl {
   Display* display = nullptr;
+  std::unique_ptr<X11ErrorTrap> trap;  // for the connection's lifetime
   CaptureTarget target;
   Drawable drawable = 0;
   Area area;  // on the root window (or the window itself for its own content)
@@ -101,8 +103,7 @@ struct X11CaptureSession::Impl {
       picture->data = nullptr;  // shared memory or fallback_pixels: not Xlib's to free
       XDestroyImage(picture);
     }
-    XSync(display, False);
-    UnregisterTrappedDisplay(display);
+    trap.reset();
     XCloseDisplay(display);
   }
 
@@ -128,7 +129,7 @@ struct X11CaptureSession::Impl {
       return false;
     }
     shm.readOnly = False;
-    if (!XShmAttach(display, &shm) || TakeX11Failure(display)) {
+    if (!XShmAttach(display, &shm) || trap->TakeFailure()) {
       shmdt(shm.shmaddr);
       shm.shmaddr = nullptr;
       return false;
@@ -162,7 +163,7 @@ int X11CaptureSession::Create(const CaptureTarget& target,
   if (!impl->display)
     return GRABBR_E_NO_DISPLAY;
   Display* display = impl->display;
-  RegisterTrappedDisplay(display);
+  impl->trap = std::make_unique<X11ErrorTrap>(display);
 
   int error_base = 0;
   if (!XDamageQueryExtension(display, &impl->damage_event_base, &error_base) ||
@@ -174,7 +175,8 @@ int X11CaptureSession::Create(const CaptureTarget& target,
   minor = 0;
   XFixesQueryVersion(display, &major, &minor);
 
-  if (!TargetArea(display, target, impl->area) || impl->area.width <= 0 || impl->area.height <= 0)
+  if (!TargetArea(*impl->trap, target, impl->area) || impl->area.width <= 0 ||
+      impl->area.height <= 0)
     return GRABBR_E_SOURCE;
   Window root = DefaultRootWindow(display);
   const bool window_pixels = target.window != 0 && target.own_content;
@@ -229,7 +231,7 @@ int X11CaptureSession::Create(const CaptureTarget& target,
   // be reported again: a move changes the whole area.
   if (target.window != 0 && !target.own_content)
     XSelectInput(display, Window(target.window), StructureNotifyMask);
-  if (TakeX11Failure(display))
+  if (impl->trap->TakeFailure())
     return GRABBR_E_SOURCE;
   session.reset(new X11CaptureSession(std::move(impl)));
   return 0;
@@ -240,9 +242,9 @@ bool X11CaptureSession::QuerySourceSize(const CaptureTarget& target, int& width,
   Display* display = XOpenDisplay(nullptr);
   if (!display)
     return false;
-  RegisterTrappedDisplay(display);
+  auto trap = std::make_unique<X11ErrorTrap>(display);
   Area area;
-  const bool found = TargetArea(display, target, area);
+  const bool found = TargetArea(*trap, target, area);
   bits = 32;
   int count = 0;
   XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
@@ -251,7 +253,7 @@ bool X11CaptureSession::QuerySourceSize(const CaptureTarget& target, int& width,
       bits = formats[i].bits_per_pixel;
   if (formats)
     XFree(formats);
-  UnregisterTrappedDisplay(display);
+  trap.reset();
   XCloseDisplay(display);
   width = found ? area.width : 0;
   height = found ? area.height : 0;
@@ -337,7 +339,7 @@ bool X11CaptureSession::Impl::Read(const PixelRect& rect, int ox, int oy) {
     XImage* band =
         XShmCreateImage(display, visual, picture->depth, ZPixmap, rows, &picture_shm, w, h);
     const bool read = band && XShmGetImage(display, drawable, band, ox, oy + rect.y1, AllPlanes);
-    const bool ok = !TakeArrivedX11Failure(display) && read;
+    const bool ok = !trap->TakeArrivedFailure() && read;
     if (band) {
       band->data = nullptr;
       XDestroyImage(band);
@@ -355,7 +357,7 @@ bool X11CaptureSession::Impl::Read(const PixelRect& rect, int ox, int oy) {
                       AllPlanes, ZPixmap);
     ok = image != nullptr;
   }
-  ok = !TakeArrivedX11Failure(display) && ok;
+  ok = !trap->TakeArrivedFailure() && ok;
   if (ok) {
     for (int y = 0; y < h; ++y)
       std::memcpy(rows + size_t(y) * picture->bytes_per_line + size_t(rect.x1) * 4,

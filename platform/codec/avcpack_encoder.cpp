@@ -15,14 +15,14 @@ AvcPackEncoder::~AvcPackEncoder() {
   Close();
 }
 
-int AvcPackEncoder::Bind() {
+PluginStatus AvcPackEncoder::Bind() {
   if (init_ && encode_ && close_) {
-    return SetError(0);
+    return Succeed();
   }
   if (!library_.IsLoaded()) {
     library_ = SharedLibrary(plugin_path_);
     if (!library_.IsLoaded()) {
-      return SetError(SDK_E_H264_LIBRARY, library_.error());
+      return Fail(PluginStatus::kNotLoaded, library_.error());
     }
   }
   init_ = library_.Symbol<H264EncodeInitFunction>("H264_Encode_Init");
@@ -36,29 +36,29 @@ int AvcPackEncoder::Bind() {
     init_ = nullptr;
     encode_ = nullptr;
     close_ = nullptr;
-    return SetError(SDK_E_H264_LIBRARY, missing);
+    return Fail(PluginStatus::kMissingEntry, missing);
   }
-  return SetError(0);
+  return Succeed();
 }
 
-int AvcPackEncoder::Open(int width, int height, int quality) {
-  if (const int status = Bind(); status != 0) {
+PluginStatus AvcPackEncoder::Open(int width, int height, int quality) {
+  if (const PluginStatus status = Bind(); status != PluginStatus::kOk) {
     return status;
   }
   Close();
   constexpr int kLargest = std::numeric_limits<std::uint16_t>::max();
   if (width <= 0 || height <= 0 || width > kLargest || height > kLargest) {
-    return SetError(SDK_E_H264_LIBRARY,
-                    "image size " + std::to_string(width) + "x" + std::to_string(height));
+    return Fail(PluginStatus::kUnusableSize,
+                "image size " + std::to_string(width) + "x" + std::to_string(height));
   }
   width_ = width;
   height_ = height;
   quality_ = quality;
   key_frame_requested_ = false;
   if (const int result = OpenHandle(); result != 0) {
-    return SetError(SDK_E_H264_LIBRARY, "H264_Encode_Init " + std::to_string(result));
+    return Fail(PluginStatus::kOpenFailed, "H264_Encode_Init " + std::to_string(result));
   }
-  return SetError(0);
+  return Succeed();
 }
 
 int AvcPackEncoder::OpenHandle() {

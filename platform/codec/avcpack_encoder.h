@@ -6,24 +6,26 @@
 #include <filesystem>
 #include <span>
 
-#include "JXSClientSDK/JXPClient/QZErrorHandler.h"
 #include "platform/avcpack/avcpack.h"
+#include "platform/codec/plugin_status.h"
 #include "platform/core/shared_library.h"
 
 namespace velmora::platform {
 
-class AvcPackEncoder : public QZErrorHandler {
+class AvcPackEncoder : public PluginLoaderStatus {
  public:
   // The plug-in installed next to the program, or another file (tests load fakes).
   explicit AvcPackEncoder(std::filesystem::path plugin_path = PluginPath("AvcPack"));
-  ~AvcPackEncoder() override;
+  ~AvcPackEncoder();
+  AvcPackEncoder(const AvcPackEncoder&) = delete;
+  AvcPackEncoder& operator=(const AvcPackEncoder&) = delete;
 
   // Loads the library when it is not loaded yet and looks up H264_Encode_Init, H264_Encode and
-  // H264_Encode_Close. 0, or SDK_E_H264_LIBRARY (detail: what is missing).
-  int Bind();
+  // H264_Encode_Close (detail of a failure: what is missing).
+  PluginStatus Bind();
   // Binds, closes any handle held and opens one for `width` x `height` images (the output size,
-  // exactly). 0, or SDK_E_H264_LIBRARY (also for a zero size or a failed H264_Encode_Init).
-  int Open(int width, int height, int quality);
+  // exactly): a failed Bind's status, kUnusableSize, or kOpenFailed when H264_Encode_Init fails.
+  PluginStatus Open(int width, int height, int quality);
   bool IsOpen() const { return handle_ != nullptr; }
 
   // Encodes one output-size image of B, G, R, unused pixels into `output`; `length` receives

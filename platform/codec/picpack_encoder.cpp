@@ -20,14 +20,14 @@ PicPackEncoder::~PicPackEncoder() {
   Close();
 }
 
-int PicPackEncoder::Bind() {
+PluginStatus PicPackEncoder::Bind() {
   if (init_ && encode_ && close_) {
-    return SetError(0);
+    return Succeed();
   }
   if (!library_.IsLoaded()) {
     library_ = SharedLibrary(plugin_path_);
     if (!library_.IsLoaded()) {
-      return SetError(SDK_E_JPEG_LIBRARY, library_.error());
+      return Fail(PluginStatus::kNotLoaded, library_.error());
     }
   }
   init_ = library_.Symbol<PicPackInitFunction>("PicPack_Init");
@@ -41,22 +41,22 @@ int PicPackEncoder::Bind() {
     init_ = nullptr;
     encode_ = nullptr;
     close_ = nullptr;
-    return SetError(SDK_E_JPEG_LIBRARY, missing);
+    return Fail(PluginStatus::kMissingEntry, missing);
   }
-  return SetError(0);
+  return Succeed();
 }
 
-int PicPackEncoder::Open() {
-  if (const int status = Bind(); status != 0) {
+PluginStatus PicPackEncoder::Open() {
+  if (const PluginStatus status = Bind(); status != PluginStatus::kOk) {
     return status;
   }
   if (!handle_) {
     handle_ = init_();
     if (!handle_) {
-      return SetError(SDK_E_JPEG_LIBRARY, "PicPack_Init");
+      return Fail(PluginStatus::kOpenFailed, "PicPack_Init");
     }
   }
-  return SetError(0);
+  return Succeed();
 }
 
 int PicPackEncoder::Encode(std::span<const std::uint8_t> bgrx, int width, int height, int quality,

@@ -6,23 +6,26 @@
 #include <filesystem>
 #include <span>
 
-#include "JXSClientSDK/JXPClient/QZErrorHandler.h"
+#include "platform/codec/plugin_status.h"
 #include "platform/core/shared_library.h"
 #include "platform/picpack/picpack.h"
 
 namespace velmora::platform {
 
-class PicPackEncoder : public QZErrorHandler {
+class PicPackEncoder : public PluginLoaderStatus {
  public:
   // The plug-in installed next to the program, or another file (tests load fakes).
   explicit PicPackEncoder(std::filesystem::path plugin_path = PluginPath("PicPack"));
-  ~PicPackEncoder() override;
+  ~PicPackEncoder();
+  PicPackEncoder(const PicPackEncoder&) = delete;
+  PicPackEncoder& operator=(const PicPackEncoder&) = delete;
 
   // Loads the library when it is not loaded yet and looks up PicPack_Init, PicPack_Encode and
-  // PicPack_Close. 0, or SDK_E_JPEG_LIBRARY (detail: what is missing).
-  int Bind();
-  // Binds, then makes the encoder handle unless one exists. 0 or SDK_E_JPEG_LIBRARY.
-  int Open();
+  // PicPack_Close (detail of a failure: what is missing).
+  PluginStatus Bind();
+  // Binds, then makes the encoder handle unless one exists: a failed Bind's status, or
+  // kOpenFailed when PicPack_Init makes none.
+  PluginStatus Open();
   bool IsOpen() const { return handle_ != nullptr; }
 
   // Encodes a width x height image of B, G, R, unused pixels into `output`; `length` receives

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <span>
+#include <vector>
 
 namespace velmora::platform {
 
@@ -19,9 +21,13 @@ class Clock {
   // Milliseconds since an arbitrary start, like a tick counter.
   uint64_t NowMs() const { return static_cast<uint64_t>(Now().time_since_epoch().count()); }
   virtual void SleepFor(Duration d) = 0;
-  // Sleeps for `d` unless the descriptor `wake_fd` becomes readable first (a worker's stop
-  // event); true when the descriptor ended the sleep. Nothing is read from it.
-  virtual bool SleepUnlessWoken(Duration d, int wake_fd);
+  // Sleeps for `d` unless one of the descriptors becomes readable first (a worker's stop event,
+  // a message queue's wake-up); true when a descriptor ended the sleep. Nothing is read from
+  // them.
+  virtual bool SleepUnlessWoken(Duration d, std::span<const int> wake_fds);
+  bool SleepUnlessWoken(Duration d, int wake_fd) {
+    return SleepUnlessWoken(d, std::span<const int>(&wake_fd, 1));
+  }
 };
 
 // The monotonic system clock. Shared: it has no state.
@@ -30,25 +36,37 @@ class RealClock final : public Clock {
   static RealClock& Instance();
   TimePoint Now() const override;
   void SleepFor(Duration d) override;
-  bool SleepUnlessWoken(Duration d, int wake_fd) override;
+  using Clock::SleepUnlessWoken;
+  bool SleepUnlessWoken(Duration d, std::span<const int> wake_fds) override;
 };
 
 // Virtual time for tests. Time moves only through Advance(), or, with auto-advance on,
 // through SleepFor() itself. Sleepers on other threads wake when Advance() reaches their deadline
-// (or, sleeping with a wake descriptor, within a few real milliseconds of it becoming readable).
+// (or, in SleepUnlessWoken, when a descriptor becomes readable), not before: an idle sleeper
+// does not wake while virtual time moves short of its deadline.
 class ManualClock final : public Clock {
  public:
   explicit ManualClock(bool auto_advance = false) : auto_advance_(auto_advance) {}
   TimePoint Now() const override;
   void SleepFor(Duration d) override;
-  bool SleepUnlessWoken(Duration d, int wake_fd) override;
+  using Clock::SleepUnlessWoken;
+  bool SleepUnlessWoken(Duration d, std::span<const int> wake_fds) override;
   void Advance(Duration d);
   void SetAutoAdvance(bool on);
-  // Number of threads currently blocked in SleepFor (lets a test wait until a worker sleeps).
+  // Number of threads currently blocked in SleepFor or SleepUnlessWoken (lets a test wait until a
+  // worker sleeps).
   int Sleepers() const;
 
  private:
+  // A SleepUnlessWoken sleeper: its own descriptor, written when its deadline is reached.
+  struct Waker {
+    TimePoint deadline;
+    int fd;
+  };
+  void WakeDueLocked();
+
   mutable std::mutex mutex_;
+  std::vector<Waker*> wakers_;
   std::condition_variable changed_;
   TimePoint now_{Duration(1'000'000)};
   bool auto_advance_;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/x11/x11_error_trap.h"
+
 namespace velmora::platform {
 namespace {
 
@@ -109,31 +111,6 @@ int32_t PixelFormat(int depth) {
     return kDisplayPixelFormat16;
   return kDisplayPixelFormat32;
 }
-
-// Collects X protocol errors while it lives, so a refused change is reported instead of ending the
-// program through the default handler.
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display) : display_(display) {
-    XSync(display_, False);
-    errors_ = 0;
-    previous_ = XSetErrorHandler(&ErrorTrap::Count);
-  }
-  ~ErrorTrap() { XSetErrorHandler(previous_); }
-  bool Failed() {
-    XSync(display_, False);
-    return errors_ != 0;
-  }
-
- private:
-  static int Count(Display*, XErrorEvent*) {
-    ++errors_;
-    return 0;
-  }
-  static inline int errors_ = 0;
-  Display* display_;
-  int (*previous_)(Display*, XErrorEvent*);
-};
 
 // The mode of the output with that size (the first one when width is 0).
 RRMode FindOutputMode(ScreenResources& screen, XRROutputInfo* output, uint32_t width,
@@ -325,7 +302,8 @@ long XRandRDisplayConfig::Apply(uint32_t path_count, const DisplayPath* paths, u
     return 0;
 
   const int screen_number = DefaultScreen(display_);
-  ErrorTrap trap(display_);
+  // A refused change is reported instead of ending the program.
+  X11ErrorTrap trap(display_);
   XGrabServer(display_);
   // CRTCs that go off, or that would not fit a smaller screen, are turned off first.
   for (int c = 0; c < screen.crtc_count(); ++c) {
@@ -355,7 +333,7 @@ long XRandRDisplayConfig::Apply(uint32_t path_count, const DisplayPath* paths, u
     }
   }
   XUngrabServer(display_);
-  if (trap.Failed())
+  if (trap.TakeFailure())
     result = kGeneralFailure;
   return result;
 }

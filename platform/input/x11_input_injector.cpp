@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/capture/x11_error_trap.h"
 #include "platform/input/key_translation.h"
 #include "platform/input/text_keymap.h"
+#include "platform/x11/x11_error_trap.h"
 
 namespace velmora::platform {
 namespace {
@@ -44,15 +44,14 @@ std::unique_ptr<X11InputInjector> X11InputInjector::Open(const MonitorLayout& la
 }
 
 X11InputInjector::X11InputInjector(Display* display, const MonitorLayout& layout, int text_keys)
-    : display_(display), layout_(layout) {
-  RegisterTrappedDisplay(display_);
+    : display_(display), trap_(std::make_unique<X11ErrorTrap>(display)), layout_(layout) {
   XDisplayKeycodes(display_, &min_keycode_, &max_keycode_);
   text_keys_ = std::make_unique<TextKeymap>(display_, text_keys);
 }
 
 X11InputInjector::~X11InputInjector() {
   text_keys_.reset();
-  UnregisterTrappedDisplay(display_);
+  trap_.reset();
   XCloseDisplay(display_);
 }
 
@@ -73,7 +72,7 @@ int X11InputInjector::SendKeycode(int keycode, bool down) {
   if (keycode < min_keycode_ || keycode > max_keycode_)
     return 0;
   XTestFakeKeyEvent(display_, static_cast<unsigned>(keycode), down ? True : False, CurrentTime);
-  return TakeX11Failure(display_) ? 0 : 1;
+  return trap_->TakeFailure() ? 0 : 1;
 }
 
 // Text arrives one UTF-16 unit per press and release; a surrogate pair is typed as one character
@@ -122,7 +121,7 @@ int X11InputInjector::SendMouse(const MouseInput& input) {
     Click(Button2, false);
   if (input.flags & kMouseWheel)
     Wheel(input.wheel);
-  return TakeX11Failure(display_) ? 0 : 1;
+  return trap_->TakeFailure() ? 0 : 1;
 }
 
 void X11InputInjector::MoveAbsolute(const MouseInput& input) {

@@ -14,6 +14,7 @@ typedef struct _XDisplay Display;
 namespace velmora::platform {
 
 class TextKeymap;
+class X11ErrorTrap;
 
 class X11InputInjector final : public InputInjector {
  public:
@@ -43,6 +44,7 @@ class X11InputInjector final : public InputInjector {
 
   std::mutex mutex_;  // one caller at a time on the connection
   Display* display_;
+  std::unique_ptr<X11ErrorTrap> trap_;  // for the connection's lifetime
   const MonitorLayout& layout_;
   std::unique_ptr<TextKeymap> text_keys_;
   int min_keycode_ = 8;

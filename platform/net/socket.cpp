@@ -160,6 +160,10 @@ int BindIpv4(int fd, Ipv4Net address, uint16_t port) {
   return Status(bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at));
 }
 
+int StartListening(int fd, int backlog) {
+  return Status(listen(fd, backlog));
+}
+
 int ListenTcp(Ipv4Net address, uint16_t port, int backlog) {
   Socket sock(OpenTcpSocket());
   if (!sock.valid())
@@ -168,7 +172,7 @@ int ListenTcp(Ipv4Net address, uint16_t port, int backlog) {
   if (result == 0)
     result = BindIpv4(sock.fd(), address, port);
   if (result == 0)
-    result = Status(listen(sock.fd(), backlog));
+    result = StartListening(sock.fd(), backlog);
   return result < 0 ? result : sock.Release();
 }
 

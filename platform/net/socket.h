@@ -66,6 +66,8 @@ int PeerAddress(int fd, Ipv4Net* address, uint16_t* port);
 
 // Binds to address:port (port 0: the system picks one).
 int BindIpv4(int fd, Ipv4Net address, uint16_t port);
+// listen() on a bound socket: 0 or a negated errno.
+int StartListening(int fd, int backlog);
 // A listening TCP socket (SO_REUSEADDR) or a negated errno.
 int ListenTcp(Ipv4Net address, uint16_t port, int backlog);
 // Waits up to timeout_ms for a connection: the new descriptor, 0 on time-out, or a negated errno.

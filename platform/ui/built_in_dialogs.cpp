@@ -1,9 +1,11 @@
 #include "platform/ui/built_in_dialogs.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "platform/gfx/text.h"
+#include "platform/ui/file_chooser_window.h"
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/user.h"
 #include "platform/ui/window.h"
@@ -126,8 +128,16 @@ int BuiltInDialogService::MessageBox(Hwnd owner, const std::string& text,
   return answer < 0 ? ChoicesFor(type).back().answer : answer;
 }
 
-std::optional<std::string> BuiltInDialogService::ChooseOpenFile(Hwnd, const OpenFileRequest&) {
-  return std::nullopt;
+std::optional<std::string> BuiltInDialogService::ChooseOpenFile(Hwnd owner,
+                                                                const OpenFileRequest& request) {
+  FileChooserWindow chooser(request);
+  if (!chooser.Open(owner, last_folder_))
+    return std::nullopt;
+  auto chosen = chooser.RunModal();
+  // The next choice starts in the folder of the file chosen, or where a cancelled one ended.
+  last_folder_ =
+      chosen ? std::filesystem::path(*chosen).parent_path().string() : chooser.model().folder();
+  return chosen;
 }
 
 }  // namespace velmora::platform

@@ -11,8 +11,12 @@ class BuiltInDialogService : public DialogService {
   // and closing the last.
   int MessageBox(Hwnd owner, const std::string& text, const std::string& caption,
                  unsigned type) override;
-  // No file chooser is drawn by this layer: the choice is cancelled.
+  // The program's own chooser (FileChooserWindow), opened in the folder of the last file chosen
+  // or where the last cancelled choice ended (the current directory the first time).
   std::optional<std::string> ChooseOpenFile(Hwnd owner, const OpenFileRequest& request) override;
+
+ private:
+  std::string last_folder_;
 };
 
 }  // namespace velmora::platform

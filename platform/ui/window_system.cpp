@@ -1001,15 +1001,14 @@ bool WindowSystem::PreTranslate(Message& m) {
 WaitResult WindowSystem::WaitForEventOrMessage(WaitableEvent* event, int fd,
                                                std::optional<Clock::Duration> timeout) {
   std::shared_ptr<MessageQueue> queue = CurrentQueue();
-  const bool virtual_time = dynamic_cast<RealClock*>(&clock_) == nullptr;
   const std::optional<uint64_t> deadline =
       timeout ? std::optional<uint64_t>(clock_.NowMs() + static_cast<uint64_t>(timeout->count()))
               : std::nullopt;
-  std::vector<pollfd> fds{{queue->wake_fd(), POLLIN, 0}};
+  std::vector<int> wake_fds{queue->wake_fd()};
   if (event)
-    fds.push_back({event->fd(), POLLIN, 0});
+    wake_fds.push_back(event->fd());
   if (fd >= 0)
-    fds.push_back({fd, POLLIN, 0});
+    wake_fds.push_back(fd);
   for (;;) {
     queue->DrainWake();
     ProcessSentMessages();
@@ -1034,13 +1033,16 @@ WaitResult WindowSystem::WaitForEventOrMessage(WaitableEvent* event, int fd,
       return WaitResult::kTimeout;
     if (deadline)
       due = due ? std::min(*due, *deadline) : *deadline;
-    int timeout_ms = -1;
-    if (due)
-      timeout_ms = static_cast<int>(std::min<uint64_t>(*due - std::min(*due, now), 60'000));
-    // Virtual time moves without waking anyone: look at the clock again every few milliseconds.
-    if (virtual_time && due)
-      timeout_ms = std::min(timeout_ms, 2);
-    PollFds(fds, timeout_ms);
+    // Nothing wakes this thread but its descriptors and, when a timer (or the timeout) falls
+    // due, the clock: a virtual clock wakes it only when its time reaches that point.
+    if (due) {
+      clock_.SleepUnlessWoken(Clock::Duration(*due - std::min(*due, now)), wake_fds);
+    } else {
+      std::vector<pollfd> fds;
+      for (int f : wake_fds)
+        fds.push_back({f, POLLIN, 0});
+      PollFds(fds, -1);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
@@ -18,9 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/thread_name.h"
 #include "platform/ui/headless_backend.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_system.h"
+#include "platform/x11/x11_error_trap.h"
 
 namespace velmora::platform {
 namespace {
@@ -124,6 +127,9 @@ struct PendingEvent {
 
 struct X11Backend::Impl {
   Display* display = nullptr;
+  // For the connection's lifetime: a window of another process that goes away while we read its
+  // properties, or one of ours already gone, is an X error that must not end the program.
+  std::unique_ptr<X11ErrorTrap> error_trap;
   int screen = 0;
   ::Window root = 0;
   Visual* visual = nullptr;
@@ -255,7 +261,124 @@ struct X11Backend::Impl {
     const char c = 1;
     [[maybe_unused]] ssize_t n = write(wake_pipe[1], &c, 1);
   }
+
+  // --- The event thread ---
+  // A request of another thread that waits for its reply reads the events arriving meanwhile
+  // into Xlib's queue, where poll on the connection no longer sees them. Xlib calls this after
+  // every request (XSetAfterFunction); it wakes the event thread, once until that looks.
+  std::atomic<bool> wake_pending{false};
+  static int AfterRequest(Display* d);
+  // Empties the wake-up pipe; requests from now on wake the event thread again.
+  void TakeWakeUps();
+  // Sleeps until the connection or the wake-up pipe is readable; no time-out.
+  void WaitForEvents();
+  // Reads and translates every event Xlib has or can read without blocking.
+  void ReadEvents(std::vector<PendingEvent>& out);
+  void Translate(XEvent& e, std::vector<PendingEvent>& out);
+  WindowSystem* AttachedSystem() {
+    std::lock_guard lock(mutex);
+    return system;
+  }
 };
+
+namespace {
+
+// Set on the event thread: its own requests need not wake it, it reads the queue again anyway.
+thread_local bool t_reads_x_events = false;
+
+// Where AfterRequest finds the backend of a display: Xlib's per-display context table.
+XContext BackendContext() {
+  static const XContext context = XUniqueContext();
+  return context;
+}
+
+void Inject(WindowSystem& system, const PendingEvent& p) {
+  switch (p.kind) {
+    case PendingEvent::kMove:
+      system.InjectMouseMove(p.screen, p.hwnd);
+      break;
+    case PendingEvent::kButton:
+      system.InjectMouseButton(p.button, p.down, p.screen, p.hwnd);
+      break;
+    case PendingEvent::kWheel:
+      system.InjectMouseWheel(p.value, p.screen, p.hwnd);
+      break;
+    case PendingEvent::kKey:
+      system.InjectKey(static_cast<uint32_t>(p.value), p.down, p.modifiers);
+      break;
+    case PendingEvent::kChar:
+      system.InjectChar(static_cast<char32_t>(p.value));
+      break;
+    case PendingEvent::kConfigure:
+      system.InjectPositionChanged(p.hwnd, p.screen);
+      break;
+    case PendingEvent::kExpose:
+      if (p.hwnd)
+        system.InjectExpose(p.hwnd, p.rect);
+      break;
+    case PendingEvent::kClose:
+      if (p.hwnd)
+        system.InjectCloseRequest(p.hwnd);
+      break;
+    case PendingEvent::kFocusLost:
+      system.InjectActivation({});
+      break;
+    case PendingEvent::kDisplay:
+      system.InjectDisplayChange({p.rect.Width(), p.rect.Height()});
+      break;
+    case PendingEvent::kRemote:
+      if (!p.hwnd)
+        break;
+      if (p.data[0] == kShow) {
+        system.InjectRemoteShow(p.hwnd, static_cast<int>(p.data[1]));
+      } else if (p.data[0] == kPostRegistered) {
+        if (const uint32_t id = system.RegisterWindowMessage(p.name)) {
+          system.InjectRemotePost(p.hwnd, id, static_cast<WParam>(p.data[2]),
+                                  static_cast<LParam>(p.data[3]));
+        }
+      } else if (p.data[0] == kPost && AcceptedFromOtherProcess(static_cast<uint32_t>(p.data[1]))) {
+        system.InjectRemotePost(p.hwnd, static_cast<uint32_t>(p.data[1]),
+                                static_cast<WParam>(p.data[2]), static_cast<LParam>(p.data[3]));
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+int X11Backend::Impl::AfterRequest(Display* d) {
+  if (t_reads_x_events)
+    return 0;
+  XPointer data = nullptr;
+  if (XFindContext(d, DefaultRootWindow(d), BackendContext(), &data) != 0 || !data)
+    return 0;
+  Impl* impl = reinterpret_cast<Impl*>(data);
+  if (!impl->wake_pending.exchange(true))
+    impl->Wake();
+  return 0;
+}
+
+void X11Backend::Impl::TakeWakeUps() {
+  char drain[16];
+  while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+  wake_pending = false;
+}
+
+void X11Backend::Impl::WaitForEvents() {
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+  poll(fds, 2, -1);
+}
+
+void X11Backend::Impl::ReadEvents(std::vector<PendingEvent>& out) {
+  XLockDisplay(display);
+  while (XPending(display)) {
+    XEvent e;
+    XNextEvent(display, &e);
+    Translate(e, out);
+  }
+  XUnlockDisplay(display);
+}
 
 std::unique_ptr<X11Backend> X11Backend::Open(const std::string& display_name) {
   XInitThreads();
@@ -264,6 +387,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const std::string& display_name) {
     return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->display = display;
+  impl->error_trap = std::make_unique<X11ErrorTrap>(display);
   impl->screen = DefaultScreen(display);
   impl->root = RootWindow(display, impl->screen);
   impl->visual = DefaultVisual(display, impl->screen);
@@ -286,9 +410,12 @@ std::unique_ptr<X11Backend> X11Backend::Open(const std::string& display_name) {
     XRRSelectInput(display, impl->root, RRScreenChangeNotifyMask);
   }
   if (pipe2(impl->wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    impl->error_trap.reset();
     XCloseDisplay(display);
     return nullptr;
   }
+  XSaveContext(display, impl->root, BackendContext(), reinterpret_cast<XPointer>(impl.get()));
+  XSetAfterFunction(display, &Impl::AfterRequest);
   return std::unique_ptr<X11Backend>(new X11Backend(std::move(impl)));
 }
 
@@ -296,12 +423,15 @@ X11Backend::X11Backend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 X11Backend::~X11Backend() {
   Detach();
+  XSetAfterFunction(impl_->display, nullptr);
+  XDeleteContext(impl_->display, impl_->root, BackendContext());
   for (auto& [w, gc] : impl_->gcs)
     XFreeGC(impl_->display, gc);
   for (auto& [h, w] : impl_->windows)
     XDestroyWindow(impl_->display, w);
   if (impl_->cursor != None)
     XFreeCursor(impl_->display, impl_->cursor);
+  impl_->error_trap.reset();
   XCloseDisplay(impl_->display);
   close(impl_->wake_pipe[0]);
   close(impl_->wake_pipe[1]);
@@ -705,201 +835,141 @@ bool X11Backend::IsRemoteVisible(Hwnd remote) {
 }
 
 void X11Backend::EventLoop() {
-  Display* d = impl_->display;
+  NameCurrentThread("vm-ui-events");
+  t_reads_x_events = true;
   std::vector<PendingEvent> pending;
   while (!stop_) {
-    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {impl_->wake_pipe[0], POLLIN, 0}};
-    // Other threads' requests may read events into Xlib's queue without waking this poll, so it
-    // also looks again after a short time.
-    poll(fds, 2, 10);
-    char drain[16];
-    while (read(impl_->wake_pipe[0], drain, sizeof drain) > 0) {
-    }
+    impl_->TakeWakeUps();
     pending.clear();
-    XLockDisplay(d);
-    while (XPending(d)) {
-      XEvent e;
-      XNextEvent(d, &e);
-      PendingEvent p{};
-      switch (e.type) {
-        case MotionNotify:
-          p.kind = PendingEvent::kMove;
-          p.hwnd = impl_->FromXid(e.xmotion.window);
-          p.screen = {e.xmotion.x_root, e.xmotion.y_root};
-          break;
-        case ButtonPress:
-        case ButtonRelease:
-          p.hwnd = impl_->FromXid(e.xbutton.window);
-          p.screen = {e.xbutton.x_root, e.xbutton.y_root};
-          p.down = e.type == ButtonPress;
-          if (e.xbutton.button == 4 || e.xbutton.button == 5) {
-            if (!p.down)
-              continue;
-            p.kind = PendingEvent::kWheel;
-            p.value = e.xbutton.button == 4 ? 120 : -120;
-          } else {
-            p.kind = PendingEvent::kButton;
-            p.button = e.xbutton.button == 3   ? MouseButton::kRight
-                       : e.xbutton.button == 2 ? MouseButton::kMiddle
-                                               : MouseButton::kLeft;
-          }
-          break;
-        case KeyPress:
-        case KeyRelease: {
-          char text[8] = {};
-          KeySym sym = 0;
-          const int n = XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
-          p.kind = PendingEvent::kKey;
-          p.down = e.type == KeyPress;
-          p.value = static_cast<int>(KeysymToVk(sym));
-          p.modifiers = {(e.xkey.state & ShiftMask) != 0, (e.xkey.state & ControlMask) != 0,
-                         (e.xkey.state & Mod1Mask) != 0};
-          if (p.value)
-            pending.push_back(p);
-          if (p.down && n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
-            PendingEvent c{};
-            c.kind = PendingEvent::kChar;
-            c.value = static_cast<unsigned char>(text[0]);  // Latin-1 is the first Unicode block
-            pending.push_back(c);
-          } else if (p.down && n == 0 && sym >= 0x01000100 && sym <= 0x0110FFFF) {
-            // Keysyms of the Unicode range carry the code point.
-            PendingEvent c{};
-            c.kind = PendingEvent::kChar;
-            c.value = static_cast<int>(sym & 0x00FFFFFF);
-            pending.push_back(c);
-          }
-          continue;
-        }
-        case ConfigureNotify: {
-          // Where the window really is on the screen (a window manager may have placed it).
-          p.hwnd = impl_->FromXid(e.xconfigure.window);
-          if (!p.hwnd)
-            continue;
-          int x = 0, y = 0;
-          ::Window child;
-          XTranslateCoordinates(d, e.xconfigure.window, impl_->root, 0, 0, &x, &y, &child);
-          if (impl_->WasRequested(e.xconfigure.window, {x, y}))
-            continue;
-          p.kind = PendingEvent::kConfigure;
-          p.screen = {x, y};
-          break;
-        }
-        case Expose:
-          p.kind = PendingEvent::kExpose;
-          p.hwnd = impl_->FromXid(e.xexpose.window);
-          p.rect = Rect::FromXywh(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
-          break;
-        case FocusOut: {
-          if (e.xfocus.mode != NotifyNormal)
-            continue;
-          ::Window focus;
-          int revert;
-          XGetInputFocus(d, &focus, &revert);
-          if (impl_->FromXid(focus))
-            continue;  // moved to another of our windows
-          p.kind = PendingEvent::kFocusLost;
-          break;
-        }
-        case ClientMessage:
-          p.hwnd = impl_->FromXid(e.xclient.window);
-          if (e.xclient.message_type == impl_->wm_protocols &&
-              static_cast<Atom>(e.xclient.data.l[0]) == impl_->wm_delete) {
-            p.kind = PendingEvent::kClose;
-          } else if (e.xclient.message_type == impl_->velmora_message) {
-            p.kind = PendingEvent::kRemote;
-            std::memcpy(p.data, e.xclient.data.l, sizeof p.data);
-            if (p.data[0] == kPostRegistered) {
-              // The name travels as an atom; the local number comes from the name.
-              char* name = XGetAtomName(d, static_cast<Atom>(p.data[1]));
-              if (!name)
-                continue;
-              p.name = name;
-              XFree(name);
-            }
-          } else {
-            continue;
-          }
-          break;
-        default:
-          if (impl_->randr_event_base >= 0 &&
-              e.type == impl_->randr_event_base + RRScreenChangeNotify) {
-            XRRUpdateConfiguration(&e);
-            p.kind = PendingEvent::kDisplay;
-            {
-              std::lock_guard lock(impl_->mutex);
-              impl_->screen_size = {DisplayWidth(d, impl_->screen),
-                                    DisplayHeight(d, impl_->screen)};
-              p.rect = {0, 0, impl_->screen_size.width, impl_->screen_size.height};
-            }
-            break;
-          }
-          continue;
-      }
-      pending.push_back(p);
-    }
-    XUnlockDisplay(d);
-
-    WindowSystem* system;
-    {
-      std::lock_guard lock(impl_->mutex);
-      system = impl_->system;
-    }
-    if (!system)
+    impl_->ReadEvents(pending);
+    if (pending.empty()) {
+      impl_->WaitForEvents();
       continue;
-    for (const PendingEvent& p : pending) {
-      switch (p.kind) {
-        case PendingEvent::kMove:
-          system->InjectMouseMove(p.screen, p.hwnd);
-          break;
-        case PendingEvent::kButton:
-          system->InjectMouseButton(p.button, p.down, p.screen, p.hwnd);
-          break;
-        case PendingEvent::kWheel:
-          system->InjectMouseWheel(p.value, p.screen, p.hwnd);
-          break;
-        case PendingEvent::kKey:
-          system->InjectKey(static_cast<uint32_t>(p.value), p.down, p.modifiers);
-          break;
-        case PendingEvent::kChar:
-          system->InjectChar(static_cast<char32_t>(p.value));
-          break;
-        case PendingEvent::kConfigure:
-          system->InjectPositionChanged(p.hwnd, p.screen);
-          break;
-        case PendingEvent::kExpose:
-          if (p.hwnd)
-            system->InjectExpose(p.hwnd, p.rect);
-          break;
-        case PendingEvent::kClose:
-          if (p.hwnd)
-            system->InjectCloseRequest(p.hwnd);
-          break;
-        case PendingEvent::kFocusLost:
-          system->InjectActivation({});
-          break;
-        case PendingEvent::kDisplay:
-          system->InjectDisplayChange({p.rect.Width(), p.rect.Height()});
-          break;
-        case PendingEvent::kRemote:
-          if (!p.hwnd)
-            break;
-          if (p.data[0] == kShow) {
-            system->InjectRemoteShow(p.hwnd, static_cast<int>(p.data[1]));
-          } else if (p.data[0] == kPostRegistered) {
-            if (const uint32_t id = system->RegisterWindowMessage(p.name)) {
-              system->InjectRemotePost(p.hwnd, id, static_cast<WParam>(p.data[2]),
-                                       static_cast<LParam>(p.data[3]));
-            }
-          } else if (p.data[0] == kPost &&
-                     AcceptedFromOtherProcess(static_cast<uint32_t>(p.data[1]))) {
-            system->InjectRemotePost(p.hwnd, static_cast<uint32_t>(p.data[1]),
-                                     static_cast<WParam>(p.data[2]),
-                                     static_cast<LParam>(p.data[3]));
-          }
-          break;
-      }
+    }
+    // Delivered without the display lock; what delivering reads into Xlib's queue is read on
+    // the next turn, before this thread sleeps again.
+    if (WindowSystem* system = impl_->AttachedSystem()) {
+      for (const PendingEvent& p : pending)
+        Inject(*system, p);
     }
   }
+}
+
+void X11Backend::Impl::Translate(XEvent& e, std::vector<PendingEvent>& out) {
+  Display* d = display;
+  PendingEvent p{};
+  switch (e.type) {
+    case MotionNotify:
+      p.kind = PendingEvent::kMove;
+      p.hwnd = FromXid(e.xmotion.window);
+      p.screen = {e.xmotion.x_root, e.xmotion.y_root};
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      p.hwnd = FromXid(e.xbutton.window);
+      p.screen = {e.xbutton.x_root, e.xbutton.y_root};
+      p.down = e.type == ButtonPress;
+      if (e.xbutton.button == 4 || e.xbutton.button == 5) {
+        if (!p.down)
+          return;
+        p.kind = PendingEvent::kWheel;
+        p.value = e.xbutton.button == 4 ? 120 : -120;
+      } else {
+        p.kind = PendingEvent::kButton;
+        p.button = e.xbutton.button == 3   ? MouseButton::kRight
+                   : e.xbutton.button == 2 ? MouseButton::kMiddle
+                                           : MouseButton::kLeft;
+      }
+      break;
+    case KeyPress:
+    case KeyRelease: {
+      char text[8] = {};
+      KeySym sym = 0;
+      const int n = XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
+      p.kind = PendingEvent::kKey;
+      p.down = e.type == KeyPress;
+      p.value = static_cast<int>(KeysymToVk(sym));
+      p.modifiers = {(e.xkey.state & ShiftMask) != 0, (e.xkey.state & ControlMask) != 0,
+                     (e.xkey.state & Mod1Mask) != 0};
+      if (p.value)
+        out.push_back(p);
+      if (p.down && n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
+        PendingEvent c{};
+        c.kind = PendingEvent::kChar;
+        c.value = static_cast<unsigned char>(text[0]);  // Latin-1 is the first Unicode block
+        out.push_back(c);
+      } else if (p.down && n == 0 && sym >= 0x01000100 && sym <= 0x0110FFFF) {
+        // Keysyms of the Unicode range carry the code point.
+        PendingEvent c{};
+        c.kind = PendingEvent::kChar;
+        c.value = static_cast<int>(sym & 0x00FFFFFF);
+        out.push_back(c);
+      }
+      return;
+    }
+    case ConfigureNotify: {
+      // Where the window really is on the screen (a window manager may have placed it).
+      p.hwnd = FromXid(e.xconfigure.window);
+      if (!p.hwnd)
+        return;
+      int x = 0, y = 0;
+      ::Window child;
+      XTranslateCoordinates(d, e.xconfigure.window, root, 0, 0, &x, &y, &child);
+      if (WasRequested(e.xconfigure.window, {x, y}))
+        return;
+      p.kind = PendingEvent::kConfigure;
+      p.screen = {x, y};
+      break;
+    }
+    case Expose:
+      p.kind = PendingEvent::kExpose;
+      p.hwnd = FromXid(e.xexpose.window);
+      p.rect = Rect::FromXywh(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
+      break;
+    case FocusOut: {
+      if (e.xfocus.mode != NotifyNormal)
+        return;
+      ::Window focus;
+      int revert;
+      XGetInputFocus(d, &focus, &revert);
+      if (FromXid(focus))
+        return;  // moved to another of our windows
+      p.kind = PendingEvent::kFocusLost;
+      break;
+    }
+    case ClientMessage:
+      p.hwnd = FromXid(e.xclient.window);
+      if (e.xclient.message_type == wm_protocols &&
+          static_cast<Atom>(e.xclient.data.l[0]) == wm_delete) {
+        p.kind = PendingEvent::kClose;
+      } else if (e.xclient.message_type == velmora_message) {
+        p.kind = PendingEvent::kRemote;
+        std::memcpy(p.data, e.xclient.data.l, sizeof p.data);
+        if (p.data[0] == kPostRegistered) {
+          // The name travels as an atom; the local number comes from the name.
+          char* name = XGetAtomName(d, static_cast<Atom>(p.data[1]));
+          if (!name)
+            return;
+          p.name = name;
+          XFree(name);
+        }
+      } else {
+        return;
+      }
+      break;
+    default:
+      if (randr_event_base < 0 || e.type != randr_event_base + RRScreenChangeNotify)
+        return;
+      XRRUpdateConfiguration(&e);
+      p.kind = PendingEvent::kDisplay;
+      {
+        std::lock_guard lock(mutex);
+        screen_size = {DisplayWidth(d, screen), DisplayHeight(d, screen)};
+        p.rect = {0, 0, screen_size.width, screen_size.height};
+      }
+      break;
+  }
+  out.push_back(p);
 }
 
 std::unique_ptr<Backend> CreateDefaultBackend() {

@@ -54,9 +54,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ValueStartingWithABlank", "-X  1.2.3.4", Lines{"Action=Stop", "IP="}},
         // A line break in a value must not add a line of its own to the file.
         Case{"LineBreakEndsAValue", "-X 1.2.3.4\nAction=Exit", Lines{"Action=Stop", "IP=1.2.3.4"}},
+        // A switch begins a word outside quotes: the "-C" of a name or the "-P" of a quoted path
+        // is a part of the value.
+        Case{"SwitchInsideAName", "-P 10.0.0.5 -o 2 -u Jean-Claude",
+             Lines{"Action=Presentation", "IP=10.0.0.5", "ID=2", "Name=Jean-Claude", "LoginCode="}},
+        Case{"SwitchInsideAQuotedPath", "-V 10.0.0.5 \"/m/a -P b.mp4\" -c 1234",
+             Lines{"Action=Video", "IP=10.0.0.5", "Path=/m/a -P b.mp4", "Name=", "LoginCode=1234"}},
+        Case{"StopWithoutAddress", "-X", Lines{"Action=Stop", "IP="}},
+        Case{"CodeStartsPastTheEnd", "-C 10.0.0.5",
+             Lines{"Action=Login", "IP=10.0.0.5", "LoginCode="}},
+        Case{"TwoBlanksBeforeTheCode", "-C 10.0.0.5  1234",
+             Lines{"Action=Login", "IP=10.0.0.5", "LoginCode="}},
+        Case{"StopAllBeforeExit", "-K -A", Lines{"Action=StopAll"}},
         Case{"NoSwitch", "hello world", std::nullopt},
         Case{"LowerCaseIsNoSwitch", "-k", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandFileLines, RelativeVideoPathIsMadeAbsoluteAgainstTheStartingFolder) {
+  const auto path_of = [](const char* command_line, const std::string& folder) {
+    return (*CommandFileLines(command_line, folder))[2];
+  };
+  EXPECT_EQ(path_of("-V 10.0.0.5 clips/a.mp4", "/home/anna"), "Path=/home/anna/clips/a.mp4");
+  EXPECT_EQ(path_of("-V 10.0.0.5 \"my clip.mp4\"", "/home/anna/"), "Path=/home/anna/my clip.mp4");
+  EXPECT_EQ(path_of("-V 10.0.0.5 /v/a.mp4", "/home/anna"), "Path=/v/a.mp4");
+  EXPECT_EQ(path_of("-V 10.0.0.5", "/home/anna"), "Path=") << "no path stays no path";
+}
 
 TEST(CommandFileText, JoinsLinesWithCrLfAndNoEndAfterTheLast) {
   EXPECT_EQ(CommandFileText({"Action=Stop", "IP=1.2.3.4"}), "Action=Stop\r\nIP=1.2.3.4");
@@ -80,6 +102,52 @@ TEST(CommandFileStream, WriteTruncatesAndReportsEachOutcome) {
   ASSERT_TRUE(stream.Open(path, CommandFileStream::kRead));
   EXPECT_FALSE(stream.WriteText("x"));
   EXPECT_FALSE(stream.Open((dir.path() / "missing" / "f.txt").string(), CommandFileStream::kWrite));
+}
+
+}  // namespace
+
+namespace {
+
+// Reads `keys` one line each from a file holding `text`.
+std::vector<std::string> ValuesOf(const std::string& text, const std::vector<std::string>& keys) {
+  velmora::testing::TempDir dir;
+  const std::string path = (dir.path() / "commandline.txt").string();
+  std::ofstream(path, std::ios::binary) << text;
+  CommandFileStream stream;
+  EXPECT_TRUE(stream.Open(path, CommandFileStream::kRead));
+  std::vector<std::string> values;
+  for (const auto& key : keys)
+    values.push_back(stream.GetValue(key));
+  return values;
+}
+
+TEST(CommandFileStream, GetValueReadsOneLineEachWithoutItsLineEnd) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ValuesOf("Action=Stop\r\nIP=1.2.3.4", {"Action=", "IP=", "IP="}),
+            (V{"Stop", "1.2.3.4", ""}))
+      << "CR LF ends a line; nothing is left after the last";
+  EXPECT_EQ(ValuesOf("Action=Stop\nIP=1.2.3.4\r\n", {"Action=", "IP=", "X="}),
+            (V{"Stop", "1.2.3.4", ""}));
+  // The key is looked for in its own line only: a missing key uses the line up.
+  EXPECT_EQ(ValuesOf("Action=Login\r\nLoginCode=1\r\nIP=2", {"Action=", "IP=", "IP="}),
+            (V{"Login", "", "2"}));
+  EXPECT_EQ(ValuesOf("xxIP=a=b", {"IP="}), V{"a=b"}) << "the text after the key's first place";
+  EXPECT_EQ(ValuesOf("", {"Action="}), V{""});
+}
+
+TEST(CommandFileStream, LineOverTheLimitFailsThisAndEveryLaterValue) {
+  const std::string fits = "Name=" + std::string(1023 - 5, 'n');
+  const std::string too_long = "Name=" + std::string(1024 - 5, 'n');
+  EXPECT_EQ(ValuesOf(fits + "\r\nIP=1", {"Name=", "IP="}),
+            (std::vector<std::string>{std::string(1018, 'n'), "1"}));
+  EXPECT_EQ(ValuesOf(too_long + "\r\nIP=1", {"Name=", "IP="}), (std::vector<std::string>{"", ""}));
+}
+
+TEST(CommandFileStream, MissingFileCannotBeOpenedForReading) {
+  velmora::testing::TempDir dir;
+  CommandFileStream stream;
+  EXPECT_FALSE(stream.Open((dir.path() / "none.txt").string(), CommandFileStream::kRead));
+  EXPECT_EQ(stream.GetValue("Action="), "");
 }
 
 }  // namespace

@@ -238,31 +238,32 @@ TEST(MainWindowProjection, FailedStopPauseAndMediaCallsKeepTheState) {
 TEST(MainWindowMedia, PlayAndOpenFile) {
   MainWindowHarness h;
   CQZinMainDlg& w = Connected(h);
-  const std::string movie = h.cwd() + "/talk.mp4";
-  std::ofstream(movie) << "not empty";
-  const std::string empty = h.cwd() + "/empty.mp4";
+  const std::string song = h.cwd() + "/talk.mp3";
+  std::ofstream(song) << "not empty";
+  const std::string empty = h.cwd() + "/empty.mp3";
   std::ofstream{empty};
 
   // Open file: an empty file is refused before anything is sent.
-  h.seams.chosen_media_file = empty;
+  h.message_boxes.AddFileChoice(empty);
   Click(w, 10044);
   EXPECT_EQ(h.log.Count("ShowMessage 10 0 Warning"), 1);
   EXPECT_EQ(h.dialogs.last_text, "Unsupported file format!");
-  EXPECT_EQ(h.log.Count("PlayVideoFileW empty.mp4"), 0);
+  EXPECT_EQ(h.log.Count("PlayAudioFileW empty.mp3"), 0);
 
   h.log.Clear();
-  h.seams.chosen_media_file = movie;
+  h.message_boxes.AddFileChoice(song);
   Click(w, 10044);
-  EXPECT_EQ(Calls(h), (std::vector<std::string>{"ChooseMediaFile", "SetVolLevel 49",
-                                                "PlayVideoFileW talk.mp4"}));
+  EXPECT_EQ(Calls(h), (std::vector<std::string>{"SetVolLevel 49", "PlayAudioFileW talk.mp3"}));
   EXPECT_EQ(w.m_dwUIState.load(), 0x80001000u);
   EXPECT_EQ(w.m_bSending, 1);
+  EXPECT_EQ(w.m_strMediaFile, song);
 
-  // Play with the kept file asks nothing; as audio it plays the audio way.
+  // Play with the kept file asks nothing.
   h.log.Clear();
-  w.m_bAudioFile = 1;
+  const size_t asked = h.message_boxes.file_requests().size();
   Click(w, 10042);
-  EXPECT_EQ(Calls(h), (std::vector<std::string>{"SetVolLevel 49", "PlayAudioFileW talk.mp4"}));
+  EXPECT_EQ(Calls(h), (std::vector<std::string>{"SetVolLevel 49", "PlayAudioFileW talk.mp3"}));
+  EXPECT_EQ(h.message_boxes.file_requests().size(), asked);
   // Play while the media play is paused resumes it.
   h.log.Clear();
   h.client->state = SDK_STATE_MEDIA_PAUSED;
@@ -274,9 +275,10 @@ TEST(MainWindowMedia, PlayAndOpenFile) {
   h.log.Clear();
   h.client->state = SDK_STATE_IDLE;
   w.m_strMediaFile.clear();
-  h.seams.chosen_media_file.clear();
+  h.message_boxes.AddFileChoice(std::nullopt);
   Click(w, 10042);
-  EXPECT_EQ(Calls(h), (std::vector<std::string>{"SetVolLevel 49", "ChooseMediaFile"}));
+  EXPECT_EQ(Calls(h), std::vector<std::string>{"SetVolLevel 49"});
+  EXPECT_EQ(h.message_boxes.file_requests().size(), asked + 1);
 }
 
 TEST(MainWindowPower, ShortPressByProjectorStateAndLongPressSwitchesOff) {

@@ -200,10 +200,6 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
   explicit RecordingSeams(CallLog& log) : log_(log) {}
   void ShowSystemMenu(CQZinMainDlg&) override { log_.Add("ShowSystemMenu"); }
   void ShowLoginCode(CQZinMainDlg&) override { log_.Add("ShowLoginCode"); }
-  std::string ChooseMediaFile(CQZinMainDlg&) override {
-    log_.Add("ChooseMediaFile");
-    return chosen_media_file;
-  }
   void StopWifiConnection(CQZinMainDlg&) override { log_.Add("StopWifiConnection"); }
   void StartReconnect(CQZinMainDlg&) override { log_.Add("StartReconnect"); }
   void ShowReconnectDialog(CQZinMainDlg& dlg) override {
@@ -211,7 +207,11 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
     if (on_reconnect_dialog)
       on_reconnect_dialog(dlg);
   }
-  void ReadCommandFile(CQZinMainDlg&) override { log_.Add("ReadCommandFile"); }
+  void ReadCommandFile(CQZinMainDlg& dlg) override {
+    log_.Add("ReadCommandFile");
+    if (read_command_file)
+      MainWindowSeams::ReadCommandFile(dlg);
+  }
   bool ConnectWithProfile(CQZinMainDlg&) override {
     log_.Add("ConnectWithProfile");
     return connect_with_profile_results.empty() ? false : Pop(connect_with_profile_results);
@@ -241,14 +241,18 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
   void StartAudio(CQZinMainDlg&) override { log_.Add("StartAudio"); }
   void StopAudio(CQZinMainDlg&) override { log_.Add("StopAudio"); }
   void OnAutoWifi(CQZinMainDlg&) override { log_.Add("OnAutoWifi"); }
-  void OnMenuCommand(CQZinMainDlg&, int id) override {
+  void OnMenuCommand(CQZinMainDlg& dlg, int id) override {
     log_.Add("OnMenuCommand " + std::to_string(id));
+    if (run_menu_commands)
+      MainWindowSeams::OnMenuCommand(dlg, id);
   }
 
-  std::string chosen_media_file;
   std::function<void(CQZinMainDlg&)> on_reconnect_dialog;
   std::vector<bool> connect_with_profile_results;
   bool login_with_dialog = false;
+  // The window's own command-file reading and menu commands run behind the record.
+  bool read_command_file = false;
+  bool run_menu_commands = false;
   int access_point_result = 0;
 
  private:

@@ -55,6 +55,17 @@ TEST(MainWindowLifecycle, SetUpRunsItsStepsInOrderAndPlacesTheRoundWindow) {
   EXPECT_EQ(w.m_nVolume, 49);
 }
 
+TEST(MainWindowLifecycle, AudioSendingSetsTheVolumeAndMutesThisComputer) {
+  HarnessOptions options;
+  options.settings += "SendAudioDisplayOption=1\r\n";
+  MainWindowHarness h(options);
+  h.clock().SetAutoAdvance(true);  // the mute runs wait 1000 ms and 300 ms between them
+  h.Create();
+  EXPECT_EQ(h.log.Count("DetectVirtualAudio"), 1);
+  EXPECT_EQ(h.log.Count("spawn VolumeAgent Volume"), 2);  // at set-up start and SetVolume
+  EXPECT_EQ(h.log.Count("spawn VolumeAgent Mute"), 3);
+}
+
 TEST(MainWindowLifecycle, OlderSystemsRunNoVolumeProgram) {
   HarnessOptions options;
   options.os_version_code = 14;

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/capture/display_modes.h"
+#include "platform/gfx/png.h"
 #include "platform/system/instance_lock.h"
 #include "platform/system/process.h"
 #include "platform/ui/x11_backend.h"
 #include "tests/app/main_window_fixture.h"
-#include "tests/app/x_screen_saver.h"
+#include "tests/app/x_display_probe.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 #include "tests/ui/ui_test_support.h"
@@ -147,6 +149,16 @@ TEST_F(SecondStartTest, TheProgramShowsItsWindowAndEndsCleanlyOnClose) {
   vp::Hwnd main_window;
   EXPECT_TRUE(PumpUntil([&] { return bool(main_window = vp::FindWindow(&cls, &title)); }, 30'000));
   EXPECT_TRUE(PumpUntil([&] { return vp::IsWindowVisible(main_window); }));
+  // The desktop shows the program's icon.
+  const IconSize icon = WindowIconSize(display_, "Velmora3");
+  EXPECT_EQ(icon.width, 49);
+  EXPECT_EQ(icon.height, 49);
+  // What the screen shows of the started program, for review.
+  PumpFor(300);
+  const vp::Surface shown = GrabScreen(display_, WindowRectByTitle(display_, "Velmora3"));
+  EXPECT_EQ(shown.width(), 320);
+  std::filesystem::create_directories(VELMORA_ARTEFACT_DIR);
+  EXPECT_TRUE(vp::WritePngFile(shown, std::string(VELMORA_ARTEFACT_DIR) + "/velmora3-x11.png"));
   EXPECT_TRUE(PumpUntil([&] { return ScreenSaverTimeout(display_) == 0; }));
   // A second copy is blocked meanwhile.
   EXPECT_FALSE(vp::InstanceLock("Vel_mora3").held());
@@ -155,6 +167,13 @@ TEST_F(SecondStartTest, TheProgramShowsItsWindowAndEndsCleanlyOnClose) {
   EXPECT_EQ(WaitForExit(pid, 30), 0);
   EXPECT_EQ(ScreenSaverTimeout(display_), 600);
   EXPECT_TRUE(vp::InstanceLock("Vel_mora3").held());
+}
+
+TEST_F(SecondStartTest, DisplayModesOfThePrimaryOutput) {
+  vp::XRandrDisplayModeList modes(display_);
+  EXPECT_TRUE(modes.Has(1920, 1080));
+  EXPECT_FALSE(modes.Has(1921, 1080));
+  EXPECT_TRUE(vp::XRandrDisplayModeList("no-such-display:99").Modes().empty());
 }
 
 }  // namespace

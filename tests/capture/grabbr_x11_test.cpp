@@ -200,6 +200,11 @@ TEST_F(GrabbrX11Test, RotatedSizeAndMissingScreen) {
 }
 
 TEST_F(GrabbrX11Test, DisplaySwitches) {
+  int width = 0, height = 0, bits = 0;
+  ASSERT_TRUE(GetScreenMode(width, height, bits));
+  EXPECT_EQ(width, 1920);
+  EXPECT_EQ(height, 1080);
+  EXPECT_EQ(bits, 32);
   EXPECT_TRUE(SetDisplay(0, 1920, 1080, 32));
   EXPECT_EQ(SetDisplayEx(5, 1920, 1080, 0, 1), 0);
   EXPECT_FALSE(SetDisplay(0, 1234, 567, 32));

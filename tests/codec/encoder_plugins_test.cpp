@@ -26,7 +26,7 @@ TEST(PicPackPluginTest, EncodesIntoACallerBufferSmallerThanTheWorstCase) {
   const int width = 256, height = 256;
   const auto image = testing::MakeDesktopImage(width, height);
   PicPackEncoder encoder;
-  ASSERT_EQ(encoder.Open(), 0);
+  ASSERT_EQ(encoder.Open(), PluginStatus::kOk);
 
   std::vector<std::uint8_t> output(64 * 1024);  // well below tjBufSize, enough for the stream
   ASSERT_LT(output.size(), tjBufSize(width, height, TJSAMP_420));
@@ -51,7 +51,7 @@ TEST(PicPackPluginTest, EncodesIntoACallerBufferSmallerThanTheWorstCase) {
 TEST(PicPackPluginTest, AStreamThatDoesNotFitIsAnErrorNotAnOverflow) {
   const auto image = testing::MakeDesktopImage(128, 128);
   PicPackEncoder encoder;
-  ASSERT_EQ(encoder.Open(), 0);
+  ASSERT_EQ(encoder.Open(), PluginStatus::kOk);
   std::vector<std::uint8_t> output(100);
   int length = 0;
   EXPECT_EQ(encoder.Encode(image, 128, 128, 85, output, length), PICPACK_E_OUTPUT_SPACE);
@@ -64,14 +64,14 @@ TEST(EncoderPluginsTest, AnImageOfAnotherSizeIsRefusedNotReadAskew) {
   int length = 0;
 
   AvcPackEncoder h264;
-  ASSERT_EQ(h264.Open(320, 240, 85), 0);
+  ASSERT_EQ(h264.Open(320, 240, 85), PluginStatus::kOk);
   EXPECT_EQ(h264.Encode(wide, output, length), AVCPACK_E_ARGUMENT);
   EXPECT_EQ(h264.Encode(std::span(wide).first(320 * 240 * 4 - 4), output, length),
             AVCPACK_E_ARGUMENT);
   EXPECT_EQ(h264.Encode(std::span(wide).first(320 * 240 * 4), output, length), 0);
 
   PicPackEncoder jpeg;
-  ASSERT_EQ(jpeg.Open(), 0);
+  ASSERT_EQ(jpeg.Open(), PluginStatus::kOk);
   EXPECT_EQ(jpeg.Encode(std::span(wide).first(16 * 16 * 4 - 1), 16, 16, 85, output, length),
             PICPACK_E_ARGUMENT);
   EXPECT_EQ(jpeg.Encode(wide, 0, 16, 85, output, length), PICPACK_E_ARGUMENT);
@@ -115,7 +115,7 @@ TEST(PicPackPluginTest, RefusesBadArguments) {
 TEST(AvcPackPluginTest, LowLatencyAnnexBWithAnIdrOnRequest) {
   const int width = 320, height = 240;
   AvcPackEncoder encoder;
-  ASSERT_EQ(encoder.Open(width, height, 85), 0) << encoder.GetErrorText();
+  ASSERT_EQ(encoder.Open(width, height, 85), PluginStatus::kOk) << encoder.detail();
   std::vector<std::uint8_t> output(width * height * 4);
   int length = 0;
 
@@ -142,7 +142,7 @@ TEST(AvcPackPluginTest, LowLatencyAnnexBWithAnIdrOnRequest) {
 TEST(AvcPackPluginTest, AFrameThatDoesNotFitIsAnErrorAndTheNextIsAnIdr) {
   const int width = 320, height = 240;
   AvcPackEncoder encoder;
-  ASSERT_EQ(encoder.Open(width, height, 85), 0);
+  ASSERT_EQ(encoder.Open(width, height, 85), PluginStatus::kOk);
   std::vector<std::uint8_t> output(width * height * 4);
   int length = 0;
   ASSERT_EQ(encoder.Encode(testing::MakeDesktopImage(width, height, 0), output, length), 0);

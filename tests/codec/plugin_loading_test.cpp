@@ -14,56 +14,69 @@ std::filesystem::path Beside(const char* file) {
 struct MissingCase {
   const char* name;
   const char* file;
+  PluginStatus status;
   const char* detail;
 };
 
-TEST(PicPackEncoderTest, MissingPluginOrEntryGivesTheJpegLibraryCode) {
+TEST(PicPackEncoderTest, MissingPluginOrEntryIsReportedWithWhatIsMissing) {
   const MissingCase cases[] = {
-      {"no library", "libNoSuchPicPack.so", "libNoSuchPicPack.so"},
-      {"no encode entry", "libFakePicPackNoEncode.so", "PicPack_Encode"},
+      {"no library", "libNoSuchPicPack.so", PluginStatus::kNotLoaded, "libNoSuchPicPack.so"},
+      {"no encode entry", "libFakePicPackNoEncode.so", PluginStatus::kMissingEntry,
+       "PicPack_Encode"},
   };
   for (const auto& c : cases) {
     PicPackEncoder encoder(Beside(c.file));
-    EXPECT_EQ(encoder.Open(), SDK_E_JPEG_LIBRARY) << c.name;
+    EXPECT_EQ(encoder.Open(), c.status) << c.name;
     EXPECT_FALSE(encoder.IsOpen()) << c.name;
-    EXPECT_NE(encoder.GetErrorDetail().find(c.detail), std::string::npos)
-        << c.name << ": " << encoder.GetErrorDetail();
+    EXPECT_NE(encoder.detail().find(c.detail), std::string::npos)
+        << c.name << ": " << encoder.detail();
   }
 }
 
-TEST(AvcPackEncoderTest, MissingPluginOrEntryGivesTheH264LibraryCode) {
+TEST(AvcPackEncoderTest, MissingPluginOrEntryIsReportedWithWhatIsMissing) {
   const MissingCase cases[] = {
-      {"no library", "libNoSuchAvcPack.so", "libNoSuchAvcPack.so"},
-      {"no close entry", "libFakeAvcPackNoClose.so", "H264_Encode_Close"},
+      {"no library", "libNoSuchAvcPack.so", PluginStatus::kNotLoaded, "libNoSuchAvcPack.so"},
+      {"no close entry", "libFakeAvcPackNoClose.so", PluginStatus::kMissingEntry,
+       "H264_Encode_Close"},
   };
   for (const auto& c : cases) {
     AvcPackEncoder encoder(Beside(c.file));
-    EXPECT_EQ(encoder.Open(64, 64, 85), SDK_E_H264_LIBRARY) << c.name;
+    EXPECT_EQ(encoder.Open(64, 64, 85), c.status) << c.name;
     EXPECT_FALSE(encoder.IsOpen()) << c.name;
-    EXPECT_NE(encoder.GetErrorText().find(c.detail), std::string::npos)
-        << c.name << ": " << encoder.GetErrorText();
+    EXPECT_NE(encoder.detail().find(c.detail), std::string::npos)
+        << c.name << ": " << encoder.detail();
   }
 }
 
 TEST(EncoderPluginsTest, InstalledPluginsAreFoundNextToTheProgram) {
   PicPackEncoder jpeg;
-  EXPECT_EQ(jpeg.Open(), 0) << jpeg.GetErrorText();
+  EXPECT_EQ(jpeg.Open(), PluginStatus::kOk) << jpeg.detail();
   EXPECT_TRUE(jpeg.IsOpen());
   jpeg.Close();
   jpeg.Close();
   EXPECT_FALSE(jpeg.IsOpen());
 
   AvcPackEncoder h264;
-  EXPECT_EQ(h264.Open(64, 48, 85), 0) << h264.GetErrorText();
+  EXPECT_EQ(h264.Open(64, 48, 85), PluginStatus::kOk) << h264.detail();
   EXPECT_TRUE(h264.IsOpen());
 }
 
 TEST(AvcPackEncoderTest, UnusableImageSizesAreRefused) {
-  for (const auto& [width, height] :
-       {std::pair{0, 720}, {1280, 0}, {0, 0}, {-16, 16}, {70000, 16}, {1281, 720}}) {
+  struct SizeCase {
+    int width;
+    int height;
+    PluginStatus status;
+  };
+  // An odd side passes the loader's check; the plug-in itself refuses it.
+  const SizeCase cases[] = {
+      {0, 720, PluginStatus::kUnusableSize},    {1280, 0, PluginStatus::kUnusableSize},
+      {0, 0, PluginStatus::kUnusableSize},      {-16, 16, PluginStatus::kUnusableSize},
+      {70000, 16, PluginStatus::kUnusableSize}, {1281, 720, PluginStatus::kOpenFailed}};
+  for (const auto& c : cases) {
     AvcPackEncoder encoder;
-    EXPECT_EQ(encoder.Open(width, height, 85), SDK_E_H264_LIBRARY) << width << "x" << height;
+    EXPECT_EQ(encoder.Open(c.width, c.height, 85), c.status) << c.width << "x" << c.height;
     EXPECT_FALSE(encoder.IsOpen());
+    EXPECT_FALSE(encoder.detail().empty());
   }
 }
 
@@ -106,17 +119,18 @@ class CountingAvcPack : public ::testing::Test {
 TEST_F(CountingAvcPack, HandleIsClosedExactlyOnce) {
   {
     AvcPackEncoder encoder(path_);
-    ASSERT_EQ(encoder.Open(64, 64, 85), 0);
+    ASSERT_EQ(encoder.Open(64, 64, 85), PluginStatus::kOk);
     encoder.Close();
     encoder.Close();
     EXPECT_EQ(Since().closes, 1);
 
-    ASSERT_EQ(encoder.Open(64, 64, 85), 0);
-    ASSERT_EQ(encoder.Open(32, 32, 85), 0);  // a new start closes the old handle first
+    ASSERT_EQ(encoder.Open(64, 64, 85), PluginStatus::kOk);
+    ASSERT_EQ(encoder.Open(32, 32, 85),
+              PluginStatus::kOk);  // a new start closes the old handle first
     EXPECT_EQ(Since().opens, 3);
     EXPECT_EQ(Since().closes, 2);
     // A failed start leaves no handle behind for a later close.
-    EXPECT_EQ(encoder.Open(0, 32, 85), SDK_E_H264_LIBRARY);
+    EXPECT_EQ(encoder.Open(0, 32, 85), PluginStatus::kUnusableSize);
     EXPECT_EQ(Since().closes, 3);
   }
   EXPECT_EQ(Since().opens, 3);
@@ -126,7 +140,7 @@ TEST_F(CountingAvcPack, HandleIsClosedExactlyOnce) {
 
 TEST_F(CountingAvcPack, KeyFrameRequestAndEncoderFailureReopenTheEncoder) {
   AvcPackEncoder encoder(path_);
-  ASSERT_EQ(encoder.Open(64, 64, 85), 0);
+  ASSERT_EQ(encoder.Open(64, 64, 85), PluginStatus::kOk);
   std::vector<std::uint8_t> pixels(64 * 64 * 4), output(1024);
   int length = 0;
   EXPECT_EQ(encoder.Encode(pixels, output, length), 0);

@@ -112,7 +112,7 @@ TEST_P(RoundTrip, JpegAtQuality85KeepsTheImage) {
   const auto image = testing::MakeDesktopImage(p.width, p.height, p.position);
   ImageBlockReceiver receiver(kReceiverWidth, kReceiverHeight);
   platform::PicPackEncoder encoder;
-  ASSERT_EQ(encoder.Open(), 0) << encoder.GetErrorText();
+  ASSERT_EQ(encoder.Open(), platform::PluginStatus::kOk) << encoder.detail();
   std::vector<std::uint8_t> output(image.size());
   int length = 0;
   ASSERT_EQ(encoder.Encode(image, p.width, p.height, 85, output, length), 0);
@@ -127,7 +127,7 @@ TEST_P(RoundTrip, H264FramesFollowTheScreen) {
   const Placement& p = GetParam();
   ImageBlockReceiver receiver(kReceiverWidth, kReceiverHeight);
   platform::AvcPackEncoder encoder;
-  ASSERT_EQ(encoder.Open(p.width, p.height, 85), 0) << encoder.GetErrorText();
+  ASSERT_EQ(encoder.Open(p.width, p.height, 85), platform::PluginStatus::kOk) << encoder.detail();
   std::vector<std::uint8_t> output(static_cast<std::size_t>(p.width) * p.height * 4);
   for (std::uint32_t frame = 0; frame < 3; ++frame) {
     const auto image = testing::MakeDesktopImage(p.width, p.height, static_cast<int>(frame));
@@ -149,7 +149,7 @@ TEST(JpegRoundTrip, QualityHundredReachesRefinementLevel) {
   const auto image = testing::MakeDesktopImage(p.width, p.height);
   ImageBlockReceiver receiver(kReceiverWidth, kReceiverHeight);
   platform::PicPackEncoder encoder;
-  ASSERT_EQ(encoder.Open(), 0);
+  ASSERT_EQ(encoder.Open(), platform::PluginStatus::kOk);
   std::vector<std::uint8_t> output(image.size());
   int length = 0;
   ASSERT_EQ(encoder.Encode(image, p.width, p.height, 100, output, length), 0);
@@ -165,7 +165,7 @@ TEST(H264RoundTrip, IdrAfterADroppedFrameRestoresThePicture) {
   const Placement p{"Full", 0x80, 0, 0, width, height};
   ImageBlockReceiver receiver(width, height);
   platform::AvcPackEncoder encoder;
-  ASSERT_EQ(encoder.Open(width, height, 85), 0);
+  ASSERT_EQ(encoder.Open(width, height, 85), platform::PluginStatus::kOk);
   std::vector<std::uint8_t> output(static_cast<std::size_t>(width) * height * 4);
   int length = 0;
   std::uint32_t sequence = 0;

@@ -180,7 +180,7 @@ TEST(StripStitcherTest, StripsThatCannotBeJoinedAreRefused) {
 TEST(PicPackStripsTest, LargeImagesComeAsOneStreamWithRestartsAndKeepTheImage) {
   const Size sizes[] = {{1920, 1080, TJSAMP_420}, {1280, 720, TJSAMP_420}};
   PicPackEncoder encoder;
-  ASSERT_EQ(encoder.Open(), 0);
+  ASSERT_EQ(encoder.Open(), PluginStatus::kOk);
   for (const Size& size : sizes) {
     SCOPED_TRACE(::testing::Message() << size);
     const auto image = testing::MakeDesktopImage(size.width, size.height);
@@ -205,7 +205,7 @@ TEST(PicPackStripsTest, SmallImagesStayInOnePiece) {
   const int width = 1920, height = 240;  // wide, but too few rows to share out
   const auto image = testing::MakeDesktopImage(width, height);
   PicPackEncoder encoder;
-  ASSERT_EQ(encoder.Open(), 0);
+  ASSERT_EQ(encoder.Open(), PluginStatus::kOk);
   std::vector<std::uint8_t> output(image.size());
   int length = 0;
   ASSERT_EQ(encoder.Encode(image, width, height, 85, output, length), 0);
@@ -217,7 +217,7 @@ TEST(PicPackStripsTest, AStreamLongerThanTheBufferIsAnErrorNotAnOverflow) {
   const int width = 1280, height = 720;
   const auto image = testing::MakeDesktopImage(width, height);
   PicPackEncoder encoder;
-  ASSERT_EQ(encoder.Open(), 0);
+  ASSERT_EQ(encoder.Open(), PluginStatus::kOk);
   std::vector<std::uint8_t> output(image.size());
   int needed = 0;
   ASSERT_EQ(encoder.Encode(image, width, height, 85, output, needed), 0);
@@ -243,7 +243,7 @@ TEST(PicPackStripsTest, LibrarySettingsFromTheEnvironmentFallBackToOnePiece) {
     SCOPED_TRACE(setting);
     testing::ScopedEnvironment environment(setting, "1");
     PicPackEncoder encoder;
-    ASSERT_EQ(encoder.Open(), 0);
+    ASSERT_EQ(encoder.Open(), PluginStatus::kOk);
     std::vector<std::uint8_t> output(image.size());
     int length = 0;
     ASSERT_EQ(encoder.Encode(image, width, height, 85, output, length), 0);

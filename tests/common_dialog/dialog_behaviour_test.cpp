@@ -23,8 +23,9 @@ TEST_F(CommonDialogTest, CloseRequestsEndTheDialog) {
       {5, vp::WM_CLOSE, 0, vp::IDCANCEL, 2},
       {9, vp::WM_CLOSE, 0, vp::IDCANCEL, 2},
       {24, vp::WM_CLOSE, 0, vp::IDCANCEL, 2},
-      {9, vp::WM_COMMAND, common_dlg_id::kCloseCommand, vp::IDOK, 0},
-      {2, vp::WM_COMMAND, common_dlg_id::kCloseCommand, vp::IDOK, 0},
+      // The exit's close command cancels too, never confirms.
+      {9, vp::WM_COMMAND, common_dlg_id::kCloseCommand, vp::IDCANCEL, 2},
+      {15, vp::WM_COMMAND, common_dlg_id::kCloseCommand, vp::IDCANCEL, 2},
       // The template's hidden OK button never closes the dialog.
       {5, vp::WM_COMMAND, vp::IDOK, -1, 0},
   };

@@ -114,7 +114,7 @@ class HandOffFacade : public TestFacade {
 
   HandOffFacade(TaskThread& ui, Callback callback) : ui_(ui), callback_(callback) {}
   // The connections' threads end before this object's override goes away.
-  ~HandOffFacade() override { Logout(); }
+  ~HandOffFacade() override { ShutdownConnections(); }
 
   void OnStartPlayImage(const uint8_t*) override {
     ui_.Post([this] {

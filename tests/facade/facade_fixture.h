@@ -40,6 +40,8 @@ inline ReceiverConfig SmallReceiver() {
 // Gives tests the facade's protected seams.
 class TestFacade : public JXSClient {
  public:
+  // The connections' threads end before this object's part of the vtable goes.
+  ~TestFacade() override { ShutdownConnections(); }
   using JXSClient::ComputeImageSize;
   using JXSClient::MediaPeer;
   using JXSClient::SetAutoResync;

@@ -1,5 +1,6 @@
 // The Webling plug-in as the SDK drives it (WBLStream), answering real HTTP requests on 127.0.0.1.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -383,14 +384,24 @@ TEST_F(WeblingServerTest, CapsTheConnectionsOfOneAddress) {
   const std::string url = Register(WriteFile("clip.mp4", "abc"));
   // Two idle connections from 127.0.0.2 take its places; a third from there is refused at once
   // while another address is served.
-  std::vector<int> held;
-  for (int i = 0; i < 2; ++i) {
-    held.push_back(ConnectLoopback(port_, "127.0.0.2"));
-    ASSERT_GE(held.back(), 0);
-    ASSERT_EQ(::send(held.back(), "G", 1, MSG_NOSIGNAL), 1);
-  }
+  std::vector<int> held(2, -1);
+  // The workers admit connections in no set order: a request may take a place before a held
+  // connection does, which is then refused and closed; such a one is opened again.
+  const auto hold_places = [&] {
+    for (int& fd : held) {
+      pollfd entry{fd, POLLIN, 0};
+      if (fd >= 0 && ::poll(&entry, 1, 0) == 0)
+        continue;
+      if (fd >= 0)
+        ::close(fd);
+      fd = ConnectLoopback(port_, "127.0.0.2");
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::send(fd, "G", 1, MSG_NOSIGNAL), 1);
+    }
+  };
   RawHttpResponse refused;
   for (int attempt = 0; attempt < 200 && refused.status != 503; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(hold_places());
     refused = SendRequest(port_, "GET", url, "", "127.0.0.2");
     if (refused.status != 503)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+
+#include "platform/core/clock_wait.h"
 
 using velmora::platform::ManualClock;
 using namespace std::chrono_literals;
@@ -52,4 +55,49 @@ TEST(ClockTest, SleepEndsEarlyOnlyWhenItsDescriptorIsReadable) {
   EXPECT_EQ(automatic.NowMs() - before, 40u);  // woken: no time passed
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST(WaitOnClockTest, TimesOutOnlyWhenTheClockReachesTheDeadline) {
+  ManualClock clock;
+  std::mutex mutex;
+  std::condition_variable_any condition;
+  std::atomic<bool> started{false};
+  std::atomic<bool> waiting{true};
+  std::thread waiter([&] {
+    std::unique_lock lock(mutex);
+    started = true;
+    EXPECT_FALSE(
+        velmora::platform::WaitOnClock(clock, condition, lock, 100ms, 1ms, [] { return false; }));
+    waiting = false;
+  });
+  while (!started)
+    std::this_thread::yield();
+  {
+    // Free only once the waiter waits, with its deadline taken.
+    std::lock_guard lock(mutex);
+  }
+  clock.Advance(99ms);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(waiting) << "real time passing does not end a wait on a virtual clock";
+  clock.Advance(1ms);
+  waiter.join();
+}
+
+TEST(WaitOnClockTest, ANotifiedConditionEndsTheWaitAtOnce) {
+  ManualClock clock;
+  std::mutex mutex;
+  std::condition_variable_any condition;
+  bool done = false;
+  std::thread waiter([&] {
+    std::unique_lock lock(mutex);
+    // A slice longer than the test: only the notify can end it in time.
+    EXPECT_TRUE(
+        velmora::platform::WaitOnClock(clock, condition, lock, 1000ms, 1h, [&] { return done; }));
+  });
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  condition.notify_all();
+  waiter.join();
 }

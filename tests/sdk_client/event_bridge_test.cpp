@@ -3,8 +3,13 @@
 // without an owner; a close during a held request handled after its wait.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/serial_frames/serial_command_frame.h"
@@ -150,6 +155,79 @@ TEST_F(EventBridgeTest, ACloseDuringAHeldRequestIsHandledAfterTheWait) {
   EXPECT_EQ(owner.HandledEvents()[0].thread, owner.ui_thread_id());
   // The receiver kept listening: the presenter can connect again.
   EXPECT_EQ(client->Login(receiver->address(), "presenter", "Zq7x"), 0) << client->GetErrorText();
+}
+
+// An owner that keeps the close handler inside PostSdkEvent until released (an owner never
+// blocks there; this one does to hold the handler's thread still), and notes whether the
+// client's members were already gone when the handler went on.
+class HoldingOwner : public app::SdkEventOwner {
+ public:
+  explicit HoldingOwner(const std::atomic<bool>* members_gone) : members_gone_(members_gone) {}
+  void PostSdkEvent(const SdkEventMessage&) override {
+    std::unique_lock lock(lock_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+    gone_when_released_ = members_gone_->load();
+  }
+  bool IsSendAudioOn() const override { return false; }
+  bool IsCommandFileSeen() const override { return false; }
+  bool IsPowerOnPending() const override { return false; }
+
+  bool WaitUntilEntered() {
+    std::unique_lock lock(lock_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return entered_; });
+  }
+  void Release() {
+    std::lock_guard lock(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  bool GoneWhenReleased() {
+    std::lock_guard lock(lock_);
+    return gone_when_released_;
+  }
+
+ private:
+  const std::atomic<bool>* members_gone_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool released_ = false;
+  bool gone_when_released_ = false;
+};
+
+// Sets the flag when the last copy of the function holding it goes with the client's members.
+class GoneProbe {
+ public:
+  explicit GoneProbe(std::atomic<bool>* gone) : gone_(gone) {}
+  ~GoneProbe() { *gone_ = true; }
+  GoneProbe(const GoneProbe&) = delete;
+  GoneProbe& operator=(const GoneProbe&) = delete;
+
+ private:
+  std::atomic<bool>* gone_;
+};
+
+TEST_F(EventBridgeTest, DestroyingTheClientWaitsForACloseHandlerStillRunning) {
+  std::atomic<bool> members_gone{false};
+  app::SdkClientEnvironment environment = Environment();
+  environment.is_virtual_audio_cable_present =
+      [probe = std::make_shared<GoneProbe>(&members_gone)] { return false; };
+  Connect(kSoundFeatures, std::move(environment));
+  HoldingOwner holding(&members_gone);
+  client->SetOwner(&holding, app::CQZJXSClientEx::kOwnerClass);
+  ASSERT_TRUE(receiver->DropControlConnection());
+  ASSERT_TRUE(holding.WaitUntilEntered());
+
+  std::thread destroyer([&] { client.reset(); });
+  // Time for a destructor that does not wait to get past the members.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(members_gone) << "destroyed under a running handler";
+  holding.Release();
+  destroyer.join();
+  EXPECT_FALSE(holding.GoneWhenReleased());
+  EXPECT_TRUE(members_gone);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // test receiver's or their own by thread name.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,15 @@ struct ThreadTimes {
 
 // Every thread of this process, from /proc/self/task/*/comm and schedstat.
 std::vector<ThreadTimes> ThisProcessThreads();
+
+// The threads of this process but the calling one, by thread id.
+std::map<int, ThreadTimes> SampleOtherThreads();
+
+// What the threads used between two samples taken `seconds` apart, summed by thread name: "vm-"
+// names as they are, any other as "unnamed", and every thread together as "all". Each thread's
+// use per second goes to stderr.
+std::map<std::string, ThreadTimes> UseByName(const std::map<int, ThreadTimes>& before,
+                                             const std::map<int, ThreadTimes>& after,
+                                             double seconds);
 
 }  // namespace velmora::testing

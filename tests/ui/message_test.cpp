@@ -7,6 +7,7 @@
 #include "platform/core/message_pump.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/ui/modal_loop.h"
+#include "tests/support/thread_times.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace velmora::platform::testing {
@@ -137,6 +138,43 @@ TEST_F(MessageTest, GetMessageWakesForATimerWhenVirtualTimeMovesOnAnotherThread)
   ASSERT_TRUE(GetMessage(&m));
   mover.join();
   EXPECT_EQ(m.message, WM_TIMER);
+}
+
+// The times the thread `tid` of this process has been scheduled so far.
+double TimesScheduled(int tid) {
+  for (const auto& thread : velmora::testing::ThisProcessThreads()) {
+    if (thread.tid == tid)
+      return thread.slices;
+  }
+  return -1;
+}
+
+TEST_F(MessageTest, AnIdleLoopSleepsThroughVirtualTimeUntilItsTimerIsDue) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.Create(TopLevel({0, 0, 10, 10})));
+  ui.Pump();
+  const uint64_t start = ui.clock().NowMs();
+  SetTimer(w.hwnd(), 1, 2000);
+  const int loop_thread = static_cast<int>(gettid());
+  double wakes = -1;
+  std::thread mover([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ui.clock().Sleepers() == 0 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::yield();
+    const double before = TimesScheduled(loop_thread);
+    for (int i = 0; i < 10; ++i) {  // a virtual second, in real milliseconds
+      ui.clock().Advance(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    wakes = TimesScheduled(loop_thread) - before;
+    ui.clock().Advance(std::chrono::milliseconds(1000));
+  });
+  Message m;
+  ASSERT_TRUE(GetMessage(&m));
+  mover.join();
+  EXPECT_EQ(wakes, 0);
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_EQ(m.time - start, 2000u);  // on time
 }
 
 TEST_F(MessageTest, QuitEndsNestedModalLoopsOutwardAndTheMainLoop) {

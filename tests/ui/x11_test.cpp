@@ -12,6 +12,7 @@
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/x11_backend.h"
 #include "tests/support/required_tool.h"
+#include "tests/support/thread_times.h"
 #include "tests/support/xvfb.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -190,6 +191,38 @@ TEST_F(X11Test, PopupsShapesAndHintsAreAppliedToTheXWindow) {
   ASSERT_TRUE(data);
   EXPECT_EQ(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFF, 150ul * 0x01010101ul);
   XFree(data);
+}
+
+// Times the backend's event thread has been scheduled so far.
+double EventThreadWakes() {
+  double slices = 0;
+  for (const auto& thread : velmora::testing::ThisProcessThreads()) {
+    if (thread.name == "vm-ui-events")
+      slices += thread.slices;
+  }
+  return slices;
+}
+
+TEST_F(X11Test, TheEventThreadSleepsWhileIdleAndStillSeesEventsThatARequestReadFirst) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.Create(TopLevel({100, 100, 300, 250})));
+  ASSERT_TRUE(PumpUntil([&] { return Mapped(w.hwnd()); }));
+  PumpUntil([] { return false; }, 200);  // the first expose and paint
+  const double before = EventThreadWakes();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(EventThreadWakes() - before, 2);  // a loop waking every 10 ms: about 30
+
+  // The server has the click for this process before the round trip below asks its question,
+  // so the request reads the click into Xlib's queue: the event thread must still deliver it.
+  const Hwnd self_as_remote{Hwnd::kRemoteBit | x11_->XWindowOf(w.hwnd())};
+  for (size_t i = 1; i <= 10; ++i) {
+    XTestFakeMotionEvent(probe_, -1, 150, 150, CurrentTime);
+    XTestFakeButtonEvent(probe_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(probe_, 1, False, CurrentTime);
+    XSync(probe_, False);
+    x11_->IsRemoteVisible(self_as_remote);
+    ASSERT_TRUE(PumpUntil([&] { return w.Of({WM_LBUTTONUP}).size() == i; }));
+  }
 }
 
 }  // namespace

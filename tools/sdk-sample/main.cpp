@@ -62,6 +62,8 @@ void PrintHelp() {
 // thread: it only sets a flag and returns.
 class SampleClient : public JXSClient {
  public:
+  // No receiver event may reach the override below while this object goes.
+  ~SampleClient() override { ShutdownConnections(); }
   void OnStopPlayImage(const uint8_t*) override { receiver_stopped_ = true; }
   bool ReceiverStopped() const { return receiver_stopped_; }
 

@@ -1,0 +1,236 @@
+#include "app/command_file/command_file_reader.h"
+
+#include <pwd.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "platform/net/ipv4.h"
+
+namespace velmora::app {
+namespace {
+
+constexpr size_t kMaxUserNameChars = 63;
+constexpr int kMaxImageStreams = 4;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A group of digits closed by a dot or by the end of the text.
+bool IsValidGroup(std::string_view digits) {
+  if (digits.empty() || digits.size() > 3)
+    return false;
+  if (digits.size() > 1 && digits.front() == '0')
+    return false;
+  int value = 0;
+  for (const char c : digits)
+    value = value * 10 + (c - '0');
+  return value < 256;
+}
+
+bool IsFourDigitCode(std::string_view code) {
+  if (code.size() != 4)
+    return false;
+  for (const char c : code) {
+    if (!IsDigit(c))
+      return false;
+  }
+  return true;
+}
+
+std::optional<platform::Ipv4Net> AddressOf(const std::string& text) {
+  return IsValidIPv4Text(text) ? platform::ParseIpv4(text) : std::nullopt;
+}
+
+PlayPosition PositionOf(const std::string& text) {
+  if (text.size() == 1 && text[0] >= '1' && text[0] <= '4')
+    return static_cast<PlayPosition>(text[0] - '0');
+  return PLAY_POSITION_FULL;
+}
+
+bool IsStreamingImages(JXSClient& client) {
+  const SdkState state = client.GetState();
+  return state == SDK_STATE_IMAGE || state == SDK_STATE_IMAGE_PAUSED;
+}
+
+bool IsPlayingMedia(JXSClient& client) {
+  const SdkState state = client.GetState();
+  return state == SDK_STATE_MEDIA || state == SDK_STATE_MEDIA_PAUSED;
+}
+
+// Logs object `index` in when it is not connected; false when that is not possible or fails.
+bool EnsureLoggedIn(CommandFileHost& host, int index, platform::Ipv4Net address,
+                    const std::string& login_name, const std::string& code) {
+  JXSClient& client = host.Client(index);
+  if (client.GetState() != SDK_STATE_DISCONNECTED)
+    return true;
+  if (!host.NoCodeNeeded(index) && code.empty())
+    return false;
+  return client.Login(address, login_name, code) >= 0;
+}
+
+// An absolute path naming an existing regular file.
+bool IsPlayableFile(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && path.front() == '/' && std::filesystem::is_regular_file(path, error);
+}
+
+void StopEverything(CommandFileHost& host) {
+  for (int i = 0; i < host.ClientCount(); ++i) {
+    host.Client(i).StopVideoFile();
+    host.Client(i).StopPlayImage();
+  }
+}
+
+void RunLogin(CommandFileStream& stream, CommandFileHost& host, const std::string& user) {
+  const std::string address_text = stream.GetValue("IP=");
+  const std::string code = stream.GetValue("LoginCode=");
+  const auto address = AddressOf(address_text);
+  if (!address || !IsValidLoginCodeText(code))
+    return;
+  const int i = host.FindOrCreateClient(address_text);
+  if (i < 0)
+    return;
+  EnsureLoggedIn(host, i, *address, user, code);
+}
+
+void RunPresentation(CommandFileStream& stream, CommandFileHost& host, const std::string& user) {
+  const std::string address_text = stream.GetValue("IP=");
+  std::string position = stream.GetValue("ID=");
+  const std::string name = stream.GetValue("Name=");
+  const std::string code = stream.GetValue("LoginCode=");
+  if (position.empty())
+    position = "0";
+  const auto address = AddressOf(address_text);
+  if (!address)
+    return;
+  // Without a code only a position 0-4 is taken.
+  if (!IsFourDigitCode(code) &&
+      !(code.empty() && position.size() == 1 && position[0] >= '0' && position[0] <= '4'))
+    return;
+  const int i = host.FindOrCreateClient(address_text);
+  if (i < 0 || !EnsureLoggedIn(host, i, *address, name.empty() ? user : name, code))
+    return;
+  int streaming = 0;
+  for (int k = 0; k < host.ClientCount(); ++k)
+    streaming += IsStreamingImages(host.Client(k)) ? 1 : 0;
+  if (streaming >= kMaxImageStreams)
+    return;
+  host.Client(i).StartPlayImage(PositionOf(position));
+}
+
+void RunVideo(CommandFileStream& stream, CommandFileHost& host, const std::string& user) {
+  const std::string address_text = stream.GetValue("IP=");
+  const std::string path = stream.GetValue("Path=");
+  const std::string name = stream.GetValue("Name=");
+  const std::string code = stream.GetValue("LoginCode=");
+  const auto address = AddressOf(address_text);
+  if (!address || !IsValidLoginCodeText(code))
+    return;
+  const int i = host.FindOrCreateClient(address_text);
+  if (i < 0 || !EnsureLoggedIn(host, i, *address, name.empty() ? user : name, code))
+    return;
+  for (int k = 0; k < host.ClientCount(); ++k) {
+    if (IsPlayingMedia(host.Client(k)))
+      return;
+  }
+  if (!IsPlayableFile(path))
+    return;
+  host.Client(i).PlayVideoFile(std::filesystem::path(path), true, false);
+}
+
+// The object of an address already used; none is made for these actions.
+int KnownClient(CommandFileStream& stream, CommandFileHost& host) {
+  const std::string address_text = stream.GetValue("IP=");
+  return IsValidIPv4Text(address_text) ? host.FindClientIndex(address_text) : -1;
+}
+
+void RunStop(CommandFileStream& stream, CommandFileHost& host) {
+  const int i = KnownClient(stream, host);
+  if (i < 0)
+    return;
+  host.Client(i).StopVideoFile();
+  host.Client(i).StopPlayImage();
+}
+
+void RunPause(CommandFileStream& stream, CommandFileHost& host) {
+  const int i = KnownClient(stream, host);
+  if (i < 0)
+    return;
+  JXSClient& client = host.Client(i);
+  switch (client.GetState()) {
+    case SDK_STATE_IMAGE:
+      client.PausePlayImage();
+      break;
+    case SDK_STATE_IMAGE_PAUSED:
+      // A paused image stream resumes full screen.
+      client.StartPlayImage(PLAY_POSITION_FULL);
+      break;
+    case SDK_STATE_MEDIA:
+    case SDK_STATE_MEDIA_PAUSED:
+      client.PauseResumeVideoFile();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool IsValidIPv4Text(std::string_view text) {
+  int dots = 0;
+  size_t group_start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && IsDigit(text[i]))
+      continue;
+    if (i < text.size() && text[i] != '.')
+      return false;
+    if (!IsValidGroup(text.substr(group_start, i - group_start)))
+      return false;
+    if (i < text.size())
+      ++dots;
+    group_start = i + 1;
+  }
+  return dots == 3;
+}
+
+bool IsValidLoginCodeText(std::string_view text) {
+  return text.empty() || IsFourDigitCode(text);
+}
+
+std::string CommandFileUserName() {
+  std::string name;
+  if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') {
+    name = user;
+  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_name) {
+    name = pw->pw_name;
+  }
+  return name.substr(0, kMaxUserNameChars);
+}
+
+void RunCommandFileAction(CommandFileStream& stream, CommandFileHost& host,
+                          const std::string& user) {
+  const std::string action = stream.GetValue("Action=");
+  if (action == "Login") {
+    RunLogin(stream, host, user);
+  } else if (action == "Presentation") {
+    RunPresentation(stream, host, user);
+  } else if (action == "Video") {
+    RunVideo(stream, host, user);
+  } else if (action == "Stop") {
+    RunStop(stream, host);
+  } else if (action == "Pause") {
+    RunPause(stream, host);
+  } else if (action == "StopAll") {
+    StopEverything(host);
+  } else if (action == "Exit") {
+    StopEverything(host);
+    host.Exit();
+  }
+}
+
+}  // namespace velmora::app

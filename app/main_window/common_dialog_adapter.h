@@ -1,0 +1,35 @@
+// The main window's common dialogs made with CQZCommonDlg: the message modes, the profile
+// picker, and the exit's close of every dialog still open.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "app/main_window/main_window_seams.h"
+#include "dialogs/common_dialog/common_dlg_services.h"
+
+class CQZCommonDlg;
+
+namespace velmora::app {
+
+class CommonDialogAdapter final : public CommonDialogSeam {
+ public:
+  explicit CommonDialogAdapter(CommonDlgServices services = {}) : services_(services) {}
+
+  int ShowMessage(int mode, int message_icon, const std::string& title, const std::string& text,
+                  const CommonDialogLook& look) override;
+  std::unique_ptr<ProfilePickerSeam> PrepareProfilePicker(const ProfilePickerSetup& setup) override;
+  // Posts the close command to every dialog running now (on whichever thread it runs); each ends
+  // as cancelled.
+  void CancelOpenDialogs() override;
+
+  // Runs a prepared dialog modally, known as open while it runs.
+  int RunTracked(CQZCommonDlg& dialog);
+
+ private:
+  CommonDlgServices services_;
+  std::mutex mutex_;
+  std::vector<CQZCommonDlg*> open_;
+};
+
+}  // namespace velmora::app

@@ -1,0 +1,48 @@
+// The main window's common dialogs through CQZCommonDlg: a message runs modally and the exit's
+// close ends it as cancelled; a picker over a data folder without profiles offers none.
+#include <gtest/gtest.h>
+
+#include "app/main_window/common_dialog_adapter.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace {
+
+namespace vp = velmora::platform;
+using velmora::app::CommonDialogAdapter;
+
+constexpr uint32_t kCancelNow = vp::WM_APP + 1;
+
+TEST(CommonDialogAdapter, ExitClosesARunningMessageAsCancelled) {
+  vp::testing::HeadlessUi ui;
+  velmora::testing::TempDir dir;
+  CommonDlgServices services;
+  services.local_app_data = dir.path().string();
+  CommonDialogAdapter adapter(services);
+  // Another part of the program runs the exit while the question is open.
+  vp::testing::RecordingWindow exit_runner;
+  ASSERT_TRUE(exit_runner.Create(vp::testing::TopLevel({0, 0, 10, 10})));
+  exit_runner.handler = [&](uint32_t m, vp::WParam, vp::LParam) -> std::optional<vp::LResult> {
+    if (m != kCancelNow)
+      return std::nullopt;
+    adapter.CancelOpenDialogs();
+    return 0;
+  };
+  vp::PostMessage(exit_runner.hwnd(), kCancelNow);
+  EXPECT_EQ(adapter.ShowMessage(9, 4, "Info", "Change the resolution?", {}), 2);
+}
+
+TEST(CommonDialogAdapter, PickerWithoutProfilesOffersNone) {
+  vp::testing::HeadlessUi ui;
+  velmora::testing::TempDir dir;
+  CommonDlgServices services;
+  services.local_app_data = dir.path().string();
+  CommonDialogAdapter adapter(services);
+  velmora::app::ProfilePickerSetup setup;
+  setup.data_folder = dir.path().string();
+  auto picker = adapter.PrepareProfilePicker(setup);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->LoadProfileList(), 0);
+}
+
+}  // namespace

@@ -180,7 +180,8 @@ void CQZinMainDlg::DispatchClick(CQZin* element) {
       services_.seams->StartReconnect(*this);
       break;
     case kSysMenuButton:
-      services_.seams->ShowSystemMenu(*this);
+      if (SystemMenuSeam* menu = services_.system_menu)
+        menu->BuildSystemMenu(*this);
       break;
     case kMinimizeButton:
       vp::ShowWindow(hwnd(), vp::SW_MINIMIZE);

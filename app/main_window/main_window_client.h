@@ -9,6 +9,7 @@
 
 #include "app/sdk_client/CQZJXSClientEx.h"
 #include "platform/core/clock.h"
+#include "platform/net/interfaces.h"
 
 namespace velmora::app {
 
@@ -18,6 +19,13 @@ using MainWindowClient = CQZJXSClientEx;
 struct SdkClientFactory {
   std::vector<uint16_t> control_ports;
   std::vector<uint16_t> image_ports;
+  // The ports a receiver search broadcasts to, and the networks it broadcasts on (null: this
+  // machine's).
+  uint16_t discovery_low_port = 1047;
+  uint16_t discovery_high_port = 1049;
+  // How long a search listens for answers.
+  int discovery_timeout_s = 5;
+  platform::NetworkInterfaces* interfaces = nullptr;
   platform::Clock* clock = nullptr;
   // Tests give their own objects; empty makes ones for this desktop with the ports above.
   std::function<std::unique_ptr<MainWindowClient>()> make;

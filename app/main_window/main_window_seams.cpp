@@ -14,7 +14,27 @@ void MainWindowSeams::ReadCommandFile(CQZinMainDlg& dlg) {
 }
 
 void MainWindowSeams::OnMenuCommand(CQZinMainDlg& dlg, int id) {
-  dlg.OnLayoutSizeCommand(id);
+  if (SystemMenuSeam* menu = dlg.services().system_menu)
+    menu->OnMenuCommand(dlg, id);
+  else
+    dlg.OnLayoutSizeCommand(id);
+}
+
+void MainWindowSeams::ShowErrorMessage(CQZinMainDlg& dlg, const std::string& title,
+                                       const std::string& text) {
+  dlg.ShowErrorMessage(title, text);
+}
+
+void MainWindowSeams::DisconnectReceiver(CQZinMainDlg& dlg) {
+  dlg.DisconnectReceiverSteps();
+}
+
+void MainWindowSeams::ReapplyCaptureLayer(CQZinMainDlg& dlg) {
+  if (dlg.settings().values().m_bCapLayerA) {
+    dlg.EnableLayerCapture();
+  } else {
+    dlg.DisableLayerCapture();
+  }
 }
 
 }  // namespace velmora::app

@@ -95,7 +95,13 @@ TEST(MainWindowDispatcher, ClicksByControlId) {
        0x80010000},
       {"mute", 10046, SDK_STATE_IDLE, 0x80010000, {"MuteUnmuteVolume"}, 0x80014000},
       {"reconnect", 10007, SDK_STATE_DISCONNECTED, 0, {"StartReconnect"}, 0},
-      {"system menu", 10009, SDK_STATE_IDLE, 0, {"ShowSystemMenu"}, 0},
+      {"system menu",
+       10009,
+       SDK_STATE_IDLE,
+       0,
+       {"ShowSystemMenu"},
+       0,
+       [](MainWindowHarness& h) { h.services.system_menu = &h.system_menu; }},
       {"time ball: nothing", 10052, SDK_STATE_MEDIA, 0x80001000, {}, 0x80001000},
   };
   for (const Row& row : rows) {
@@ -146,6 +152,7 @@ TEST(MainWindowDispatcher, BusyWindowIgnoresClicksThatNeedTheSdk) {
       Click(w, id);
     EXPECT_EQ(Calls(h), std::vector<std::string>{});
     // Clicks that need no SDK still act.
+    h.services.system_menu = &h.system_menu;
     Click(w, 10009);
     EXPECT_EQ(h.log.Count("ShowSystemMenu"), 1);
   }

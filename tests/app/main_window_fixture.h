@@ -195,10 +195,22 @@ class FakeDialogs final : public velmora::app::CommonDialogSeam {
   CallLog& log_;
 };
 
+// A system menu that records its popup.
+class RecordingSystemMenu final : public velmora::app::SystemMenuSeam {
+ public:
+  explicit RecordingSystemMenu(CallLog& log) : log_(log) {}
+  void BuildSystemMenu(CQZinMainDlg&) override { log_.Add("ShowSystemMenu"); }
+  void OnMenuCommand(CQZinMainDlg&, int id) override {
+    log_.Add("SystemMenu command " + std::to_string(id));
+  }
+
+ private:
+  CallLog& log_;
+};
+
 class RecordingSeams final : public velmora::app::MainWindowSeams {
  public:
   explicit RecordingSeams(CallLog& log) : log_(log) {}
-  void ShowSystemMenu(CQZinMainDlg&) override { log_.Add("ShowSystemMenu"); }
   void ShowLoginCode(CQZinMainDlg&) override { log_.Add("ShowLoginCode"); }
   void StopWifiConnection(CQZinMainDlg&) override { log_.Add("StopWifiConnection"); }
   void StartReconnect(CQZinMainDlg&) override { log_.Add("StartReconnect"); }
@@ -221,12 +233,14 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
     return login_with_dialog;
   }
   void ConnectFromServerList(CQZinMainDlg&) override { log_.Add("ConnectFromServerList"); }
-  void AutoReconnect(CQZinMainDlg&, velmora::app::WorkerStop& stop) override {
-    log_.Add("AutoReconnect start");
-    // A reconnection that waits until it is told to stop.
-    while (stop.WaitFor(velmora::platform::Clock::Duration(60'000))) {
-    }
-    log_.Add("AutoReconnect end");
+  std::function<void(velmora::app::WorkerStop&)> MakeAutoReconnect(CQZinMainDlg&) override {
+    return [this](velmora::app::WorkerStop& stop) {
+      log_.Add("AutoReconnect start");
+      // A reconnection that waits until it is told to stop.
+      while (stop.WaitFor(velmora::platform::Clock::Duration(60'000))) {
+      }
+      log_.Add("AutoReconnect end");
+    };
   }
   void HideLoginCodeOsd(CQZinMainDlg&) override { log_.Add("HideLoginCodeOsd"); }
   void ShowLoginFailure(CQZinMainDlg&) override { log_.Add("ShowLoginFailure"); }
@@ -369,6 +383,8 @@ class MainWindowHarness {
   CallLog log;
   FakeDialogs dialogs{log};
   RecordingSeams seams{log};
+  // Not installed unless a test puts it into services.system_menu.
+  RecordingSystemMenu system_menu{log};
   vp::FakePresentationKeepAwake keep_awake;
   vp::FixedDisplayModeList display_modes{{{1920, 1080}, {1280, 720}, {1024, 768}}};
   vp::ScriptedDialogService message_boxes;

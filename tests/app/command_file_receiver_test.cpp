@@ -10,7 +10,9 @@
 #include "platform/capture/synthetic_frame_source.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/facade/facade_fixture.h"
+#include "tests/media/http_test_client.h"
 #include "tests/stream/stream_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 namespace main_window_test {
 namespace {
@@ -22,9 +24,12 @@ using velmora::test_receiver::TestReceiver;
 
 class CommandFileReceiverTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { setenv("VELMORA_WEBLING_BIND", "127.0.0.1", 1); }
+
   void SetUp() override {
     ReceiverConfig config = velmora::testing::SmallReceiver();
     config.login_code = "4321";
+    config.media_port = velmora::testing::FreeLoopbackPort();
     image_ =
         std::make_unique<velmora::test_receiver::ImageStreamServer>(config.width, config.height);
     receiver_ = std::make_unique<TestReceiver>(config);
@@ -83,6 +88,20 @@ TEST_F(CommandFileReceiverTest, SwitchesMakeTheRunningWindowProjectAtPositionTwo
   EXPECT_EQ(w.m_clients[0]->GetState(), SDK_STATE_IMAGE_PAUSED);
   SecondStart("-X 127.0.0.1");
   EXPECT_EQ(w.m_clients[0]->GetState(), SDK_STATE_IDLE);
+}
+
+TEST_F(CommandFileReceiverTest, VideoSwitchPlaysTheFileOnTheReceiver) {
+  velmora::testing::TempDir dir;
+  const std::string file = (dir.path() / "talk clip.mp4").string();
+  std::ofstream(file, std::ios::binary) << std::string(4000, 'v');
+  CQZinMainDlg& w = harness_->Create();
+  SecondStart("-V 127.0.0.1 \"" + file + "\" -c 4321");
+  ASSERT_TRUE(receiver_->WaitForFrame(wire::kPlayVideo, 5000).has_value());
+  ASSERT_EQ(w.m_clients.size(), 1u);
+  // The receiver's pre-buffer is full: the play settles.
+  ASSERT_TRUE(receiver_->SendEvent(wire::kDeviceNotice, {0xB6}));
+  EXPECT_TRUE(velmora::testing::WaitUntil([&] { return !w.m_clients[0]->IsBusy(); }));
+  EXPECT_EQ(w.m_clients[0]->GetState(), SDK_STATE_MEDIA);
 }
 
 TEST_F(CommandFileReceiverTest, WrongCodeLeavesTheObjectDisconnected) {

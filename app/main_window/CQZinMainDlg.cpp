@@ -385,8 +385,7 @@ void CQZinMainDlg::OnDestroy() {
 
 void CQZinMainDlg::DeleteElements() {
   connection_image_ = nullptr;
-  m_vecChildren.clear();
-  elements_.clear();
+  DeleteChildren();
 }
 
 vp::LResult CQZinMainDlg::OnDisplayChange(int width, int height) {

@@ -241,7 +241,6 @@ class CQZinMainDlg : public platform::Window,
   std::unique_ptr<MainSettings> settings_;
   Logger client_log_;
   OwnedWorkers workers_;
-  std::vector<std::unique_ptr<CQZin>> elements_;
   std::vector<SkinLayoutRecord> layout_;
   std::optional<platform::Surface> back_buffer_;
   CQZImageDrawing background_;

@@ -138,10 +138,9 @@ void CQZinMainDlg::CreateSkinElements() {
   for (const SkinLayoutRecord& r : layout_) {
     if (r.IsEnd())
       break;
-    if (std::unique_ptr<CQZin> element = InitElement(r)) {
-      m_vecChildren.push_back(element.get());
-      elements_.push_back(std::move(element));
-    }
+    // The element list owns what it holds.
+    if (std::unique_ptr<CQZin> element = InitElement(r))
+      m_vecChildren.push_back(element.release());
   }
   if (back_buffer_ && background_.Image()) {
     vp::Canvas canvas(*back_buffer_);

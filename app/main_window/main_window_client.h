@@ -19,6 +19,12 @@ class CQZinMainDlg;
 
 class MainWindowClient : public JXSClient {
  public:
+  MainWindowClient() = default;
+  // The connections end first, so no receiver event reaches an object that is going.
+  ~MainWindowClient() override { ShutdownConnections(); }
+  MainWindowClient(const MainWindowClient&) = delete;
+  MainWindowClient& operator=(const MainWindowClient&) = delete;
+
   // The window its events go to (null: none, events are dropped). Cleared first when the window
   // goes, so no event can reach a window being torn down.
   void SetOwner(CQZinMainDlg* owner, const char* owner_class);

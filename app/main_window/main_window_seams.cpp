@@ -18,7 +18,10 @@ void MainWindowSeams::ReadCommandFile(CQZinMainDlg& dlg) {
 }
 
 void MainWindowSeams::OnMenuCommand(CQZinMainDlg& dlg, int id) {
-  dlg.OnLayoutSizeCommand(id);
+  if (SystemMenuSeam* menu = dlg.services().system_menu)
+    menu->OnMenuCommand(dlg, id);
+  else
+    dlg.OnLayoutSizeCommand(id);
 }
 
 int MainWindowSeams::DoEvent(CQZinMainDlg&, int, CQZin*) {

@@ -70,6 +70,16 @@ class PendingCommonDialog final : public CommonDialogSeam {
 
 // ---- The main window's parts built by other slices ----------------------------------------------
 
+// The system menu (app/system_menu): its popup and the commands chosen in it.
+class SystemMenuSeam {
+ public:
+  virtual ~SystemMenuSeam() = default;
+  // Shows the menu and returns when it closes; the chosen command arrives as a WM_COMMAND.
+  virtual void BuildSystemMenu(CQZinMainDlg& dlg) = 0;
+  // WM_COMMAND 2001-2042 and 2047-2059.
+  virtual void OnMenuCommand(CQZinMainDlg& dlg, int id) = 0;
+};
+
 class MainWindowSeams {
  public:
   virtual ~MainWindowSeams() = default;
@@ -112,8 +122,9 @@ class MainWindowSeams {
   virtual void StartAudio(CQZinMainDlg&) {}
   virtual void StopAudio(CQZinMainDlg&) {}
   virtual void OnAutoWifi(CQZinMainDlg&) {}
-  // Menu commands (WM_COMMAND 2001-2042 and 2047-2059); the default runs the layout-size
-  // commands (CQZinMainDlg::OnLayoutSizeCommand).
+  // Menu commands (WM_COMMAND 2001-2042 and 2047-2059); the default hands them to the system
+  // menu of the window's services, or without one runs the layout-size commands
+  // (CQZinMainDlg::OnLayoutSizeCommand).
   virtual void OnMenuCommand(CQZinMainDlg& dlg, int id);
 };
 

@@ -105,6 +105,8 @@ TEST_F(ActionsTest, ButtonsCloseWithTheirResultAndAnswer) {
       {16, "RECONNECT_CANCEL_BUTTON", vp::IDCANCEL, 7},
       {5, "INFO_EXIT_BUTTON", vp::IDOK, 7},  // not listed: closes with IDOK
       {18, "AUDIO_OK_BUTTON", vp::IDOK, 7},
+      {13, "PROFILE_OK_BUTTON", vp::IDOK, 7},  // no key edits: the key check passes
+      {15, "PROFILE_SKIP_BUTTON", vp::IDCANCEL, 7},
       {2, "SERVER_CANCEL_BUTTON", vp::IDCANCEL, 7},
       {2, "SERVER_OK_BUTTON", std::nullopt, 7},  // no receiver listed, none selected
       {1, "AP_CONNECT_BUTTON", std::nullopt, 7},

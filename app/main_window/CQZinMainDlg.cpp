@@ -513,6 +513,8 @@ void CQZinMainDlg::SendSerialCommand2() {
 }
 
 void CQZinMainDlg::RunExitSteps() {
+  // A search, login or list running below this handler ends instead of going on.
+  m_bExitConfirming.store(1);
   if (m_pClient)
     m_pClient->Logout();
   const std::string common_title = "Kestrane_common";
@@ -524,6 +526,27 @@ void CQZinMainDlg::RunExitSteps() {
   if (settings_->values().m_bAutoPowerManager && m_pPowerScheme)
     m_pPowerScheme->RestoreSavedPowerScheme();
   EndDialog(vp::IDOK);
+}
+
+void CQZinMainDlg::DisconnectReceiverSteps() {
+  if (m_pClient) {
+    m_pClient->StopR5MX();
+    m_pClient->StopPlayImage();
+    m_pClient->StopVideoFile();
+  }
+  vp::KillTimer(hwnd(), IDT_MEDIAPROGRESS);
+  m_fTimeBallPos = 0;
+  if (m_pClient) {
+    m_pClient->Logout();
+    m_pClient->m_strLoginCode.clear();
+    m_pClient->m_dwReceiverIp = vp::kIpv4None;
+  }
+  m_bSending = 0;
+  m_dwUIState.store(0);
+  // The top background back to the plain one.
+  if (CQZin* background = FindById(10001))
+    SetElementImage(*background, 5009);
+  RefreshUI();
 }
 
 void CQZinMainDlg::PostUIState(uint32_t mask) {
@@ -553,6 +576,8 @@ std::unique_ptr<MainWindowClient> SdkClientFactory::Create() const {
     client->SetControlPorts(control_ports);
   if (!image_ports.empty())
     client->SetImagePorts(image_ports);
+  if (interfaces)
+    client->GetCmdClient().SetNetworkInterfaces(interfaces);
   return client;
 }
 

@@ -21,6 +21,7 @@
 #include "app/main_window/main_window_services.h"
 #include "app/main_window/owned_workers.h"
 #include "app/main_window/ui_state.h"
+#include "dialogs/common_dialog/server_list_entry.h"
 #include "dialogs/layout/skin_layout_record.h"
 #include "platform/gfx/surface.h"
 #include "platform/ui/dialog_service.h"
@@ -91,6 +92,10 @@ class CQZinMainDlg : public platform::Window,
   // log out, close the common dialogs as cancelled, put the screen-saver, power and display
   // settings back, end the modal loop.
   void RunExitSteps();
+  // The disconnect of the menu's search command and the reconnect button: stops play and media,
+  // logs out, forgets the code and the address, shows the disconnected look.
+  void DisconnectReceiverSteps();
+  CommonDialogLook DialogLook() const;
 
   // ---- Layout, panels and UI state ----
   void CreateSkinElements();
@@ -145,6 +150,8 @@ class CQZinMainDlg : public platform::Window,
   CQZin* FindElement(const std::string& name) const;
   CQZButton* Button(int ctrl_id) const;
   CQZImage* Image(int ctrl_id) const;
+  void SetElementImage(CQZin& element, int bitmap_id);
+  void SetElementRect(CQZin& element, int x, int y, int w, int h);
   const std::vector<SkinLayoutRecord>& layout() const { return layout_; }
   OwnedWorkers& workers() { return workers_; }
   MainWindowServices& services() { return services_; }
@@ -212,6 +219,29 @@ class CQZinMainDlg : public platform::Window,
   int m_nConnImagePhase = 0;
   int m_nWzcWindowsSetting = 0;
 
+  // ---- Login, receiver search and reconnection (UI thread unless atomic) ----
+  // Address (network order), code and user name of the last login.
+  uint32_t m_dwServerIp = 0;
+  std::string m_strLoginCode;
+  std::string m_strUserName;
+  // The receiver was chosen in the server list.
+  uint8_t m_bFromServerList = 0;
+  // Receivers of the last search; after the server list closes, in the order of its entries.
+  std::vector<DeviceRecord> m_vecDevices;
+  std::vector<ServerListEntry> m_vecServerEntries;
+  int m_nSelectedServer = 0;
+  // A search runs; taken with an exchange, cleared on every way out of the search.
+  std::atomic<uint8_t> m_bSearching{0};
+  // The exit is under way: searches and waits stop.
+  std::atomic<uint8_t> m_bExitConfirming{0};
+  // 0 while the reconnect worker runs, 1 once it has finished.
+  std::atomic<uint8_t> m_bReconnectDone{1};
+  // The reconnect button started the current search.
+  std::atomic<uint8_t> m_bManualReconnect{0};
+  // Position of the last play button used (0 for full screen).
+  int m_nSelectedPosition = 0;
+  uint8_t m_bVideoMode = 0;
+
  protected:
   platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
 
@@ -224,14 +254,11 @@ class CQZinMainDlg : public platform::Window,
   void RunApSearchFlow();
   void ShowNoWifiServiceMessage();
   void SetTitleButtonsCompact(bool show);
-  CommonDialogLook DialogLook() const;
   std::unique_ptr<CQZin> InitElement(const SkinLayoutRecord& record);
   void InitButtonElement(CQZButton& button, const SkinLayoutRecord& record);
   void InitTextElement(CQZText& text, const SkinLayoutRecord& record);
   void InitImageElement(CQZImage& image, const SkinLayoutRecord& record);
   void FillElement(CQZin& element, const SkinLayoutRecord& record);
-  void SetElementImage(CQZin& element, int bitmap_id);
-  void SetElementRect(CQZin& element, int x, int y, int w, int h);
   void RefreshImageButtonsFor(uint32_t mask);
   void DeleteElements();
   int SdkState() const;

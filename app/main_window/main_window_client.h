@@ -12,6 +12,7 @@
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
 #include "platform/core/clock.h"
+#include "platform/net/interfaces.h"
 
 namespace velmora::app {
 
@@ -19,12 +20,16 @@ class CQZinMainDlg;
 
 class MainWindowClient : public JXSClient {
  public:
+  MainWindowClient() = default;
+  // The connections end first, so no callback reaches an object that is going.
+  ~MainWindowClient() override { ShutdownConnections(); }
   // The window its events go to (null: none, events are dropped). Cleared first when the window
   // goes, so no event can reach a window being torn down.
   void SetOwner(CQZinMainDlg* owner, const char* owner_class);
   CQZinMainDlg* Owner() const { return owner_.load(); }
 
   std::string m_strLoginCode;
+  std::string m_strUserName;
   std::string m_strDeviceName;
   std::string m_strDeviceName2;
   uint8_t m_bMediaSupported = 0;
@@ -42,6 +47,13 @@ class MainWindowClient : public JXSClient {
 struct SdkClientFactory {
   std::vector<uint16_t> control_ports;
   std::vector<uint16_t> image_ports;
+  // The ports a receiver search broadcasts to, and the networks it broadcasts on (null: this
+  // machine's).
+  uint16_t discovery_low_port = 1047;
+  uint16_t discovery_high_port = 1049;
+  // How long a search listens for answers.
+  int discovery_timeout_s = 5;
+  platform::NetworkInterfaces* interfaces = nullptr;
   platform::Clock* clock = nullptr;
   // Tests give their own objects; empty makes plain ones with the ports above.
   std::function<std::unique_ptr<MainWindowClient>()> make;

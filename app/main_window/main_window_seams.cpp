@@ -4,6 +4,10 @@
 
 namespace velmora::app {
 
+namespace {
+constexpr int kErrorMessageMode = 10;
+}
+
 std::unique_ptr<ProfilePickerSeam> PendingCommonDialog::PrepareProfilePicker(
     const ProfilePickerSetup&) {
   return nullptr;
@@ -18,11 +22,23 @@ void MainWindowSeams::ReadCommandFile(CQZinMainDlg& dlg) {
 }
 
 void MainWindowSeams::OnMenuCommand(CQZinMainDlg& dlg, int id) {
-  dlg.OnLayoutSizeCommand(id);
+  if (SystemMenuSeam* menu = dlg.services().system_menu)
+    menu->OnMenuCommand(dlg, id);
+  else
+    dlg.OnLayoutSizeCommand(id);
 }
 
 int MainWindowSeams::DoEvent(CQZinMainDlg&, int, CQZin*) {
   return 0;
+}
+
+void MainWindowSeams::ShowErrorMessage(CQZinMainDlg& dlg, const std::string& title,
+                                       const std::string& text) {
+  dlg.services().dialogs->ShowMessage(kErrorMessageMode, 0, title, text, dlg.DialogLook());
+}
+
+void MainWindowSeams::DisconnectReceiver(CQZinMainDlg& dlg) {
+  dlg.DisconnectReceiverSteps();
 }
 
 }  // namespace velmora::app

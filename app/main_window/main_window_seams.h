@@ -4,6 +4,7 @@
 // real part when it is built.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -70,6 +71,16 @@ class PendingCommonDialog final : public CommonDialogSeam {
 
 // ---- The main window's parts built by other slices ----------------------------------------------
 
+// The system menu (app/system_menu): its popup and the commands chosen in it.
+class SystemMenuSeam {
+ public:
+  virtual ~SystemMenuSeam() = default;
+  // Shows the menu and returns when it closes; the chosen command arrives as a WM_COMMAND.
+  virtual void BuildSystemMenu(CQZinMainDlg& dlg) = 0;
+  // WM_COMMAND 2001-2042 and 2047-2059.
+  virtual void OnMenuCommand(CQZinMainDlg& dlg, int id) = 0;
+};
+
 class MainWindowSeams {
  public:
   virtual ~MainWindowSeams() = default;
@@ -87,14 +98,36 @@ class MainWindowSeams {
     return -1;
   }
 
+  // The modal message of the common dialog's error mode; the default shows it through the
+  // window's CommonDialogSeam.
+  virtual void ShowErrorMessage(CQZinMainDlg& dlg, const std::string& title,
+                                const std::string& text);
+  // Menu command 2001 and the login-code button: the code of the receiver in use, large, for
+  // ten seconds.
+  virtual void ShowLoginCode(CQZinMainDlg&) {}
+  // The menu's disconnect step (stops, logs out, forgets code and address); the default takes
+  // those steps on the window.
+  virtual void DisconnectReceiver(CQZinMainDlg& dlg);
+  // Applies the Advanced Screen Capture setting again for a new receiver (the layer switch, and
+  // a running picture restarted at its position).
+  virtual void ReapplyCaptureLayer(CQZinMainDlg&) {}
+
   // Command file, login, search and reconnection.
   // The default reads the command file (CQZinMainDlg::ReadCommandFile).
   virtual void ReadCommandFile(CQZinMainDlg& dlg);
   virtual bool ConnectWithProfile(CQZinMainDlg&) { return false; }
   virtual bool LoginWithDialog(CQZinMainDlg&, const std::string& /*address*/) { return false; }
   virtual void ConnectFromServerList(CQZinMainDlg&) {}
-  // The body of the reconnect worker that timer 173 starts; it runs on a worker the window owns.
-  virtual void AutoReconnect(CQZinMainDlg&, WorkerStop&) {}
+  // Called on the UI thread when timer 173 fires: the body of the reconnect worker, which then
+  // runs on a worker the window owns. What the body needs from the window is copied here, on the
+  // UI thread; empty starts no worker.
+  virtual std::function<void(WorkerStop&)> MakeAutoReconnect(CQZinMainDlg&) { return {}; }
+  // The "Auto Reconnecting" notice, modal on the UI thread until the reconnection closes it or
+  // the user cancels it (which stops the reconnect worker first).
+  virtual void ShowReconnectDialog(CQZinMainDlg&) {}
+  // The reconnect button and menu command 2032.
+  virtual void StartReconnect(CQZinMainDlg&) {}
+  virtual void ResetConnection(CQZinMainDlg&) {}
   virtual void HideLoginCodeOsd(CQZinMainDlg&) {}
   virtual void ShowLoginFailure(CQZinMainDlg&) {}
   // After a dialog login: the quality setting and, when the receiver is free, the virtual
@@ -112,8 +145,9 @@ class MainWindowSeams {
   virtual void StartAudio(CQZinMainDlg&) {}
   virtual void StopAudio(CQZinMainDlg&) {}
   virtual void OnAutoWifi(CQZinMainDlg&) {}
-  // Menu commands (WM_COMMAND 2001-2042 and 2047-2059); the default runs the layout-size
-  // commands (CQZinMainDlg::OnLayoutSizeCommand).
+  // Menu commands (WM_COMMAND 2001-2042 and 2047-2059); the default hands them to the system
+  // menu of the window's services, or without one runs the layout-size commands
+  // (CQZinMainDlg::OnLayoutSizeCommand).
   virtual void OnMenuCommand(CQZinMainDlg& dlg, int id);
 };
 

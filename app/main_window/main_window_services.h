@@ -46,6 +46,7 @@ struct MainWindowServices {
   SdkClientFactory sdk;
   CommonDialogSeam* dialogs = nullptr;
   MainWindowSeams* seams = nullptr;
+  SystemMenuSeam* system_menu = nullptr;
   // Told the name of each set-up and teardown step as it is done (a trace for tests and logs).
   std::function<void(const char* step)> on_step;
 };

@@ -64,9 +64,10 @@ void CQZinMainDlg::OnTimer(uintptr_t id) {
     case IDT_RECONNECT:
       LogLine(LOG_DEBUG, "OnTimer IDT_RECONNECT");
       vp::KillTimer(hwnd(), IDT_RECONNECT);
-      // The reconnection runs on a worker the window owns and joins before it goes.
-      workers_.Start(kReconnectWorker,
-                     [this](WorkerStop& stop) { services_.seams->AutoReconnect(*this, stop); });
+      // The reconnection runs on a worker the window owns and joins before it goes; what it
+      // needs from the window is copied now, on this thread.
+      if (auto body = services_.seams->MakeAutoReconnect(*this))
+        workers_.Start(kReconnectWorker, std::move(body));
       break;
     case IDT_SOURCEKEYS: {
       LogLine(LOG_DEBUG, "OnTimer IDT_SOURCEKEYS");

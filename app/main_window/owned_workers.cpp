@@ -61,6 +61,17 @@ bool OwnedWorkers::IsRunning(const std::string& name) {
                      [&](const Worker& w) { return w.name == name && !w.done->load(); });
 }
 
+bool OwnedWorkers::RequestStop(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  for (Worker& w : workers_) {
+    if (w.name == name && !w.done->load()) {
+      w.stop->Request();
+      return true;
+    }
+  }
+  return false;
+}
+
 void OwnedWorkers::StopAll(platform::Clock::Duration warn_after,
                            const std::function<void(const std::string&)>& on_late) {
   std::vector<Worker> workers;

@@ -21,6 +21,8 @@ class WorkerStop {
  public:
   explicit WorkerStop(platform::Clock& clock) : clock_(clock) {}
   bool requested() const { return stop_.load(); }
+  // The flag itself, for operations that watch a stop flag of their own (a discovery).
+  const std::atomic<bool>* flag() const { return &stop_; }
   void Request();
   // Waits until `d` has passed on the clock; false when a stop ended the wait early. The clock
   // is looked at in short real-time slices, so a manual clock moved by a test ends it too.
@@ -45,6 +47,9 @@ class OwnedWorkers {
   // of that name still runs.
   bool Start(const std::string& name, Body body);
   bool IsRunning(const std::string& name);
+  // Raises the stop flag of the running worker of that name, without waiting for it; false when
+  // none runs.
+  bool RequestStop(const std::string& name);
   // Raises every stop flag, then joins every worker. A worker still running after `warn_after`
   // is reported through `on_late` and still joined: it must not outlive what it uses.
   void StopAll(platform::Clock::Duration warn_after = platform::Clock::Duration(5000),

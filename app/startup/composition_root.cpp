@@ -1,7 +1,9 @@
 #include "app/startup/composition_root.h"
 
+#include "app/login/login_text.h"
 #include "app/main_window/CQZinMainDlg.h"
 #include "app/main_window/common_dialog_adapter.h"
+#include "app/receiver_search/connection_seams.h"
 #include "app/system_info/font_faces.h"
 #include "app/system_info/os_version_code.h"
 #include "desktop/display_config_extended_display.h"
@@ -20,7 +22,9 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   desktop::DisplayConfigExtendedDisplay extended_display;
   platform::BackgroundLauncher children;
   CommonDialogAdapter dialogs;
-  MainWindowSeams seams;
+  CommonDlgReceiverDialogs receiver_dialogs(dialogs, [] { return LoginUserName(); });
+  ConnectionSeams seams(
+      receiver_dialogs, [](int mode) { SetDXEMode(mode); }, [] { return LoginUserName(); });
 
   MainWindowServices services;
   services.clock = &clock;

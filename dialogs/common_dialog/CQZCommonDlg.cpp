@@ -338,8 +338,8 @@ void CQZCommonDlg::OnCommand(vp::WParam w) {
     return;
   }
   // The template's hidden OK never closes the dialog; an edited group name needs nothing.
-  if (control == id::kGroupCombo && code == vp::CBN_SELCHANGE && services_.actions)
-    services_.actions->OnGroupChanged(*this);
+  if (control == id::kGroupCombo && code == vp::CBN_SELCHANGE)
+    OnGroupChanged();
 }
 
 void CQZCommonDlg::OnTimer(uintptr_t timer_id) {
@@ -388,35 +388,6 @@ void CQZCommonDlg::OnMouseMove(vp::Point point) {
 
 void CQZCommonDlg::OnLButtonUp() {
   vp::ReleaseCapture();
-}
-
-bool CQZCommonDlg::PreTranslateMessage(vp::Message& message) {
-  if (message.message != vp::WM_KEYDOWN)
-    return false;
-  if (services_.actions && services_.actions->OnKeyDown(*this, message))
-    return true;
-  // Default dialog keys: Tab moves the focus, Esc cancels; Enter reaches the hidden OK, which
-  // does nothing.
-  switch (message.wparam) {
-    case vp::VK_TAB: {
-      const vp::Hwnd next = vp::GetNextDlgTabItem(hwnd(), vp::GetFocus(), false);
-      if (next)
-        vp::SetFocus(next);
-      return true;
-    }
-    case vp::VK_ESCAPE:
-      EndDialog(vp::IDCANCEL);
-      return true;
-    case vp::VK_RETURN:
-      return true;
-    default:
-      return false;
-  }
-}
-
-void CQZCommonDlg::OnSkinButtonClicked(CQZin* element) {
-  if (services_.actions)
-    services_.actions->OnSkinButtonClicked(*this, element);
 }
 
 // --- Settings and folders ----------------------------------------------------------------------

@@ -144,6 +144,30 @@ class CQZCommonDlg : public velmora::platform::Window,
   // Runs it through the nested-dialog seam; returns its modal result.
   int RunNested(CQZCommonDlg& nested);
 
+  // --- Actions: buttons, keys, list and combo events -----------------------------------------
+  // Tab order of modes 6 and 7.
+  void CycleFocus();
+  void OnListClick();
+  void OnListDblClk();
+  void OnGroupChanged();
+  // The two key edits (at most 124 characters each) hold the same text.
+  bool KeysMatch();
+  // Takes the key when both edits agree and its length is one a Wi-Fi key can have.
+  bool SaveKey();
+  void ReadLoginFields();
+  void RefillServerList();
+  // The access point chosen in mode 1 (m_vecShownAps at m_nSelected); empty or 0 before a
+  // choice.
+  std::string GetSelectedSsid() const;
+  std::string GetSelectedApInterface() const;
+  int GetSelectedApSecured() const;
+  int GetSelectedApSignal() const;
+
+  // --- Access-point scan ---------------------------------------------------------------------
+  // Lists the access points again on a worker while this thread keeps running its windows, then
+  // refills the list. Returns at once while another scan of the process runs.
+  void ScanAccessPoints();
+
   // --- Native controls -----------------------------------------------------------------------
   velmora::platform::EditControl* Edit(int id);
   CQZIPController& IpControl() { return m_ipControl; }
@@ -213,6 +237,27 @@ class CQZCommonDlg : public velmora::platform::Window,
 
  private:
   void CreateTemplateControls();
+  // Actions (common_dlg_actions.cpp).
+  bool OnEnter();
+  int FirstSelectedRow() const;
+  void CloseWithSelection();
+  void ConfirmKey();
+  void ConfirmKeyForm();
+  bool ConnectSelectedProfile();
+  void RefreshServerList();
+  void RefreshAccessPoints();
+  void OpenKeyEditor();
+  void OpenProfileEditor(int form_kind);
+  void OpenProfileManager();
+  void DeleteSelectedProfile();
+  std::string GroupFilterText() const;
+  // Shows the profiles of `group` (a group that has profiles) with its combo entry chosen by
+  // name, or every profile with entry 0.
+  void ShowProfilesOf(const std::string& group);
+  void ReshowProfiles(const std::string& group);
+  void SaveAndReloadProfiles();
+  // The body of the scan's worker: the library's list, in its order.
+  void AccessPointScanThread(std::vector<velmora::platform::SAPInfo>* found);
   void OnTimer(uintptr_t timer_id);
   void OnShowWindow(bool show);
   void OnLButtonDown(velmora::platform::Point point);

@@ -62,12 +62,10 @@ vp::LResult CQZCommonDlg::OnNotify(const void* header) {
       }
       break;
     case vp::NM_CLICK:
-      if (services().actions)
-        services().actions->OnListClick(*this);
+      OnListClick();
       break;
     case vp::NM_DBLCLK:
-      if (services().actions)
-        services().actions->OnListDblClk(*this);
+      OnListDblClk();
       break;
     default:
       break;

@@ -1,5 +1,5 @@
 // What the common dialog reaches outside itself, as seams: the receiver it describes, the
-// nested dialogs it opens, the actions of its buttons and keys, and the system services.
+// nested dialogs it opens, the main window's receiver search, and the system services.
 #pragma once
 
 #include <cstdint>
@@ -38,22 +38,19 @@ class CommonDlgNestedRunner {
   virtual int Run(CQZCommonDlg& dialog) = 0;
 };
 
-// The user's actions inside the dialog: button clicks, keys, list and combo events.
-class CommonDlgActions {
+// The main window's side of the receiver list (mode 2): its refresh runs the main window's
+// receiver search with the dialog, which refills the dialog's server entries.
+class CommonDlgHost {
  public:
-  virtual ~CommonDlgActions() = default;
-  virtual void OnSkinButtonClicked(CQZCommonDlg& dialog, CQZin* element) = 0;
-  // A key-down message before dialog processing; true when it needs no more processing.
-  virtual bool OnKeyDown(CQZCommonDlg& dialog, velmora::platform::Message& message) = 0;
-  virtual void OnListClick(CQZCommonDlg& dialog) = 0;
-  virtual void OnListDblClk(CQZCommonDlg& dialog) = 0;
-  virtual void OnGroupChanged(CQZCommonDlg& dialog) = 0;
+  virtual ~CommonDlgHost() = default;
+  virtual void SearchServers(CQZCommonDlg& dialog) = 0;
 };
 
 // Services a dialog uses; nested dialogs share their opener's. Null members take the system's.
 struct CommonDlgServices {
   CommonDlgNestedRunner* nested = nullptr;
-  CommonDlgActions* actions = nullptr;
+  // Null: a refresh of the receiver list finds no new receiver.
+  CommonDlgHost* host = nullptr;
   UrlLauncher* url_launcher = nullptr;
   velmora::platform::Registry* registry = nullptr;
   velmora::platform::SecretBox* secret_box = nullptr;

@@ -36,7 +36,19 @@ const ScriptedWlanBackend::Network* ScriptedWlanBackend::Find(const std::string&
   return it == networks_.end() ? nullptr : &*it;
 }
 
+void ScriptedWlanBackend::SetListHook(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  list_hook_ = std::move(hook);
+}
+
 int ScriptedWlanBackend::ListAP(APList& list, int flags) {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = list_hook_;
+  }
+  if (hook)
+    hook();
   std::lock_guard lock(mutex_);
   calls_.push_back("ListAP");
   list.Clear();

@@ -2,6 +2,7 @@
 // calls (keys are recorded as "xxxx", never in the clear).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +26,8 @@ class ScriptedWlanBackend final : public WlanBackend {
   void SetServiceStatus(int status, int windows_setting);
   void SetCurrentNetwork(std::string ssid);
   std::vector<std::string> Calls() const;
+  // Runs at the start of every ListAP, on the caller's thread (a slow or blocked scan).
+  void SetListHook(std::function<void()> hook);
 
   int ListAP(APList& list, int flags) override;
   int GetAvailableNetworkAuth(const std::string& interface_text, const std::string& ssid) override;
@@ -46,6 +49,7 @@ class ScriptedWlanBackend final : public WlanBackend {
   int service_status_ = 0;
   int windows_setting_ = 1;
   std::vector<std::string> calls_;
+  std::function<void()> list_hook_;
 };
 
 }  // namespace velmora::platform

@@ -166,12 +166,14 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
     return login_with_dialog;
   }
   void ConnectFromServerList(CQZinMainDlg&) override { log_.Add("ConnectFromServerList"); }
-  void AutoReconnect(CQZinMainDlg&, velmora::app::WorkerStop& stop) override {
-    log_.Add("AutoReconnect start");
-    // A reconnection that waits until it is told to stop.
-    while (stop.WaitFor(velmora::platform::Clock::Duration(60'000))) {
-    }
-    log_.Add("AutoReconnect end");
+  std::function<void(velmora::app::WorkerStop&)> MakeAutoReconnect(CQZinMainDlg&) override {
+    return [this](velmora::app::WorkerStop& stop) {
+      log_.Add("AutoReconnect start");
+      // A reconnection that waits until it is told to stop.
+      while (stop.WaitFor(velmora::platform::Clock::Duration(60'000))) {
+      }
+      log_.Add("AutoReconnect end");
+    };
   }
   void HideLoginCodeOsd(CQZinMainDlg&) override { log_.Add("HideLoginCodeOsd"); }
   void ShowLoginFailure(CQZinMainDlg&) override { log_.Add("ShowLoginFailure"); }

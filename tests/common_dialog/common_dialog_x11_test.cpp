@@ -1,13 +1,17 @@
 // The common dialog on a real X display: the reconnect notice's opacity and rounded shape, the
-// receiver page kept above, and message boxes without a taskbar entry.
+// receiver page kept above, message boxes without a taskbar entry, and a dialog on a worker's
+// thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "dialogs/common_dialog/CQZCommonDlg.h"
+#include "dialogs/common_dialog/common_dlg_mode.h"
 #include "platform/system/registry.h"
 #include "platform/system/secret_box.h"
 #include "platform/ui/modal_loop.h"
@@ -147,6 +151,38 @@ TEST_F(CommonDialogX11Test, NoticeIsRoundAndHalfTransparentPageStaysAboveMessage
   vp::SetKeepAbove(message->hwnd(), true);
   EXPECT_TRUE(Has(NetStates(message->hwnd()), "_NET_WM_STATE_ABOVE"));
   EXPECT_TRUE(Has(NetStates(message->hwnd()), "_NET_WM_STATE_SKIP_TASKBAR"));
+}
+
+TEST_F(CommonDialogX11Test, AnAccessPointChooserRunsOnAWorkersThreadAndClosesFromAnother) {
+  // The Wi-Fi connection opens the chooser on its worker and runs its modal loop there.
+  std::atomic<uintptr_t> shown{0};
+  int result = 0;
+  int answer = 0;
+  std::thread worker([&] {
+    CQZCommonDlg chooser(services_);
+    chooser.m_nMode = common_dlg_mode::kAccessPoints;
+    chooser.m_strAppFolder = dir_.path().string();
+    chooser.m_vecAllAps = {{"Room", "wlan0", 70, 1}};
+    if (!chooser.Open())
+      return;
+    shown = reinterpret_cast<uintptr_t>(&chooser);
+    result = chooser.RunModal();
+    answer = chooser.m_nAnswer;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return shown.load() != 0; }));
+  auto* chooser = reinterpret_cast<CQZCommonDlg*>(shown.load());
+  const vp::Hwnd hwnd = chooser->hwnd();
+  EXPECT_TRUE(PumpUntil([&] {
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(probe_, x11_->XWindowOf(hwnd), &attrs) &&
+           attrs.map_state == IsViewable;
+  }));
+  // The exit's way to end it: a close posted from this thread.
+  EXPECT_TRUE(vp::PostMessage(hwnd, vp::WM_CLOSE, 0, 0));
+  worker.join();
+  EXPECT_EQ(result, vp::IDCANCEL);
+  EXPECT_EQ(answer, 2);
+  EXPECT_FALSE(vp::IsWindow(hwnd));
 }
 
 }  // namespace

@@ -58,17 +58,6 @@ TEST_F(CommonDialogTest, TabFollowsTheTablesControls) {
   EXPECT_EQ(vp::GetFocus(), key);
 }
 
-TEST_F(CommonDialogTest, EscCancelsAndEnterDoesNothingWithoutActions) {
-  auto dialog = Open(24);
-  ui_.backend().KeyDown(vp::VK_RETURN);
-  ui_.Pump();
-  EXPECT_FALSE(dialog->modal_result().has_value());
-  ui_.backend().KeyDown(vp::VK_ESCAPE);
-  ui_.Pump();
-  EXPECT_EQ(dialog->modal_result(), vp::IDCANCEL);
-  EXPECT_EQ(dialog->m_nAnswer, 0);
-}
-
 TEST_F(CommonDialogTest, DraggingMovesTheWindowExceptTheReconnectNotice) {
   for (const int mode : {5, 16}) {
     SCOPED_TRACE(mode);

@@ -1,0 +1,67 @@
+#include "app/system_menu/outside_launcher.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include "dialogs/common_dialog/receiver_page.h"
+#include "platform/system/program_launcher.h"
+
+namespace velmora::app {
+namespace {
+
+constexpr platform::Ipv4Net kBroadcast = 0xFFFFFFFF;
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> WebAdminUrl(platform::Ipv4Net receiver) {
+  if (receiver == platform::kIpv4Any || receiver == platform::kIpv4None || receiver == kBroadcast)
+    return std::nullopt;
+  return "http://" + platform::FormatIpv4(receiver);
+}
+
+std::string HelpFileName(const std::string& language_tag) {
+  if (language_tag == "de")
+    return "user_guide_de.html";
+  if (language_tag == "ja")
+    return "user_guide_ja.html";
+  return "user_guide_en.html";
+}
+
+int OutsideLauncher::OpenWebAdmin(platform::Ipv4Net receiver) {
+  const std::optional<std::string> url = WebAdminUrl(receiver);
+  if (!url)
+    return -EINVAL;
+  return browser_.Open(*url);
+}
+
+int OutsideLauncher::OpenHelp(const std::string& program_folder, const std::string& language_tag) {
+  if (program_folder.empty() || program_folder.front() != '/')
+    return -EINVAL;
+  const std::string folder = program_folder + "/" + kHelpFolder + "/";
+  for (const std::string& name : {HelpFileName(language_tag), HelpFileName("")}) {
+    if (IsRegularFile(folder + name))
+      return browser_.Open(folder + name);
+  }
+  return -ENOENT;
+}
+
+int OutsideLauncher::RunProgram(const std::string& program_folder, const std::string& name,
+                                const std::vector<std::string>& args) {
+  if (program_folder.empty() || program_folder.front() != '/' || !IsPlainFileName(name))
+    return -EINVAL;
+  const std::string path = program_folder + "/" + name;
+  if (!IsRegularFile(path))
+    return -ENOENT;
+  return programs_.Launch(path, args);
+}
+
+}  // namespace velmora::app

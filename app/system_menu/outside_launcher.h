@@ -1,0 +1,54 @@
+// What the menu opens outside the program: the receiver's home page and the user guide in the
+// desktop's browser (xdg-open, the address or file as its one argument), and the token maker by
+// its absolute path in the program folder. Nothing goes through a shell, and an address is built
+// only from a checked receiver address.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/net/ipv4.h"
+
+class UrlLauncher;
+
+namespace velmora::platform {
+class ProgramLauncher;
+}
+
+namespace velmora::app {
+
+// The token maker's file name in the program folder.
+inline constexpr const char* kTokenMakerProgram = "KeyStick";
+// The user guide's folder in the program folder.
+inline constexpr const char* kHelpFolder = "Help";
+
+// "http://a.b.c.d" for a receiver address (network order); nullopt for no address, the any
+// address and the broadcast address.
+std::optional<std::string> WebAdminUrl(platform::Ipv4Net receiver);
+
+// The user guide's file name for a language tag ("de", "ja", anything else: English).
+std::string HelpFileName(const std::string& language_tag);
+
+class OutsideLauncher {
+ public:
+  OutsideLauncher(UrlLauncher& browser, platform::ProgramLauncher& programs)
+      : browser_(browser), programs_(programs) {}
+
+  // 0, or -errno: -EINVAL for a receiver address that is none, -ENOENT when no browser opener is
+  // installed.
+  int OpenWebAdmin(platform::Ipv4Net receiver);
+  // Opens the user guide of the language from `program_folder`/Help, the English one when that
+  // language has none; -ENOENT when neither is there.
+  int OpenHelp(const std::string& program_folder, const std::string& language_tag);
+  // Starts `program_folder`/`name` with `args`; -EINVAL unless the folder is absolute and the
+  // name a plain file name, -ENOENT when the program is not there.
+  int RunProgram(const std::string& program_folder, const std::string& name,
+                 const std::vector<std::string>& args);
+
+ private:
+  UrlLauncher& browser_;
+  platform::ProgramLauncher& programs_;
+};
+
+}  // namespace velmora::app

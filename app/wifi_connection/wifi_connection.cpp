@@ -1,0 +1,341 @@
+#include "app/wifi_connection/wifi_connection.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "dialogs/common_dialog/CQZCommonDlg.h"
+#include "dialogs/common_dialog/common_dlg_mode.h"
+#include "platform/core/utf.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/modal_loop.h"
+#include "platform/ui/user.h"
+#include "platform/ui/window_system.h"
+
+namespace velmora::app {
+
+namespace vp = velmora::platform;
+
+namespace {
+
+constexpr int kWindows7 = 17;
+constexpr vp::Clock::Duration kStopCheckSlice{100};
+
+bool Readable(int fd) {
+  if (fd < 0)
+    return false;
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+}
+
+// Strongest first; of equal strength the earlier entry stays ahead unless a stronger one was
+// swapped past it.
+void SortBySignal(std::vector<vp::SAPInfo>& aps) {
+  for (size_t i = 0; i + 1 < aps.size(); ++i) {
+    for (size_t j = i + 1; j < aps.size(); ++j) {
+      if (aps[j].signal_quality > aps[i].signal_quality)
+        std::swap(aps[i], aps[j]);
+    }
+  }
+}
+
+// 2 WPA, 3 WPA2, else 1 WEP: the key type the key dialog names.
+int SecurityOfAuth(int auth) {
+  if (auth >= vp::kWlanAuthWpa && auth <= vp::kWlanAuthWpaNone)
+    return 2;
+  if (auth == vp::kWlanAuthRsna || auth == vp::kWlanAuthRsnaPsk)
+    return 3;
+  return 1;
+}
+
+std::string BoundedKey(std::string key) {
+  while (key.size() > WifiConnection::kMaxKeyBytes)
+    vp::PopCodePoint(key);
+  return key;
+}
+
+}  // namespace
+
+struct WifiConnection::Outcome {
+  int result = kApConnectDone;
+  // The connect call was made: the way back and the remembered connection are recorded.
+  bool joined = false;
+  LastWifiConnection connection;
+  std::string previous_network;  // in use before the connect call
+};
+
+WifiConnection::WifiConnection(WifiConnectionOwner& owner, vp::CWlanJoin* wlan,
+                               WifiConnectionServices services)
+    : owner_(owner),
+      wlan_(wlan),
+      services_(std::move(services)),
+      clock_(services_.clock ? *services_.clock : vp::RealClock::Instance()) {}
+
+WifiConnection::~WifiConnection() {
+  Stop();
+  // A worker inside a slow library call is still waited for: it uses this object.
+  if (worker_.joinable())
+    worker_.join();
+}
+
+// --- UI thread ---------------------------------------------------------------------------------
+
+int WifiConnection::ConnectAccessPoint(const ApConnectRequest& request) {
+  if (wlan_ == nullptr)
+    return 0;
+  if (stopped_ || !CollectWorker())
+    return kApConnectDone;
+  done_.Reset();
+  finished_.Reset();
+  outcome_ = std::make_unique<Outcome>();
+  const vp::Hwnd main = owner_.MainWindow();
+  if (main)
+    vp::SetTimer(main, kConnectingTimer, kConnectingTimerMs);
+  worker_ = std::jthread([this, request, last = last_, outcome = outcome_.get()] {
+    *outcome = RunWorker(request, last);
+    // Finished first: whoever sees `done_` may collect the worker at once.
+    finished_.Set();
+    done_.Set();
+  });
+  bool finished = false;
+  if (vp::WindowSystem::Current() == nullptr) {
+    // No windows to keep running: just wait.
+    finished_.WaitFor(vp::RealClock::Instance(), vp::Clock::Duration::max() / 2);
+    finished = true;
+  } else {
+    finished = vp::PumpUntil(&done_, &leave_wait_) == vp::PumpEnd::kEvent;
+  }
+  int result = kApConnectDone;
+  if (finished && CollectWorker())
+    result = last_result_;
+  if (main)
+    vp::KillTimer(main, kConnectingTimer);
+  return result;
+}
+
+void WifiConnection::SetExitConfirming(bool confirming) {
+  if (confirming)
+    leave_wait_.Set();
+  else if (!stopped_)
+    leave_wait_.Reset();
+}
+
+bool WifiConnection::Stop(vp::Clock::Duration bound) {
+  stopped_ = true;
+  stop_.Set();
+  leave_wait_.Set();
+  {
+    std::lock_guard lock(dialog_mutex_);
+    if (open_dialog_)
+      vp::PostMessage(open_dialog_, vp::WM_CLOSE, 0, 0);
+  }
+  if (!worker_.joinable())
+    return true;
+  finished_.WaitFor(vp::RealClock::Instance(), bound);
+  return CollectWorker();
+}
+
+bool WifiConnection::CollectWorker() {
+  if (!worker_.joinable())
+    return true;
+  if (!finished_.IsSet())
+    return false;
+  worker_.join();
+  if (outcome_) {
+    ApplyOutcome(*outcome_);
+    last_result_ = outcome_->result;
+    outcome_.reset();
+  }
+  return true;
+}
+
+void WifiConnection::ApplyOutcome(const Outcome& outcome) {
+  if (!outcome.joined)
+    return;
+  // The way back is the network of the first switch of a run.
+  if (owner_.ReadJxsIniText("isQZZCFlag") != "1") {
+    owner_.WriteJxsIniValue("oldAPName", outcome.connection.interface_text);
+    owner_.WriteJxsIniValue("oldNTName", outcome.previous_network);
+    owner_.WriteJxsIniValue("isRestore", "1");
+    owner_.WriteJxsIniValue("isQZZCFlag", "1");
+  }
+  owner_.WriteJxsIniValue("SelectAPName", outcome.connection.ssid);
+  last_ = outcome.connection;
+}
+
+void WifiConnection::ResetWifiRestoreKeys() {
+  owner_.WriteJxsIniValue("SelectAPName", "");
+  owner_.WriteJxsIniValue("isQZZCFlag", "0");
+  owner_.WriteJxsIniValue("oldAPName", "");
+  owner_.WriteJxsIniValue("oldNTName", "");
+  owner_.WriteJxsIniValue("isRestore", "0");
+}
+
+bool WifiConnection::RestoreWifiConnection() {
+  if (wlan_ == nullptr || worker_.joinable())
+    return false;
+  const std::string old_ap = owner_.ReadJxsIniText("oldAPName");
+  const std::string old_network = owner_.ReadJxsIniText("oldNTName");
+  if (owner_.ReadJxsIniText("isQZZCFlag") != "1" || owner_.ReadJxsIniText("isRestore") != "1" ||
+      old_ap.empty() || old_network.empty())
+    return false;
+  const std::string key = wlan_->GetWEPKey(old_ap, old_network);
+  wlan_->WlanJoin(old_ap, old_network, key, 0);
+  ResetWifiRestoreKeys();
+  return true;
+}
+
+// --- Worker ------------------------------------------------------------------------------------
+
+WifiConnection::Outcome WifiConnection::RunWorker(const ApConnectRequest& request,
+                                                  const LastWifiConnection& last) {
+  Outcome out;
+  vp::CWlanJoin& wlan = *wlan_;
+  if (wlan.GetWZCServiceStatus() < 0) {
+    out.result = kApConnectNotManaged;
+    return out;
+  }
+  const int managed = wlan.GetWZCServiceWindowsSetting(0);
+  if (managed <= 0) {
+    out.result = managed < 0 ? kApConnectDone : kApConnectNotManaged;
+    return out;
+  }
+  if (stop_.IsSet())
+    return out;
+  const std::string current = wlan.GetCurrrentWlanJoinName();
+  vp::APList list;
+  wlan.ListAP(list, 1);
+  if (list.size() == 0 || stop_.IsSet())
+    return out;
+  if (!ChooseTarget(request, last, current, list, &out) || stop_.IsSet())
+    return out;
+
+  out.previous_network = current;
+  out.connection.key = BoundedKey(out.connection.key);
+  const LastWifiConnection& target = out.connection;
+  const int joined = wlan.WlanJoin(target.interface_text, target.ssid, target.key, target.auth);
+  out.joined = true;
+  if (request.os_version_code == kWindows7 && stop_.WaitFor(clock_, kWindows7JoinPause))
+    return out;
+  if (joined < 0) {
+    out.result = kApConnectJoinFailed;
+    return out;
+  }
+  if (joined > 0)
+    WaitForLanAddress();
+  return out;
+}
+
+bool WifiConnection::ChooseTarget(const ApConnectRequest& request, const LastWifiConnection& last,
+                                  const std::string& current, const vp::APList& list,
+                                  Outcome* out) {
+  vp::CWlanJoin& wlan = *wlan_;
+  LastWifiConnection& target = out->connection;
+  if (request.use_profile) {
+    for (unsigned i = 0; i < list.size(); ++i) {
+      const vp::SAPInfo ap = list[static_cast<int>(i)];
+      if (ap.ssid != request.profile_ssid)
+        continue;
+      target.ssid = ap.ssid;
+      target.interface_text = ap.interface_text;
+      target.auth = wlan.GetAvailableNetworkAuth(ap.interface_text, ap.ssid);
+      target.key = request.profile_key;
+      return true;
+    }
+    return false;
+  }
+  if (request.connection_lost) {
+    target = last;
+    return true;
+  }
+
+  std::vector<vp::SAPInfo> aps;
+  for (unsigned i = 0; i < list.size(); ++i)
+    aps.push_back(list[static_cast<int>(i)]);
+  SortBySignal(aps);
+  CQZCommonDlg chooser(services_.dialogs);
+  chooser.m_nMode = common_dlg_mode::kAccessPoints;
+  chooser.m_bLayered = request.layered;
+  chooser.m_strAppFolder = request.app_folder;
+  chooser.m_strFontName = request.font_name;
+  chooser.m_pWlan = wlan_;
+  chooser.m_vecAllAps = std::move(aps);
+  if (RunWorkerDialog(chooser) != vp::IDOK)
+    return false;
+  if (chooser.m_nSelected < 0) {
+    out->result = kApConnectNoSelection;
+    return false;
+  }
+  target.ssid = chooser.GetSelectedSsid();
+  target.interface_text = chooser.GetSelectedApInterface();
+  if (target.ssid == current)
+    return false;
+  if (chooser.GetSelectedApSecured() == 0)
+    return true;
+
+  target.auth = wlan.GetAvailableNetworkAuth(target.interface_text, target.ssid);
+  const std::string stored = wlan.GetWEPKey(target.interface_text, target.ssid);
+  CQZCommonDlg key_dialog(services_.dialogs);
+  key_dialog.m_nMode = common_dlg_mode::kNetworkSecurity;
+  key_dialog.m_bLayered = request.layered;
+  key_dialog.m_strAppFolder = request.app_folder;
+  key_dialog.m_strFontName = request.font_name;
+  key_dialog.m_strApName = target.ssid;
+  key_dialog.m_nSecurity = SecurityOfAuth(target.auth);
+  // The stored key itself is never shown: the edit holds a placeholder for it.
+  key_dialog.m_strKey = stored.empty() ? std::string() : kStoredKeyPlaceholder;
+  if (RunWorkerDialog(key_dialog) != vp::IDOK) {
+    out->result = kApConnectKeyCancelled;
+    return false;
+  }
+  const std::string entered = key_dialog.GetKey();
+  // Without a stored key the placeholder's digits are a key the user typed.
+  target.key = !stored.empty() && entered == kStoredKeyPlaceholder ? stored : entered;
+  return true;
+}
+
+int WifiConnection::RunWorkerDialog(CQZCommonDlg& dialog) {
+  if (services_.dialogs.nested)
+    return services_.dialogs.nested->Run(dialog);
+  if (stop_.IsSet() || !dialog.Open())
+    return vp::IDCANCEL;
+  {
+    std::lock_guard lock(dialog_mutex_);
+    open_dialog_ = dialog.hwnd();
+  }
+  // A stop that came before the dialog was registered ends it here; a later one closes it.
+  if (stop_.IsSet())
+    dialog.EndDialog(vp::IDCANCEL);
+  const int result = dialog.RunModal();
+  std::lock_guard lock(dialog_mutex_);
+  open_dialog_ = {};
+  return result;
+}
+
+void WifiConnection::WaitForLanAddress() {
+  std::unique_ptr<vp::AddressChangeWatcher> watcher =
+      services_.make_watcher ? services_.make_watcher()
+                             : std::make_unique<vp::NetlinkAddressWatcher>();
+  if (watcher->Start() < 0)
+    return;
+  const vp::Clock::TimePoint deadline = clock_.Now() + kAddressChangeWait;
+  while (!Readable(watcher->fd())) {
+    const vp::Clock::TimePoint now = clock_.Now();
+    if (now >= deadline)
+      break;
+    // The stop event ends the sleep at once; the watcher is looked at every slice.
+    if (stop_.WaitFor(clock_, std::min(deadline - now, kStopCheckSlice)))
+      return;
+  }
+  auto lan_connected = services_.lan_connected ? services_.lan_connected : vp::HasLanIpv4Address;
+  for (int probe = 0; probe < kLanProbes; ++probe) {
+    if (lan_connected())
+      return;
+    if (stop_.WaitFor(clock_, kLanProbePause))
+      return;
+  }
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,168 @@
+// Moving the PC onto a receiver's own Wi-Fi network before the receiver search, and back to the
+// network it used before when the program ends.
+//
+// A worker does the Wi-Fi work: it lists the access points, lets the user pick one (common
+// dialog mode 1) and type its key (mode 4) — both dialogs run their own modal loop on the
+// worker's thread — or takes the network of the current profile or of the last connection,
+// joins it and waits for an address. The UI thread waits for it while it keeps running its
+// windows. The worker copies its inputs when it starts and writes nothing outside its own
+// outcome; the UI thread applies the outcome (settings, the remembered connection) after it has
+// joined the worker.
+//
+// Threads: ConnectAccessPoint, Stop, ResetWifiRestoreKeys and RestoreWifiConnection run on the UI
+// thread. The CWlanJoin object is used by the worker alone while it runs; the owner keeps other
+// calls off it until ConnectAccessPoint returns or Stop has ended the worker.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "dialogs/common_dialog/common_dlg_services.h"
+#include "platform/core/clock.h"
+#include "platform/net/address_watcher.h"
+#include "platform/ui/types.h"
+#include "platform/ui/waitable_event.h"
+#include "platform/wifi/wlan_join.h"
+
+namespace velmora::app {
+
+// ApConnectResult: what ConnectAccessPoint returns (50004 is never produced).
+inline constexpr int kApConnectDone = 50001;          // connected, or nothing to do
+inline constexpr int kApConnectNoSelection = 50002;   // the list was confirmed without a row
+inline constexpr int kApConnectKeyCancelled = 50003;  // the key dialog was cancelled
+inline constexpr int kApConnectJoinFailed = 50005;    // the connect call failed
+inline constexpr int kApConnectNotManaged = 50006;    // no Wi-Fi service manages the card
+// The network the last switch joined, used again after a lost connection.
+struct LastWifiConnection {
+  std::string ssid;
+  std::string interface_text;
+  std::string key;
+  int auth = 0;
+};
+
+// The main window's state a switch starts from; the worker keeps its own copy.
+struct ApConnectRequest {
+  // Connect with the current profile's network (m_bUseProfile, m_pCurrentProfile).
+  bool use_profile = false;
+  std::string profile_ssid;
+  std::string profile_key;
+  // A connection was lost: join the last network again without asking (m_bConnectionLost).
+  bool connection_lost = false;
+  // The access-point dialogs take these from the main window.
+  uint8_t layered = 0;
+  std::string app_folder;
+  std::string font_name;
+  int os_version_code = 0;
+};
+
+// What the Wi-Fi connection needs of the main window.
+class WifiConnectionOwner {
+ public:
+  virtual ~WifiConnectionOwner() = default;
+  // The main window (the connecting animation's timer runs on it); null when there is none.
+  virtual platform::Hwnd MainWindow() = 0;
+  // jxs.ini, section "JXS" (UI thread).
+  virtual std::string ReadJxsIniText(const std::string& key) = 0;
+  virtual void WriteJxsIniValue(const std::string& key, const std::string& value) = 0;
+};
+
+struct WifiConnectionServices {
+  // Services of the access-point dialogs; `nested` set: the dialogs are answered by it instead of
+  // being shown (tests).
+  CommonDlgServices dialogs;
+  // The address-change watcher of one connect (unset: netlink).
+  std::function<std::unique_ptr<platform::AddressChangeWatcher>()> make_watcher;
+  // Whether the LAN is connected (unset: an IPv4 address other than loopback is up).
+  std::function<bool()> lan_connected;
+  // The worker's clock for its pauses and waits (null: the real clock).
+  platform::Clock* clock = nullptr;
+};
+
+class WifiConnection {
+ public:
+  // IDT_WLANJOINUPDATE on the main window: the connecting animation runs while the worker does.
+  static constexpr uintptr_t kConnectingTimer = 171;
+  static constexpr uint32_t kConnectingTimerMs = 100;
+  // Pauses and waits of the worker.
+  static constexpr platform::Clock::Duration kWindows7JoinPause{15000};
+  static constexpr platform::Clock::Duration kAddressChangeWait{13000};
+  static constexpr int kLanProbes = 11;
+  static constexpr platform::Clock::Duration kLanProbePause{1000};
+  // The key dialog shows this in place of a stored key; confirming it unchanged keeps that key.
+  static constexpr const char* kStoredKeyPlaceholder = "0000000000";
+  static constexpr size_t kMaxKeyBytes = 2047;
+
+  // `wlan` may be null (no Wi-Fi library): ConnectAccessPoint then does nothing.
+  WifiConnection(WifiConnectionOwner& owner, platform::CWlanJoin* wlan,
+                 WifiConnectionServices services = {});
+  // Ends a running worker (Stop) and joins it.
+  ~WifiConnection();
+  WifiConnection(const WifiConnection&) = delete;
+  WifiConnection& operator=(const WifiConnection&) = delete;
+
+  // Runs one switch and returns its ApConnectResult, keeping the thread's windows running
+  // meanwhile; 0 without a Wi-Fi library. A call while a worker still runs, or after Stop,
+  // returns 50001. The wait ends early on a quit (posted again for the outer loop), while the
+  // exit question is open and on Stop; the worker is then joined by the next call, Stop or the
+  // destructor, and 50001 returned.
+  int ConnectAccessPoint(const ApConnectRequest& request);
+
+  // The exit question is open (m_bExitConfirming): a waiting ConnectAccessPoint returns, and a
+  // new one does not wait.
+  void SetExitConfirming(bool confirming);
+
+  // Ends the worker at its next step: its open dialog is cancelled, its sleeps and waits end.
+  // Waits at most `bound` for it; true when no worker runs any more (it is joined then).
+  bool Stop(platform::Clock::Duration bound = platform::Clock::Duration{10000});
+
+  // Forgets the way back to the previous network (jxs.ini), in this order: SelectAPName,
+  // isQZZCFlag, oldAPName, oldNTName, isRestore.
+  void ResetWifiRestoreKeys();
+  // Joins the network used before the first switch of this run, when one was recorded; true
+  // when it did (the record is dropped then). Call after Stop.
+  bool RestoreWifiConnection();
+
+  const LastWifiConnection& last_connection() const { return last_; }
+  void ForgetLastConnection() { last_ = {}; }
+
+ private:
+  struct Outcome;
+
+  Outcome RunWorker(const ApConnectRequest& request, const LastWifiConnection& last);
+  // Chooses the network to join; false with out->result set when there is none.
+  bool ChooseTarget(const ApConnectRequest& request, const LastWifiConnection& last,
+                    const std::string& current, const platform::APList& list, Outcome* out);
+  void WaitForLanAddress();
+  // Joins a worker that has finished and applies its outcome; false while one still runs.
+  bool CollectWorker();
+  void ApplyOutcome(const Outcome& outcome);
+  // The worker's dialogs: shown on its thread unless a runner answers them.
+  int RunWorkerDialog(CQZCommonDlg& dialog);
+
+  WifiConnectionOwner& owner_;
+  platform::CWlanJoin* wlan_;
+  WifiConnectionServices services_;
+  platform::Clock& clock_;
+  LastWifiConnection last_;
+
+  // Set by the worker when its outcome is ready (auto-reset: the pump consumes it).
+  platform::WaitableEvent done_{/*auto_reset=*/true};
+  // Set by the worker as its last act; Stop's bounded wait looks at it.
+  platform::WaitableEvent finished_;
+  platform::WaitableEvent stop_;
+  // Set while the exit question is open and after Stop: the UI thread's wait ends.
+  platform::WaitableEvent leave_wait_;
+  bool stopped_ = false;
+  std::unique_ptr<Outcome> outcome_;
+  int last_result_ = kApConnectDone;
+  std::jthread worker_;
+
+  std::mutex dialog_mutex_;
+  platform::Hwnd open_dialog_;  // the worker's dialog while it is open
+};
+
+}  // namespace velmora::app

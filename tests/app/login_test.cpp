@@ -1,0 +1,240 @@
+// Logging in: the pure pieces as tables, then the flows against the in-process test receiver on
+// the headless window system with scripted dialogs, and the login-code window.
+#include <gtest/gtest.h>
+
+#include "app/login/login_text.h"
+#include "tests/app/connection_fixture.h"
+
+namespace connection_test {
+namespace {
+
+namespace wire = velmora::test_receiver::wire;
+using velmora::test_receiver::ReceiverConfig;
+using velmora::test_receiver::TestReceiver;
+
+TEST(DeviceFeaturesTest, FlagsCountFromTheFirstBlankAndNeverReadPastTheText) {
+  struct Case {
+    const char* text;
+    bool media;
+    bool split;
+  };
+  const Case cases[] = {
+      {"QZELM 0100000", true, false},  // blank at 5: media at 7, split at 12
+      {"QZELM 0000001", false, true},
+      {"QZELM 0100001", true, true},
+      {"QZELM 1011110", false, false},
+      {"X1xxxx1", true, true},    // no blank: positions 1 and 6
+      {"QZELM 0", false, false},  // both positions past the end of the text
+      {"QZELM 01", true, false},  // split past the end
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    const auto features = velmora::app::ReadDeviceFeatures(c.text);
+    EXPECT_EQ(features.media_supported, c.media) << c.text;
+    EXPECT_EQ(features.split_allowed, c.split) << c.text;
+  }
+}
+
+TEST(LoginTextTest, UserNameIsUserElseThePasswordDatabase) {
+  auto env = [](const char* user) {
+    return [user](const char* name) -> const char* {
+      return std::string(name) == "USER" ? user : nullptr;
+    };
+  };
+  auto db = [] { return std::string("from-passwd"); };
+  EXPECT_EQ(velmora::app::LoginUserName(env("anna"), db), "anna");
+  EXPECT_EQ(velmora::app::LoginUserName(env(""), db), "from-passwd");
+  EXPECT_EQ(velmora::app::LoginUserName(env(nullptr), db), "from-passwd");
+}
+
+TEST(LoginTextTest, AnsiToUtf8KeepsUtf8AndFailsWithoutTouchingTheOutput) {
+  std::string out = "unchanged";
+  EXPECT_EQ(velmora::app::AnsiToUtf8("J\xC3\xA9r\xC3\xB4me", &out), 9);
+  EXPECT_EQ(out, "J\xC3\xA9r\xC3\xB4me");
+  // Not UTF-8 and, in the tests' ASCII locale, not convertible either.
+  out = "unchanged";
+  ::setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(velmora::app::AnsiToUtf8("J\xE9r\xF4me", &out), 0);
+  EXPECT_EQ(out, "unchanged");
+}
+
+class LoginFlowTest : public ::testing::Test {
+ protected:
+  void StartReceiver(ReceiverConfig config = {}) {
+    receiver = std::make_unique<TestReceiver>(config);
+    ASSERT_EQ(receiver->Start(), 0);
+    c.PointAt(*receiver);
+  }
+  app::LoginDialogAnswer Typed(const std::string& user, const std::string& code,
+                               vp::Ipv4Net address = vp::MakeIpv4(127, 0, 0, 1)) {
+    return {true, address, user, code};
+  }
+
+  ConnectionHarness c;
+  std::unique_ptr<TestReceiver> receiver;
+};
+
+TEST_F(LoginFlowTest, ReceiverWithoutCodeLogsInWithoutDialogAndTheCodeWindowStaysShut) {
+  ReceiverConfig config;
+  config.needs_login_code = false;
+  StartReceiver(config);
+  CQZinMainDlg& dlg = c.Create();
+  DeviceRecord record{};
+  ASSERT_EQ(c.client().ConnectToDeviceThruIP(receiver->address(), &record, 5), 0);
+  app::ApplyDeviceRecord(dlg, record);
+  ASSERT_EQ(c.client().m_bNoCodeNeeded, 1);
+
+  EXPECT_TRUE(c.seams.LoginWithDialog(dlg, ""));
+  EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 0);
+  ASSERT_EQ(receiver->Logins().size(), 1u);
+  EXPECT_EQ(receiver->Logins()[0].user, "presenter");
+  EXPECT_TRUE(receiver->Logins()[0].accepted);
+  EXPECT_EQ(dlg.m_strUserName, "presenter");
+  EXPECT_EQ(dlg.m_dwServerIp, receiver->address());
+  EXPECT_EQ(dlg.m_dwUIState.load(), app::ui_state::kConnected);
+  EXPECT_EQ(c.h.log.Count("SendUartCommand 53 0"), 1);
+  EXPECT_EQ(c.h.log.Count("SetDXEMode 1"), 1);
+
+  c.seams.ShowLoginCode(dlg);
+  EXPECT_FALSE(c.seams.login_code_osd().hwnd()) << "no code to show";
+  c.client().m_strLoginCode = dlg.settings().values().m_strBuiltInLoginCode;
+  c.seams.ShowLoginCode(dlg);
+  EXPECT_FALSE(c.seams.login_code_osd().hwnd()) << "the built-in code is never shown";
+}
+
+TEST_F(LoginFlowTest, WrongCodeShowsTheMessageAndTheDialogAgainThenTheRightCodeConnects) {
+  StartReceiver();
+  CQZinMainDlg& dlg = c.Create();
+  c.dialogs.logins = {Typed("J\xC3\xA9r\xC3\xB4me", "9999"), Typed("J\xC3\xA9r\xC3\xB4me", "1234")};
+
+  EXPECT_TRUE(app::ConnectByDialog(dlg, c.seams.environment()));
+
+  EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 1);
+  EXPECT_EQ(c.h.log.Count("RunLogin 127.0.0.1"), 1) << "the dialog opens again on the address";
+  const auto logins = receiver->Logins();
+  ASSERT_EQ(logins.size(), 2u);
+  EXPECT_FALSE(logins[0].accepted);
+  EXPECT_TRUE(logins[1].accepted);
+  EXPECT_EQ(logins[1].user, "J\xC3\xA9r\xC3\xB4me") << "sent in UTF-8";
+  int messages = 0;
+  for (const std::string& call : c.h.log.All())
+    messages += call.rfind("ShowErrorMessage", 0) == 0;
+  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(dlg.m_strLoginCode, "1234");
+  EXPECT_EQ(c.client().m_strLoginCode, "1234");
+  EXPECT_EQ(c.client().m_strDeviceName, receiver->config().name);
+  EXPECT_EQ(c.client().m_dwReceiverIp, receiver->address());
+  EXPECT_EQ(dlg.m_nPanelMode, app::kPanelPresentation);
+  EXPECT_EQ(c.h.log.Count("StartProjection 0"), 1) << "a free receiver projects at once";
+}
+
+TEST_F(LoginFlowTest, UnreachableAddressWarnsAndReopensTheDialogOnIt) {
+  StartReceiver();
+  CQZinMainDlg& dlg = c.Create();
+  receiver->Stop();
+  c.dialogs.logins = {Typed("anna", "1234")};
+
+  EXPECT_FALSE(app::ConnectByDialog(dlg, c.seams.environment()));
+
+  const std::vector<std::string> calls = c.h.log.All();
+  const auto warned = std::find_if(calls.begin(), calls.end(), [](const std::string& s) {
+    return s.rfind("ShowErrorMessage Warning: Cannot establish connection", 0) == 0;
+  });
+  EXPECT_NE(warned, calls.end());
+  EXPECT_EQ(c.h.log.Count("RunLogin 127.0.0.1"), 1) << "opened again on the typed address";
+  EXPECT_TRUE(receiver->Logins().empty());
+  // The failure look: the reconnect button shown, the status image the failed one.
+  EXPECT_EQ(dlg.FindElement("QZINMAIN_RECONNECT_BUTTON")->m_bVisible, 1);
+  EXPECT_EQ(dlg.FindElement("QZINMAIN_CONNECT_STATUS_IMAGE")->m_nBitmapID, 5075);
+  EXPECT_EQ(c.h.log.Count("StartProjection 0"), 0);
+}
+
+TEST_F(LoginFlowTest, BusyReceiverConnectsWithoutProjecting) {
+  StartReceiver();
+  receiver->SetAnswer(wire::kGetDeviceStatus, {1, 0});
+  CQZinMainDlg& dlg = c.Create();
+  c.dialogs.logins = {Typed("anna", "1234")};
+
+  EXPECT_TRUE(app::ConnectByDialog(dlg, c.seams.environment()));
+
+  EXPECT_EQ(c.h.log.Count("StartProjection 0"), 0);
+  EXPECT_EQ(dlg.m_dwUIState.load(), app::ui_state::kImageStopped);
+  EXPECT_EQ(dlg.m_nPanelMode, app::kPanelPresentation);
+}
+
+TEST_F(LoginFlowTest, ProfileConnectsWithItsCodeAndNameAndAWrongOneEndsWithTheMessage) {
+  StartReceiver();
+  CQZinMainDlg& dlg = c.Create();
+  ProfileRecord profile;
+  profile.ProfileName = "Room 4";
+  profile.ServerIP = "127.0.0.1";
+  profile.UserName = "anna";
+  profile.LoginCode = "0000";
+  dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+  EXPECT_FALSE(c.seams.ConnectWithProfile(dlg));
+  EXPECT_EQ(c.h.log.Count("StartProjection 0"), 0);
+
+  profile.LoginCode = "1234";
+  dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+  EXPECT_TRUE(c.seams.ConnectWithProfile(dlg));
+  EXPECT_EQ(c.client().m_strDeviceName, "Room 4");
+  EXPECT_EQ(dlg.m_strLoginCode, "1234");
+  EXPECT_EQ(dlg.m_strLastSsid, receiver->config().name);
+  EXPECT_EQ(dlg.m_bUseProfile, 0);
+  EXPECT_EQ(c.h.log.Count("StartProjection 0"), 1);
+  const bool best = dlg.settings().values().m_bQualityBest;
+  EXPECT_EQ(c.h.log.Count(best ? "OnMenuCommand 2019" : "OnMenuCommand 2018"), 1);
+}
+
+TEST_F(LoginFlowTest, CancelledDialogEndsTheFlowWithTheFailureLook) {
+  StartReceiver();
+  CQZinMainDlg& dlg = c.Create();
+  EXPECT_FALSE(app::ConnectByDialog(dlg, c.seams.environment()));
+  EXPECT_TRUE(receiver->Logins().empty());
+  EXPECT_EQ(dlg.FindElement("QZINMAIN_RECONNECT_BUTTON")->m_bVisible, 1);
+
+  // Once the exit runs, no login dialog opens any more (it would hold the ending program).
+  c.h.log.Clear();
+  dlg.m_bExitConfirming = 1;
+  c.dialogs.logins = {Typed("anna", "1234")};
+  EXPECT_FALSE(app::ConnectByDialog(dlg, c.seams.environment()));
+  EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 0);
+}
+
+// The login-code window: size by desktop width, top-left, keep-above without a taskbar entry,
+// replaced by a second show, hidden by a click, ended by the window's timer 169.
+TEST(LoginCodeWindowTest, SizesByDesktopWidthHidesOnClickAndEndsWithTheTimer) {
+  for (const auto& [screen, width] :
+       {std::pair{vp::Size{800, 600}, 340}, std::pair{vp::Size{1280, 720}, 440}}) {
+    main_window_test::HarnessOptions options;
+    options.screen = screen;
+    ConnectionHarness c(options);
+    CQZinMainDlg& dlg = c.Create();
+    c.client().m_strLoginCode = "4711";
+    c.seams.ShowLoginCode(dlg);
+    const vp::Hwnd first = c.seams.login_code_osd().hwnd();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(vp::GetWindowRect(first), vp::Rect::FromXywh(0, 0, width, 58));
+    EXPECT_EQ(
+        vp::WindowSystem::Current()->GetExStyle(first) & (vp::WS_EX_TOOLWINDOW | vp::WS_EX_TOPMOST),
+        vp::WS_EX_TOOLWINDOW | vp::WS_EX_TOPMOST);
+    EXPECT_TRUE(vp::IsWindowVisible(first));
+
+    c.h.Advance(6000);
+    c.seams.ShowLoginCode(dlg);  // pressed again: a new window and a new ten seconds
+    const vp::Hwnd second = c.seams.login_code_osd().hwnd();
+    EXPECT_FALSE(vp::IsWindow(first));
+    c.h.Advance(6000);
+    EXPECT_TRUE(vp::IsWindow(second)) << "the first press's ten seconds no longer count";
+
+    c.h.backend().Click({10, 10});
+    c.h.Pump();
+    EXPECT_TRUE(vp::IsWindow(second));
+    EXPECT_FALSE(vp::IsWindowVisible(second)) << "a click hides, not destroys";
+    c.h.Advance(4000);
+    EXPECT_FALSE(vp::IsWindow(second));
+  }
+}
+
+}  // namespace
+}  // namespace connection_test

@@ -1,0 +1,432 @@
+// Receiver search, server list and automatic reconnection on the headless window system with the
+// in-process test receiver, a manual clock and scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "app/receiver_search/receiver_search.h"
+#include "app/receiver_search/reconnection.h"
+#include "tests/app/connection_fixture.h"
+
+namespace connection_test {
+namespace {
+
+using namespace std::chrono_literals;
+using velmora::test_receiver::ReceiverConfig;
+using velmora::test_receiver::TestReceiver;
+namespace ui_state = app::ui_state;
+
+// Moves the window's clock on a second at a time until the reconnect worker has ended, then runs
+// what it posted.
+bool DriveReconnection(main_window_test::MainWindowHarness& h) {
+  CQZinMainDlg& dlg = *h.window;
+  for (int i = 0; i < 1000; ++i) {
+    if (dlg.m_bReconnectDone.load() == 1 && !dlg.workers().IsRunning(app::kReconnectWorker)) {
+      h.Pump();
+      return true;
+    }
+    h.Advance(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+template <typename Predicate>
+bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 5s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// An SDK object whose searches find the scripted receivers, one list per search.
+class DiscoveryClient final : public app::MainWindowClient {
+ public:
+  int DeviceDiscover(std::vector<DeviceRecord>* found, const std::atomic<bool>*, bool, uint16_t,
+                     uint16_t, int) override {
+    found->clear();
+    if (!searches.empty()) {
+      *found = searches.front();
+      searches.pop_front();
+    }
+    return 0;
+  }
+  std::deque<std::vector<DeviceRecord>> searches;
+};
+
+DeviceRecord Found(const char* name, vp::Ipv4Net address) {
+  DeviceRecord record{};
+  std::memcpy(record.magic, "QZPP", 4);
+  record.address = address;
+  std::snprintf(record.name, sizeof record.name, "%s", name);
+  std::snprintf(record.second_text, sizeof record.second_text, "%s-2", name);
+  return record;
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  SearchTest() {
+    c.h.services.sdk.make = [this] {
+      auto client = std::make_unique<DiscoveryClient>();
+      discovery = client.get();
+      return client;
+    };
+  }
+  std::unique_ptr<TestReceiver> Receiver() {
+    auto r = std::make_unique<TestReceiver>();
+    EXPECT_EQ(r->Start(), 0);
+    return r;
+  }
+
+  ConnectionHarness c;
+  DiscoveryClient* discovery = nullptr;
+  const DeviceRecord a_ = Found("A", vp::MakeIpv4(10, 0, 0, 1));
+  const DeviceRecord b_ = Found("B", vp::MakeIpv4(10, 0, 0, 2));
+  const DeviceRecord c_ = Found("C", vp::MakeIpv4(10, 0, 0, 3));
+};
+
+TEST_F(SearchTest, ListsTheReceiversInDiscoveryOrderAndReordersByTheListsAddresses) {
+  CQZinMainDlg& dlg = c.Create();
+  discovery->searches = {{b_, a_}};
+  ASSERT_EQ(app::DoSearchServers(dlg), 2);
+  EXPECT_EQ(dlg.m_vecServerEntries,
+            (std::vector<ServerListEntry>{{"B", "B-2", "10.0.0.2"}, {"A", "A-2", "10.0.0.1"}}));
+  EXPECT_EQ(dlg.m_bSearching.load(), 0);
+
+  // The list came back in the other order and with an address no search found.
+  app::ReorderDevices(dlg,
+                      {{"A", "", "10.0.0.1"}, {"Gone", "", "10.9.9.9"}, {"B", "", "10.0.0.2"}});
+  ASSERT_EQ(dlg.m_vecDevices.size(), 2u);
+  EXPECT_EQ(dlg.m_vecDevices[0].address, a_.address);
+  EXPECT_EQ(dlg.m_vecDevices[1].address, b_.address);
+}
+
+TEST_F(SearchTest, OneReceiverOpensTheListOnRowZero) {
+  CQZinMainDlg& dlg = c.Create();
+  dlg.m_nSelectedServer = 3;
+  discovery->searches = {{a_}};
+  EXPECT_TRUE(app::ShowServerList(dlg, c.seams.environment()));
+  EXPECT_EQ(dlg.m_nSelectedServer, 0);
+  EXPECT_EQ(c.h.log.Count("RunServerList 1"), 1);
+}
+
+TEST_F(SearchTest, RefreshWhileTheListIsOpenShowsTheNewSearchAndThePickFollowsTheAddress) {
+  CQZinMainDlg& dlg = c.Create();
+  discovery->searches = {{a_, b_}, {c_, a_}};
+  c.dialogs.refresh_in_list = true;
+  c.dialogs.pick = 1;
+  EXPECT_TRUE(app::ShowServerList(dlg, c.seams.environment()));
+  EXPECT_EQ(c.dialogs.shown_entries.size(), 2u);
+  ASSERT_EQ(c.dialogs.refreshed_entries.size(), 2u);
+  EXPECT_EQ(c.dialogs.refreshed_entries[0].address, "10.0.0.3");
+  EXPECT_EQ(dlg.m_nSelectedServer, 1);
+  ASSERT_EQ(dlg.m_vecDevices.size(), 2u);
+  EXPECT_EQ(dlg.m_vecDevices[1].address, a_.address) << "row 1 of the refreshed list";
+  EXPECT_EQ(dlg.m_bSearching.load(), 0);
+}
+
+TEST_F(SearchTest, RefreshFindingNothingEmptiesTheListAndOkChoosesNoReceiver) {
+  CQZinMainDlg& dlg = c.Create();
+  discovery->searches = {{a_}, {}};
+  c.dialogs.refresh_in_list = true;
+  c.dialogs.pick = -1;
+  EXPECT_FALSE(app::ShowServerList(dlg, c.seams.environment()));
+  EXPECT_TRUE(c.dialogs.refreshed_entries.empty());
+  EXPECT_TRUE(dlg.m_vecDevices.empty());
+}
+
+TEST_F(SearchTest, CancelledListOpensTheLoginDialogInstead) {
+  CQZinMainDlg& dlg = c.Create();
+  discovery->searches = {{a_}};
+  c.dialogs.server_list_result = vp::IDCANCEL;
+  c.seams.ConnectFromServerList(dlg);
+  EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 1);
+}
+
+TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
+  c.h.services.sdk.make = [] { return std::make_unique<app::MainWindowClient>(); };
+  auto silent = Receiver();
+  c.PointAt(*silent);
+  // Searched on a port nobody answers on.
+  c.h.services.sdk.discovery_low_port = c.h.services.sdk.discovery_high_port =
+      static_cast<uint16_t>(silent->discovery_port() + 1);
+  CQZinMainDlg& dlg = c.Create();
+  EXPECT_FALSE(app::ShowServerList(dlg, c.seams.environment()));
+  EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 1);
+  EXPECT_EQ(c.h.log.Count("RunServerList 0"), 0);
+}
+
+// An exit during a search drops its result, yet the next search runs (the flag is cleared on
+// every way out); a search on the worker stops its discovery at the exit and is joined.
+TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
+  c.h.services.sdk.make = [] { return std::make_unique<app::MainWindowClient>(); };
+  auto receiver = Receiver();
+  c.PointAt(*receiver);
+  CQZinMainDlg& dlg = c.Create();
+
+  dlg.m_bExitConfirming = 1;
+  EXPECT_EQ(app::DoSearchServers(dlg), -2);
+  EXPECT_EQ(dlg.m_bSearching.load(), 0);
+  dlg.m_bExitConfirming = 0;
+  EXPECT_EQ(app::DoSearchServers(dlg), 1);
+
+  // On the worker: a long discovery that the exit cuts short.
+  c.h.services.sdk.discovery_timeout_s = 30;
+  vp::PostTask(dlg.hwnd(), [&] {
+    dlg.m_bExitConfirming = 1;
+    c.h.clock().Advance(100ms);
+  });
+  CQZCommonDlg list;
+  const auto started = std::chrono::steady_clock::now();
+  app::SearchServers(dlg, list);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_EQ(dlg.m_bSearching.load(), 0);
+  EXPECT_EQ(list.m_vecServers.size(), 1u) << "the previous search's entries";
+  EXPECT_TRUE(WaitUntil([&] { return !dlg.workers().IsRunning(app::kSearchWorker); }))
+      << "the discovery saw the stop";
+
+  dlg.m_bExitConfirming = 0;
+  c.h.services.sdk.discovery_timeout_s = 1;
+  app::SearchServers(dlg, list);
+  EXPECT_EQ(list.m_vecServers.size(), 1u);
+  EXPECT_EQ(dlg.m_bSearching.load(), 0);
+
+  // A search still running when the window goes is stopped and joined first.
+  c.h.services.sdk.discovery_timeout_s = 30;
+  vp::PostTask(dlg.hwnd(), [&] {
+    dlg.m_bExitConfirming = 1;
+    c.h.clock().Advance(100ms);
+  });
+  app::SearchServers(dlg, list);
+  c.h.window.reset();
+}
+
+// ---- Reconnection ------------------------------------------------------------------------------
+
+// An SDK object whose receiver answers as scripted; the worker calls it.
+class ReconnectClient final : public app::MainWindowClient {
+ public:
+  int ConnectToDeviceThruIP(vp::Ipv4Net, DeviceRecord*, int) override {
+    const int n = ++attempts;
+    return n > failing_attempts ? 0 : -111;
+  }
+  int Login(vp::Ipv4Net address, const std::string& user, const std::string& code) override {
+    std::lock_guard lock(mutex);
+    logins.push_back(vp::FormatIpv4(address) + " " + user + " " + code);
+    return login_result;
+  }
+  PlayPosition GetPlayPosition() override { return position; }
+  int StartPlayImage(PlayPosition p) override {
+    std::lock_guard lock(mutex);
+    plays.push_back("start " + std::to_string(p));
+    return 0;
+  }
+  int PausePlayImage() override {
+    std::lock_guard lock(mutex);
+    plays.push_back("pause");
+    return 0;
+  }
+  std::vector<std::string> Plays() {
+    std::lock_guard lock(mutex);
+    return plays;
+  }
+  std::vector<std::string> Logins() {
+    std::lock_guard lock(mutex);
+    return logins;
+  }
+
+  std::atomic<int> attempts{0};
+  int failing_attempts = 0;
+  int login_result = 0;
+  PlayPosition position = 2;
+  std::mutex mutex;
+  std::vector<std::string> plays, logins;
+};
+
+class ReconnectTest : public ::testing::Test {
+ protected:
+  ReconnectTest() {
+    c.h.services.sdk.make = [this] {
+      auto client = std::make_unique<ReconnectClient>();
+      fake = client.get();
+      return client;
+    };
+  }
+  CQZinMainDlg& Connected(uint32_t mask) {
+    CQZinMainDlg& dlg = c.Create();
+    dlg.m_pClient->m_dwReceiverIp = vp::MakeIpv4(10, 0, 0, 7);
+    dlg.m_pClient->m_strLoginCode = "1234";
+    dlg.m_dwUIState = mask;
+    dlg.m_nPanelMode = app::kPanelPresentation;
+    return dlg;
+  }
+  // Timer 173 as the connection-close handler sets it.
+  void FireReconnectTimer() {
+    vp::SetTimer(c.h.window->hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
+    c.h.Advance(app::kReconnectMs);
+  }
+  void RunReconnection() { ASSERT_TRUE(DriveReconnection(c.h)); }
+
+  ConnectionHarness c;
+  ReconnectClient* fake = nullptr;
+};
+
+TEST_F(ReconnectTest, ReceiverBackWithinTwentySecondsGetsItsSplitPlayBackPausedAgain) {
+  CQZinMainDlg& dlg =
+      Connected(ui_state::kConnected | ui_state::kImageSplit2 | ui_state::kImagePaused);
+  fake->failing_attempts = 3;
+  FireReconnectTimer();
+  ASSERT_TRUE(WaitUntil([&] { return fake->attempts.load() >= 1; }));
+  // The worker copied the code at its start: the UI thread clearing it changes nothing.
+  dlg.m_pClient->m_strLoginCode.clear();
+  // The attempts pause a second apart instead of reconnecting back to back.
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(fake->attempts.load(), 1);
+
+  RunReconnection();
+  EXPECT_EQ(fake->attempts.load(), 4);
+  EXPECT_EQ(fake->Logins(), std::vector<std::string>{"10.0.0.7 presenter 1234"});
+  EXPECT_EQ(fake->Plays(), (std::vector<std::string>{"start 2", "pause"}));
+  EXPECT_EQ(dlg.m_nPlayPosition, 2);
+  EXPECT_EQ(dlg.m_nPanelMode, app::kPanelPresentation) << "still connected";
+  EXPECT_EQ(dlg.m_bReconnectDone.load(), 1);
+}
+
+TEST_F(ReconnectTest, MediaIsNotRestartedAndItsButtonsShowStopped) {
+  CQZinMainDlg& dlg = Connected(ui_state::kConnected | ui_state::kMediaPlaying);
+  FireReconnectTimer();
+  RunReconnection();
+  EXPECT_TRUE(fake->Plays().empty());
+  EXPECT_EQ(dlg.m_dwUIState.load(), 0x80810000u);
+}
+
+TEST_F(ReconnectTest, FailureClearsTheConnectionUnlessTheReconnectButtonStartedASearch) {
+  for (const bool manual : {false, true}) {
+    SCOPED_TRACE(manual);
+    ConnectionHarness fresh;
+    ReconnectClient* client = nullptr;
+    fresh.h.services.sdk.make = [&client] {
+      auto made = std::make_unique<ReconnectClient>();
+      client = made.get();
+      return made;
+    };
+    CQZinMainDlg& dlg = fresh.Create();
+    client->failing_attempts = 1000;
+    dlg.m_pClient->m_strLoginCode = "1234";
+    dlg.m_pClient->m_dwReceiverIp = vp::MakeIpv4(10, 0, 0, 7);
+    dlg.m_dwUIState = ui_state::kConnected | ui_state::kImageFullScreen;
+    dlg.m_nPanelMode = app::kPanelPresentation;
+    dlg.m_bManualReconnect = manual ? 1 : 0;
+    vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
+    fresh.h.Advance(app::kReconnectMs);
+    ASSERT_TRUE(DriveReconnection(fresh.h));
+    // At most one attempt a second in the twenty seconds.
+    EXPECT_GE(client->attempts.load(), 2);
+    EXPECT_LE(client->attempts.load(), 21);
+    if (manual) {
+      EXPECT_EQ(dlg.m_bManualReconnect.load(), 0);
+      EXPECT_EQ(dlg.m_pClient->m_strLoginCode, "1234") << "left to the new search";
+    } else {
+      EXPECT_EQ(dlg.m_dwUIState.load(), 0x810000u);
+      EXPECT_TRUE(dlg.m_pClient->m_strLoginCode.empty());
+      EXPECT_EQ(dlg.m_pClient->m_dwReceiverIp, vp::kIpv4None);
+    }
+  }
+}
+
+TEST_F(ReconnectTest, CancelledNoticeStopsTheWorkerAndAnEarlyCancelStartsNone) {
+  CQZinMainDlg& dlg = Connected(ui_state::kConnected | ui_state::kImageFullScreen);
+  fake->failing_attempts = 1000;
+  // Cancelled while the reconnection runs.
+  c.dialogs.on_notice = [&] {
+    FireReconnectTimer();
+    EXPECT_TRUE(WaitUntil([&] { return fake->attempts.load() >= 1; }));
+    return static_cast<int>(vp::IDCANCEL);
+  };
+  c.seams.ShowReconnectDialog(dlg);
+  EXPECT_TRUE(WaitUntil([&] { return !dlg.workers().IsRunning(app::kReconnectWorker); }, 2s))
+      << "stopped without the clock moving";
+  EXPECT_TRUE(fake->Logins().empty());
+
+  // Cancelled before the timer fired: no reconnection starts afterwards.
+  const int attempts = fake->attempts.load();
+  c.dialogs.on_notice = [&] {
+    vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
+    return static_cast<int>(vp::IDCANCEL);
+  };
+  c.seams.ShowReconnectDialog(dlg);
+  c.h.Advance(2000);
+  EXPECT_FALSE(dlg.workers().IsRunning(app::kReconnectWorker));
+  EXPECT_EQ(fake->attempts.load(), attempts);
+}
+
+TEST_F(ReconnectTest, TheReconnectionClosesItsNotice) {
+  CQZinMainDlg& dlg = Connected(ui_state::kConnected);
+  // A window titled like the notice, in a modal loop of its own as the notice runs.
+  c.dialogs.on_notice = [&] {
+    vp::Window notice;
+    vp::CreateParams params;
+    params.title = app::kReconnectNoticeTitle;
+    params.rect = vp::Rect::FromXywh(0, 0, 320, 86);
+    params.style = vp::WS_POPUP;
+    EXPECT_TRUE(notice.Create(params));
+    FireReconnectTimer();
+    vp::PostTask(dlg.hwnd(), [&] {
+      for (int i = 0; i < 40 && dlg.m_bReconnectDone.load() == 0; ++i) {
+        c.h.clock().Advance(1000ms);
+        std::this_thread::sleep_for(5ms);
+      }
+    });
+    return vp::RunModalLoop(notice.hwnd());
+  };
+  c.seams.ShowReconnectDialog(dlg);
+  EXPECT_EQ(dlg.m_bReconnectDone.load(), 1);
+  EXPECT_EQ(fake->Logins().size(), 1u);
+}
+
+TEST_F(ReconnectTest, WindowDestroyedWhileReconnectingJoinsTheWorker) {
+  Connected(ui_state::kConnected | ui_state::kImageFullScreen);
+  fake->failing_attempts = 1000;
+  FireReconnectTimer();
+  ASSERT_TRUE(WaitUntil([&] { return fake->attempts.load() >= 1; }));
+  c.h.window.reset();
+}
+
+// The real SDK object and the test receiver: a dropped control connection comes back with a
+// login using the code of the first one.
+TEST(ReconnectReceiverTest, DroppedReceiverIsLoggedInAgain) {
+  ReceiverConfig config;
+  TestReceiver receiver(config);
+  ASSERT_EQ(receiver.Start(), 0);
+  ConnectionHarness c;
+  c.PointAt(receiver);
+  CQZinMainDlg& dlg = c.Create();
+  ProfileRecord profile;
+  profile.ServerIP = "127.0.0.1";
+  profile.UserName = "anna";
+  profile.LoginCode = "1234";
+  dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+  ASSERT_TRUE(c.seams.ConnectWithProfile(dlg));
+  ASSERT_TRUE(receiver.DropControlConnection());
+  ASSERT_TRUE(receiver.WaitForNoConnection(5000));
+  // The reconnection starts from the SDK's report of the closed connection.
+  ASSERT_TRUE(WaitUntil([&] { return dlg.m_pClient->GetState() == SDK_STATE_DISCONNECTED; }));
+
+  vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
+  c.h.Advance(app::kReconnectMs);
+  ASSERT_TRUE(DriveReconnection(c.h));
+  const auto logins = receiver.Logins();
+  ASSERT_EQ(logins.size(), 2u);
+  EXPECT_TRUE(logins[1].accepted);
+  EXPECT_EQ(logins[1].user, "presenter");
+  EXPECT_EQ(dlg.m_pClient->GetState(), SDK_STATE_IDLE);
+}
+
+}  // namespace
+}  // namespace connection_test

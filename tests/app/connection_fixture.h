@@ -72,6 +72,8 @@ class RecordingClient final : public app::MainWindowClient {
  public:
   explicit RecordingClient(CallLog& log)
       : app::MainWindowClient(main_window_test::TestClientEnvironment()), log_(log) {}
+  // The connections end while this object's overrides still exist.
+  ~RecordingClient() override { ShutdownConnections(); }
   int StartPlayImage(PlayPosition p) override {
     log_.Add("StartPlayImage " + std::to_string(p));
     return 0;

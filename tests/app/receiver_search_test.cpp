@@ -49,6 +49,7 @@ bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 5s) {
 class DiscoveryClient final : public app::MainWindowClient {
  public:
   DiscoveryClient() : app::MainWindowClient(main_window_test::TestClientEnvironment()) {}
+  ~DiscoveryClient() override { ShutdownConnections(); }
   int DeviceDiscover(std::vector<DeviceRecord>* found, const std::atomic<bool>*, bool, uint16_t,
                      uint16_t, int) override {
     found->clear();

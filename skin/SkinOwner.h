@@ -35,7 +35,8 @@ class SkinMainWindowOwner {
   virtual void OnVolumeBallMoved(int volume) = 0;
   virtual void OnTimerBallMoved(int position) = 0;
   virtual void SetVideoVolume(int volume) = 0;
-  virtual void SeekVideo(int position) = 0;
+  // The seek's SDK result.
+  virtual int SeekVideo(int position) = 0;
   // m_bLargeUI.
   virtual bool IsLargeUI() const = 0;
   // The current client's login code is not empty and differs from the built-in one.

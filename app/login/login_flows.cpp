@@ -109,7 +109,7 @@ void ShowConnectedPanel(CQZinMainDlg& dlg, bool set_panel_mode) {
 }
 
 void SendConnectedCommand(CQZinMainDlg& dlg, const LoginEnvironment& env) {
-  dlg.services().seams->SendUartCommand(dlg, kConnectedSerialCommand, nullptr, 0);
+  dlg.SendUartCommand(kConnectedSerialCommand, nullptr, 0);
   if (env.set_dxe_mode)
     env.set_dxe_mode(1);
 }
@@ -267,7 +267,7 @@ bool ConnectByDialog(CQZinMainDlg& dlg, const LoginEnvironment& env) {
   if (ReceiverIsFree(status)) {
     VirtualScreenStep(dlg);
     dlg.ApplyLargeLayout();
-    dlg.services().seams->StartProjection(dlg, 0);
+    dlg.StartProjection(0);
   } else {
     dlg.m_dwUIState.store(ui_state::kImageStopped);
   }
@@ -318,7 +318,7 @@ bool ConnectWithProfile(CQZinMainDlg& dlg, const LoginEnvironment& env) {
   ApplyLoginQuality(dlg);
   dlg.ApplyLargeLayout();
   if (ReceiverIsFree(status)) {
-    dlg.services().seams->StartProjection(dlg, 0);
+    dlg.StartProjection(0);
     dlg.ApplyLargeLayout();
     dlg.ApplyLargeLayout();
   } else {

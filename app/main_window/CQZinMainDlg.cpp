@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "app/serial_frames/serial_command_frame.h"
 #include "app/settings/main_settings.h"
 #include "desktop/presentation_power_scheme.h"
 #include "desktop/virtual_display.h"
@@ -80,9 +81,9 @@ CQZinMainDlg::CQZinMainDlg(MainWindowServices& services)
 CQZinMainDlg::~CQZinMainDlg() {
   // Events arriving from here on find no window to reach.
   if (m_pClient)
-    m_pClient->SetOwner(nullptr, nullptr);
+    m_pClient->SetOwner(nullptr, "");
   for (auto& client : m_clients)
-    client->SetOwner(nullptr, nullptr);
+    client->SetOwner(nullptr, "");
   Step("ClearClientOwners");
   // Every worker ends before anything it uses goes.
   ShutDownWorkers();
@@ -168,7 +169,7 @@ void CQZinMainDlg::EndDialog(int result) {
 }
 
 bool CQZinMainDlg::OnInitDialog() {
-  services_.seams->RecordVolume(*this);
+  RecordVolume();
   Step("RecordVolume");
   const std::string cwd = services_.current_directory ? services_.current_directory() : "";
   if (IsVistaToEight(services_.os_version_code()))
@@ -207,6 +208,7 @@ bool CQZinMainDlg::OnInitDialog() {
   ClientSettingsTarget settings_target(*m_pClient);
   settings_->ReadSettings(&settings_target);
   m_bLargeUI = settings_->values().m_bLargeUI ? 1 : 0;
+  m_bSendAudio.store(settings_->values().m_bSendAudio ? 1 : 0);
   Step("ReadSettings");
   m_nVolume = m_bLargeUI ? 96 : 49;
   CreateSkinElements();
@@ -267,12 +269,12 @@ bool CQZinMainDlg::OnInitDialog() {
     m_pPowerScheme->ActivatePresentationPowerScheme(kPowerSchemeName);
   Step("AutoPowerManager");
   if (settings_->values().m_bCapLayer)
-    m_pClient->SetCapLayer(true);
+    EnableLayerCapture();
   Step("CapLayer");
   if (settings_->values().m_bLayeredDialogs)
     SetLayeredOpaque();
   Step("Layered");
-  m_pClient->SetOwner(this, "CQZinMainDlg");
+  m_pClient->SetOwner(this, CQZJXSClientEx::kOwnerClass);
   Step("ClientOwner");
   if (settings_->values().m_bSendAudio) {
     SetVolume();
@@ -292,11 +294,6 @@ bool CQZinMainDlg::ShowsOwnLoginCode() const {
          m_pClient->m_strLoginCode != settings_->values().m_strBuiltInLoginCode;
 }
 
-int CQZinMainDlg::DoEvent(int event_code, CQZin* element) {
-  LogLine(LOG_DEBUG, "Start DoEvent");
-  return services_.seams->DoEvent(*this, event_code, element);
-}
-
 vp::LResult CQZinMainDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam l) {
   switch (message) {
     case vp::WM_COMMAND:
@@ -311,7 +308,16 @@ vp::LResult CQZinMainDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam 
       return 0;
     case vp::WM_CLOSE:
       // The desktop's close button: the same exit as the window's own.
-      services_.seams->OnExit(*this);
+      OnExit();
+      return 0;
+    case vp::WM_LBUTTONDOWN:
+      OnLButtonDown(static_cast<uint32_t>(w), vp::PointFromLParam(l));
+      return 0;
+    case vp::WM_MOUSEMOVE:
+      OnMouseMove(static_cast<uint32_t>(w), vp::PointFromLParam(l));
+      return 0;
+    case vp::WM_LBUTTONUP:
+      OnLButtonUp(static_cast<uint32_t>(w), vp::PointFromLParam(l));
       return 0;
     case vp::WM_PAINT:
       OnPaint();
@@ -357,7 +363,7 @@ void CQZinMainDlg::OnPrivateCommand(vp::WParam w, vp::LParam l) {
 
 void CQZinMainDlg::OnSysCommand(uint32_t id) {
   if (id == SC_CLOSE)
-    services_.seams->OnExit(*this);
+    OnExit();
 }
 
 void CQZinMainDlg::OnPaint() {
@@ -476,6 +482,24 @@ void CQZinMainDlg::SetVolume() {
   LogLine(LOG_INFO, "\tVolume complete");
 }
 
+void CQZinMainDlg::RestoreVolume() {
+  LogLine(LOG_INFO, "\\RestoreVolume");
+  if (!IsVistaToEight(services_.os_version_code()))
+    return;
+  const std::string program = m_strAppFolder + "/" + kVolumeAgent;
+  LogLine(LOG_INFO, "\tVolumeAgent file name:" + program);
+  // A program that is missing or fails changes nothing here; it is not waited for.
+  services_.spawn(program, {"Restore"});
+  LogLine(LOG_INFO, "\tVolume complete");
+}
+
+void CQZinMainDlg::RecordVolume() {
+  if (!IsVistaToEight(services_.os_version_code()))
+    return;
+  const std::string cwd = services_.current_directory ? services_.current_directory() : "";
+  services_.spawn(cwd + "/" + kVolumeAgent, {"Record"});
+}
+
 void CQZinMainDlg::MuteLocalVolumed(bool mute) {
   LogLine(LOG_INFO, "\tMuteLocalVolumed");
   if (!IsVistaToEight(services_.os_version_code()))
@@ -503,8 +527,15 @@ uint64_t CQZinMainDlg::GetFileSizeOf(const std::string& path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+void CQZinMainDlg::SendUartCommand(int command, const uint8_t* data, int length) {
+  if (!m_pClient)
+    return;
+  app::SendUartCommand(*m_pClient, &client_log_, length, length > 0 && data ? data[0] : 0,
+                       static_cast<uint8_t>(command));
+}
+
 void CQZinMainDlg::SendSerialCommand2() {
-  services_.seams->SendUartCommand(*this, 2, nullptr, 0);
+  SendUartCommand(2, nullptr, 0);
   m_pClient->m_bPowerOn = 0;
   // The projector change refreshes the power button; the rest of the mask (pause, repeat, the
   // connection) stays for the parts that read it.
@@ -566,12 +597,8 @@ void CQZinMainDlg::UpdateUIStateBits(uint32_t set_bits, uint32_t clear_bits) {
 // ---- The SDK object
 // -------------------------------------------------------------------------------
 
-void MainWindowClient::SetOwner(CQZinMainDlg* owner, const char*) {
-  owner_.store(owner);
-}
-
 std::unique_ptr<MainWindowClient> SdkClientFactory::Create() const {
-  std::unique_ptr<MainWindowClient> client = make ? make() : std::make_unique<MainWindowClient>();
+  std::unique_ptr<MainWindowClient> client = make ? make() : std::make_unique<CQZJXSClientEx>();
   if (!control_ports.empty())
     client->SetControlPorts(control_ports);
   if (!image_ports.empty())

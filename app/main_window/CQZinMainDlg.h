@@ -5,7 +5,9 @@
 //
 // Threads: everything here runs on the UI thread that created the window, except
 // PostUIState/UpdateUIStateBits, which SDK, search and reconnect threads call: they change the
-// atomic state mask and post one refresh to the UI thread, which draws.
+// atomic state mask and post one refresh to the UI thread, which draws; and the SdkEventOwner
+// calls, which the SDK object makes on its threads: they read atomics or post the event to the
+// UI thread, where OnSdkEvent reacts.
 #pragma once
 
 #include <atomic>
@@ -16,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "JXSClientSDK/JXPClient/DeviceRecord.h"
 #include "JXSClientSDK/JXPClient/Logger.h"
 #include "app/command_file/command_file_reader.h"
 #include "app/main_window/main_window_services.h"
 #include "app/main_window/owned_workers.h"
 #include "app/main_window/ui_state.h"
+#include "app/sdk_client/exit_close_gate.h"
+#include "app/sdk_client/sdk_event_owner.h"
 #include "dialogs/common_dialog/server_list_entry.h"
 #include "dialogs/layout/skin_layout_record.h"
 #include "platform/gfx/surface.h"
@@ -54,7 +59,8 @@ platform::OpenFileRequest MediaFileRequest(const std::string& receiver_patterns)
 class CQZinMainDlg : public platform::Window,
                      public SkinOwner,
                      public SkinMainWindowOwner,
-                     public CQZContainer {
+                     public CQZContainer,
+                     public SdkEventOwner {
  public:
   static constexpr int kCompactWidth = 320;
   static constexpr int kCompactHeight = 86;
@@ -87,11 +93,57 @@ class CQZinMainDlg : public platform::Window,
   static bool FileExists(const std::string& path);
   static uint64_t GetFileSizeOf(const std::string& path);
   void SendSerialCommand2();
+  // A projector command through the receiver's serial line: `length` data bytes (0 or 1) of
+  // which `data` holds the first. Nothing is sent without an SDK object.
+  void SendUartCommand(int command, const uint8_t* data, int length);
   platform::Surface* GetMemoryDC() { return back_buffer_ ? &*back_buffer_ : nullptr; }
-  // The exit steps this window takes itself, until the button dispatcher's exit command exists:
-  // log out, close the common dialogs as cancelled, put the screen-saver, power and display
-  // settings back, end the modal loop.
+
+  // ---- Buttons and projection controls ----
+  // A busy window ignores the clicks that need the SDK: an action runs, the SDK waits for an
+  // answer or a search runs.
+  bool IsUiBusy();
+  bool StartProjection(int position);
+  bool TogglePause();
+  bool StopProjection();
+  bool RefreshProjection();
+  bool ToggleMediaPause();
+  bool StopMediaPlay();
+  bool PlayMediaFile(const std::string& path);
+  void ToggleMute();
+  // The common dialog's error mode, modal; no answer is read.
+  void ShowErrorMessage(const std::string& title, const std::string& text);
+  // The window's own message for an SDK error code (nothing for codes without one).
+  void ShowSdkError(int code);
+  // The exit command: the question while something plays, then the shut-down steps in order.
+  void OnExit();
+  // The exit's steps once it is decided: log out, close the common dialogs as cancelled, put the
+  // screen-saver and power settings back, end the modal loop.
   void RunExitSteps();
+  // The outside volume program with "Restore" (program folder) or "Record" (current directory),
+  // on version codes 16 to 18 only; not waited for.
+  void RestoreVolume();
+  void RecordVolume();
+
+  // ---- Sliders, mouse and keys ----
+  void OnSliderClick(int x, int y);
+  // 1: the volume slider, 2: the time slider.
+  void RedrawSlider(int kind);
+  void OnLButtonDown(uint32_t flags, platform::Point point);
+  void OnMouseMove(uint32_t flags, platform::Point point);
+  void OnLButtonUp(uint32_t flags, platform::Point point);
+  bool PreTranslateMessage(platform::Message& message) override;
+
+  // ---- Capture-layer switch ----
+  void EnableLayerCapture();
+  void DisableLayerCapture();
+
+  // ---- The receiver's events (UI thread) ----
+  void OnSdkEvent(const SdkEventMessage& event);
+  // SdkEventOwner (SDK threads).
+  void PostSdkEvent(const SdkEventMessage& event) override;
+  bool IsSendAudioOn() const override { return m_bSendAudio.load() != 0; }
+  bool IsCommandFileSeen() const override { return m_bCommandFileSeen.load() != 0; }
+  bool IsPowerOnPending() const override { return m_bPowerOnPending.load() != 0; }
   // The disconnect of the menu's search command and the reconnect button: stops play and media,
   // logs out, forgets the code and the address, shows the disconnected look.
   void DisconnectReceiverSteps();
@@ -116,7 +168,8 @@ class CQZinMainDlg : public platform::Window,
   void SwapConnectionImage();
   void SetLayeredOpaque();
   void ClearLayered();
-  int GetTimeBallPos() const { return static_cast<int>(m_fTimeBallPos); }
+  // The time ball's position, kept on its bar.
+  float GetTimeBallPos() const;
 
   // Any thread: the new mask (or bits set and cleared) and one refresh posted to the UI thread.
   void PostUIState(uint32_t mask);
@@ -165,13 +218,13 @@ class CQZinMainDlg : public platform::Window,
 
   // SkinMainWindowOwner
   int DoEvent(int event_code, CQZin* element) override;
-  void OnVolumeBallMoved(int volume) override { m_nVolume = volume; }
-  void OnTimerBallMoved(int position) override { m_fTimeBallPos = position; }
-  void SetVideoVolume(int) override {}
-  void SeekVideo(int) override {}
+  void OnVolumeBallMoved(int volume) override;
+  void OnTimerBallMoved(int position) override;
+  void SetVideoVolume(int volume) override;
+  int SeekVideo(int position) override;
   bool IsLargeUI() const override { return m_bLargeUI != 0; }
   bool ShowsOwnLoginCode() const override;
-  uint8_t ClientPowerOn() const override { return m_pClient ? m_pClient->m_bPowerOn : 0; }
+  uint8_t ClientPowerOn() const override { return m_pClient ? m_pClient->m_bPowerOn.load() : 0; }
   void SetProjectorPower(uint8_t value) override { m_byProjectorPower = value; }
 
   // ---- State (names as the rest of the program knows them) ----
@@ -206,10 +259,19 @@ class CQZinMainDlg : public platform::Window,
   uint8_t m_bSending = 0;
   std::atomic<uint8_t> m_bSignalIdle{1};
   uint8_t m_bStartGoToPause = 0;
-  int m_nPlayPosition = 0x80;
+  // Position of the running image play as last started: 0 full screen, 1 to 4 split.
+  int m_nPlayPosition = 0;
+  uint8_t m_bStartingProjection = 0;
+  std::string m_strMediaFile;
+  uint8_t m_bScreenVideoOn = 0;
+  uint8_t m_bRepeat = 0;
+  std::atomic<uint8_t> m_bPowerOnPending{0};
+  std::atomic<uint8_t> m_bSendAudio{0};
+  // The presenter confirmed the exit while a play was on.
+  std::atomic<uint8_t> m_bExitConfirmed{0};
+  uint8_t m_bSkipExitConfirm = 0;
   uint8_t m_bUseProfile = 0;
   std::unique_ptr<ProfileRecord> m_pCurrentProfile;
-  uint8_t m_bReady = 0;
   uint8_t m_byProjectorPower = 0;
   int m_nVacMissing = 0;
   uint8_t m_bConnectionLost = 0;
@@ -232,7 +294,7 @@ class CQZinMainDlg : public platform::Window,
   int m_nSelectedServer = 0;
   // A search runs; taken with an exchange, cleared on every way out of the search.
   std::atomic<uint8_t> m_bSearching{0};
-  // The exit is under way: searches and waits stop.
+  // The exit is under way: searches and waits stop; 0 again only when the presenter cancels it.
   std::atomic<uint8_t> m_bExitConfirming{0};
   // 0 while the reconnect worker runs, 1 once it has finished.
   std::atomic<uint8_t> m_bReconnectDone{1};
@@ -263,6 +325,25 @@ class CQZinMainDlg : public platform::Window,
   void DeleteElements();
   int SdkState() const;
   void ShutDownWorkers();
+  // Runs a click that needs the SDK: nothing when the window is busy, else the action marked
+  // as running, then the refresh, then a lost connection heard meanwhile.
+  void RunAction(const std::function<void()>& action);
+  void DispatchClick(CQZin* element);
+  void OnPowerButton(CQZin* element);
+  void OnVideoPlay();
+  void OnOpenFile();
+  // SDK errors of the facade's last call.
+  void ShowClientError();
+  uint32_t MaskWithMediaBits(uint32_t mask);
+  void SwitchLayerCapture(bool on);
+  void OnStartPlayImageEvent();
+  void OnStopVideoEvent();
+  // A lost connection: handled now, kept for the end of the exit, or kept for the end of the
+  // SDK wait the UI thread is in.
+  void OnConnectCloseEvent();
+  void RunConnectCloseSequence();
+  void RunCloseHeldDuringWait();
+  bool InSdkWait();
 
   MainWindowServices& services_;
   std::unique_ptr<MainSettings> settings_;
@@ -276,6 +357,9 @@ class CQZinMainDlg : public platform::Window,
   std::atomic<bool> refresh_posted_{false};
   OneReadAtATime command_file_reads_;
   bool set_up_ = false;
+  platform::Point drag_point_{};
+  ExitCloseGate exit_gate_;
+  bool close_after_wait_ = false;
 };
 
 // The one main window, for the parts of the program that reach it without a pointer of their own;

@@ -20,7 +20,7 @@ class WindowCommandFileHost final : public CommandFileHost {
   int ClientCount() const override { return static_cast<int>(dlg_.m_clients.size()); }
   JXSClient& Client(int index) override { return *dlg_.m_clients[index]; }
   bool NoCodeNeeded(int index) const override { return dlg_.m_clients[index]->m_bNoCodeNeeded; }
-  void Exit() override { dlg_.services().seams->OnExit(dlg_); }
+  void Exit() override { dlg_.OnExit(); }
 
  private:
   CQZinMainDlg& dlg_;
@@ -31,7 +31,7 @@ class WindowCommandFileHost final : public CommandFileHost {
 void CQZinMainDlg::ReadCommandFile() {
   command_file_reads_.Run([this] {
     m_bCommandFileSeen.store(1);
-    const std::string user = CommandFileUserName();
+    const std::string user = services_.login_user_name ? services_.login_user_name() : "";
     CommandFileStream stream;
     if (!stream.Open(CommandFilePath(services_.settings.local_app_data), CommandFileStream::kRead))
       return;

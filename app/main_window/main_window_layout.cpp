@@ -10,6 +10,7 @@
 #include "i18n/translation.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/region.h"
+#include "platform/ui/dialog_support.h"
 #include "platform/ui/user.h"
 #include "skin/CQZButton.h"
 #include "skin/CQZImage.h"
@@ -142,6 +143,10 @@ void CQZinMainDlg::CreateSkinElements() {
     if (std::unique_ptr<CQZin> element = InitElement(r))
       m_vecChildren.push_back(element.release());
   }
+  // The full-screen button lies over the four split buttons around it: it takes the clicks in
+  // its own area, as it is drawn last.
+  if (CQZin* full = FindById(kPlayFullButton); full && full->hwnd())
+    vp::BringWindowToTop(full->hwnd());
   if (back_buffer_ && background_.Image()) {
     vp::Canvas canvas(*back_buffer_);
     canvas.Blit(*background_.Image(), background_.Image()->bounds(), {0, 0});
@@ -532,8 +537,8 @@ void CQZinMainDlg::RedrawItems() {
     }
     if (e->m_strName == "TIMERBAR_FULL_IMAGE") {
       if (e->m_bVisible == 1 && m_nMediaDuration != 0)
-        CQZImageDrawing::DrawStretched(canvas, e->Image(), r.m_nX, r.m_nY, GetTimeBallPos() + 3,
-                                       10);
+        CQZImageDrawing::DrawStretched(canvas, e->Image(), r.m_nX, r.m_nY,
+                                       static_cast<int>(GetTimeBallPos()) + 3, 10);
       continue;
     }
     if (e->m_strName == "VIDEOITEM_VOLUME_BALL") {
@@ -549,8 +554,8 @@ void CQZinMainDlg::RedrawItems() {
       }
       if (ball && SdkState() == SDK_STATE_MEDIA)
         ball->m_bInert = 0;
-      SetElementRect(*e, r.m_nX + GetTimeBallPos(), e->m_rect.top, e->m_rect.Width(),
-                     e->m_rect.Height());
+      SetElementRect(*e, r.m_nX + static_cast<int>(GetTimeBallPos()), e->m_rect.top,
+                     e->m_rect.Width(), e->m_rect.Height());
     }
     e->Draw();
   }

@@ -4,17 +4,9 @@
 
 namespace velmora::app {
 
-namespace {
-constexpr int kErrorMessageMode = 10;
-}
-
 std::unique_ptr<ProfilePickerSeam> PendingCommonDialog::PrepareProfilePicker(
     const ProfilePickerSetup&) {
   return nullptr;
-}
-
-void MainWindowSeams::OnExit(CQZinMainDlg& dlg) {
-  dlg.RunExitSteps();
 }
 
 void MainWindowSeams::ReadCommandFile(CQZinMainDlg& dlg) {
@@ -28,17 +20,21 @@ void MainWindowSeams::OnMenuCommand(CQZinMainDlg& dlg, int id) {
     dlg.OnLayoutSizeCommand(id);
 }
 
-int MainWindowSeams::DoEvent(CQZinMainDlg&, int, CQZin*) {
-  return 0;
-}
-
 void MainWindowSeams::ShowErrorMessage(CQZinMainDlg& dlg, const std::string& title,
                                        const std::string& text) {
-  dlg.services().dialogs->ShowMessage(kErrorMessageMode, 0, title, text, dlg.DialogLook());
+  dlg.ShowErrorMessage(title, text);
 }
 
 void MainWindowSeams::DisconnectReceiver(CQZinMainDlg& dlg) {
   dlg.DisconnectReceiverSteps();
+}
+
+void MainWindowSeams::ReapplyCaptureLayer(CQZinMainDlg& dlg) {
+  if (dlg.settings().values().m_bCapLayerA) {
+    dlg.EnableLayerCapture();
+  } else {
+    dlg.DisableLayerCapture();
+  }
 }
 
 }  // namespace velmora::app

@@ -85,18 +85,8 @@ class MainWindowSeams {
  public:
   virtual ~MainWindowSeams() = default;
 
-  // Buttons and the event bridge.
-  // The exit command; the default runs the window's own exit steps (CQZinMainDlg::RunExitSteps).
-  virtual void OnExit(CQZinMainDlg& dlg);
-  virtual int DoEvent(CQZinMainDlg& dlg, int event_code, CQZin* element);
-  virtual void RecordVolume(CQZinMainDlg&) {}
-  virtual void StartProjection(CQZinMainDlg&, int /*position*/) {}
-  virtual void TogglePause(CQZinMainDlg&) {}
-  // Sends a serial command frame through the SDK; 0 or a negative SDK code.
-  virtual int SendUartCommand(CQZinMainDlg&, int /*command*/, const uint8_t* /*data*/,
-                              int /*length*/) {
-    return -1;
-  }
+  // The exit's first step: ends a running Wi-Fi connection worker (bounded wait, joined).
+  virtual void StopWifiConnection(CQZinMainDlg&) {}
 
   // The modal message of the common dialog's error mode; the default shows it through the
   // window's CommonDialogSeam.
@@ -109,8 +99,9 @@ class MainWindowSeams {
   // those steps on the window.
   virtual void DisconnectReceiver(CQZinMainDlg& dlg);
   // Applies the Advanced Screen Capture setting again for a new receiver (the layer switch, and
-  // a running picture restarted at its position).
-  virtual void ReapplyCaptureLayer(CQZinMainDlg&) {}
+  // a running picture restarted at its position); the default switches by the receiver's
+  // setting (CQZinMainDlg::EnableLayerCapture / DisableLayerCapture).
+  virtual void ReapplyCaptureLayer(CQZinMainDlg& dlg);
 
   // Command file, login, search and reconnection.
   // The default reads the command file (CQZinMainDlg::ReadCommandFile).

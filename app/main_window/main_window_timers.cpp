@@ -72,16 +72,17 @@ void CQZinMainDlg::OnTimer(uintptr_t id) {
     case IDT_SOURCEKEYS: {
       LogLine(LOG_DEBUG, "OnTimer IDT_SOURCEKEYS");
       const uint8_t data = 0;
-      services_.seams->SendUartCommand(*this, 9, &data, 1);
+      SendUartCommand(9, &data, 1);
       vp::KillTimer(hwnd(), IDT_SOURCEKEYS);
       break;
     }
     case IDT_WAITSOURCEKEYS:
       LogLine(LOG_DEBUG, "OnTimer IDT_WAITSOURCEKEYS");
-      if (!(m_pClient && m_pClient->m_bSourceSet == 1)) {
-        if (m_bReady == 1) {
+      if (m_pClient && m_pClient->m_bSourceSet != 1) {
+        const uint8_t ready = m_pClient->m_bReady;
+        if (ready == 1) {
           vp::SetTimer(hwnd(), IDT_SOURCEKEYS, kSourceKeysReadyMs);
-        } else if (m_bReady == 0) {
+        } else if (ready == 0) {
           vp::SetTimer(hwnd(), IDT_SOURCEKEYS, kSourceKeysWarmUpMs);
         }
       }
@@ -89,8 +90,19 @@ void CQZinMainDlg::OnTimer(uintptr_t id) {
       break;
     case IDT_STARTGOTOPAUSE:
       LogLine(LOG_DEBUG, "OnTimer IDT_STARTGOTOPAUSE");
-      services_.seams->TogglePause(*this);
+      TogglePause();
       vp::KillTimer(hwnd(), IDT_STARTGOTOPAUSE);
+      break;
+    case IDT_POWERON_FOLLOWUP: {
+      LogLine(LOG_DEBUG, "OnTimer IDT_POWERON_FOLLOWUP");
+      vp::KillTimer(hwnd(), IDT_POWERON_FOLLOWUP);
+      const uint8_t data = 0;
+      SendUartCommand(9, &data, 1);
+      m_bPowerOnPending.store(0);
+      break;
+    }
+    case IDT_CLOSE_AFTER_WAIT:
+      RunCloseHeldDuringWait();
       break;
     default:
       break;
@@ -179,7 +191,7 @@ void CQZinMainDlg::RunApSearchFlow() {
     if (status[0] == 0 && status[1] == 0) {
       services_.seams->VirtualScreenStep(*this);
       ApplyLargeLayout();
-      services_.seams->StartProjection(*this, 0);
+      StartProjection(0);
     }
     RefreshUI();
   } else {

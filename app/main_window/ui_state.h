@@ -50,6 +50,10 @@ inline constexpr uintptr_t IDT_RECONNECT = 173;
 inline constexpr uintptr_t IDT_SOURCEKEYS = 178;
 inline constexpr uintptr_t IDT_WAITSOURCEKEYS = 179;
 inline constexpr uintptr_t IDT_STARTGOTOPAUSE = 181;
+// The projector's follow-up command, 5000 ms after it reported ready to a power-on.
+inline constexpr uintptr_t IDT_POWERON_FOLLOWUP = 182;
+// A lost connection heard while the UI thread waited inside the SDK, looked at again.
+inline constexpr uintptr_t IDT_CLOSE_AFTER_WAIT = 183;
 
 inline constexpr uint32_t kAvoidScreenSavingMs = 50000;
 inline constexpr uint32_t kApSearchMs = 10;
@@ -63,6 +67,8 @@ inline constexpr uint32_t kSourceKeysReadyMs = 1000;
 inline constexpr uint32_t kSourceKeysWarmUpMs = 89000;
 inline constexpr uint32_t kWaitSourceKeysMs = 1000;
 inline constexpr uint32_t kStartGoToPauseMs = 400;
+inline constexpr uint32_t kPowerOnFollowUpMs = 5000;
+inline constexpr uint32_t kCloseAfterWaitMs = 30;
 
 // Private WM_COMMAND ids.
 inline constexpr uint32_t IDC_READ_COMMANDFILE = 10221;

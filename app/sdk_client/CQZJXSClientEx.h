@@ -59,6 +59,10 @@ class CQZJXSClientEx : public QzRdpProvider, public CommonDlgDevice {
   // The window that gets the events and its class name; null drops every event. Any thread;
   // returns once no callback uses the previous owner any more.
   void SetOwner(SdkEventOwner* owner, const std::string& owner_class);
+  SdkEventOwner* Owner() const {
+    std::lock_guard lock(owner_lock_);
+    return m_pOwner;
+  }
 
   // ---- PC sound ----
   // Loads SoundBeam (once); false when it is already loaded or missing.

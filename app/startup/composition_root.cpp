@@ -55,10 +55,12 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   // No firewall of the Windows kind exists here; the program needs no exception to send.
   services.open_firewall = [](const std::string&, const std::string&) { return 0; };
   services.set_accel = [](int level) { SetAccel(level); };
+  services.set_direct_draw = [](bool on) { SetDirectDraw(on); };
   services.restore_display_settings = [] { RestoreAllDispSetting(); };
   services.os_version_code = [] { return GetOSVersionCode(); };
   services.font_installed = [](const std::string& face) { return IsFontInstalled(face); };
   services.current_directory = [] { return platform::CurrentDirectory(); };
+  services.login_user_name = [] { return LoginUserName(); };
   services.sdk.clock = &clock;
   services.dialogs = &dialogs;
   services.seams = &seams;

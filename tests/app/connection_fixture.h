@@ -66,6 +66,28 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
   CallLog& log_;
 };
 
+// The SDK object of the receiver, with the picture start and the projector commands recorded
+// instead of sent (the flows here are about what leads to them).
+class RecordingClient final : public app::MainWindowClient {
+ public:
+  explicit RecordingClient(CallLog& log)
+      : app::MainWindowClient(main_window_test::TestClientEnvironment()), log_(log) {}
+  // The connections end while this object's overrides still exist.
+  ~RecordingClient() override { ShutdownConnections(); }
+  int StartPlayImage(PlayPosition p) override {
+    log_.Add("StartPlayImage " + std::to_string(p));
+    return 0;
+  }
+  // A serial command frame, as "SendUartCommand <command> <data bytes>".
+  int GetValue(const uint8_t name[32], uint8_t[32], int) override {
+    log_.Add("SendUartCommand " + std::to_string(name[4]) + " " + std::to_string(name[6] - 6));
+    return 0;
+  }
+
+ private:
+  CallLog& log_;
+};
+
 // The real seams, with the parts built elsewhere recorded.
 class TestSeams final : public app::ConnectionSeams {
  public:
@@ -74,13 +96,6 @@ class TestSeams final : public app::ConnectionSeams {
             dialogs, [&log](int mode) { log.Add("SetDXEMode " + std::to_string(mode)); },
             [] { return std::string("presenter"); }),
         log_(log) {}
-  void StartProjection(CQZinMainDlg&, int p) override {
-    log_.Add("StartProjection " + std::to_string(p));
-  }
-  int SendUartCommand(CQZinMainDlg&, int command, const uint8_t*, int length) override {
-    log_.Add("SendUartCommand " + std::to_string(command) + " " + std::to_string(length));
-    return 0;
-  }
   void ShowErrorMessage(CQZinMainDlg&, const std::string& title, const std::string& text) override {
     log_.Add("ShowErrorMessage " + title + ": " + text);
   }
@@ -104,7 +119,7 @@ inline vp::FixedNetworkInterfaces& LoopbackOnly() {
 struct ConnectionHarness {
   explicit ConnectionHarness(main_window_test::HarnessOptions options = {}) : h(options) {
     h.services.seams = &seams;
-    h.services.sdk.make = [] { return std::make_unique<app::MainWindowClient>(); };
+    h.services.sdk.make = [this] { return std::make_unique<RecordingClient>(h.log); };
     h.services.sdk.interfaces = &LoopbackOnly();
     h.services.sdk.discovery_timeout_s = 1;
   }

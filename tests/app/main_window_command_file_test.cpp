@@ -27,7 +27,10 @@ using Kind = velmora::desktop::MediaStreamKind;
 class NamedClient final : public velmora::app::MainWindowClient {
  public:
   NamedClient(CallLog& log, std::string name, std::function<void()>& during_login)
-      : log_(log), name_(std::move(name)), during_login_(during_login) {}
+      : velmora::app::MainWindowClient(TestClientEnvironment()),
+        log_(log),
+        name_(std::move(name)),
+        during_login_(during_login) {}
   SdkState GetState() override { return state; }
   int ConnectToDeviceThruIP(velmora::platform::Ipv4Net address, DeviceRecord* record,
                             int timeout_s) override {
@@ -74,6 +77,7 @@ class CommandFileWindowTest : public ::testing::Test {
  protected:
   CommandFileWindowTest() {
     h.seams.read_command_file = true;
+    h.services.login_user_name = [] { return "presenter"; };
     h.services.sdk.make = [this] {
       const std::string name = made_ == 0 ? "own" : "c" + std::to_string(made_);
       ++made_;
@@ -117,10 +121,9 @@ class CommandFileWindowTest : public ::testing::Test {
 TEST_F(CommandFileWindowTest, SecondStartProjectsThroughAnObjectOfItsOwnAndReusesIt) {
   CQZinMainDlg& w = h.Create();
   h.log.Clear();
-  const std::string user = velmora::app::CommandFileUserName();
   SecondStart("-P 10.0.0.5 -o 2 -c 1234");
   EXPECT_EQ(Calls(), (std::vector<std::string>{"own: ConnectToDeviceThruIP 10.0.0.5 10",
-                                               "c1: Login 10.0.0.5 " + user + " 1234",
+                                               "c1: Login 10.0.0.5 presenter 1234",
                                                "c1: StartPlayImage 2"}));
   EXPECT_EQ(w.m_bCommandFileSeen.load(), 1);
   ASSERT_EQ(w.m_clients.size(), 1u);
@@ -303,7 +306,9 @@ TEST(LayoutSizeRestart, TableOfCommands) {
     h.seams.run_menu_commands = true;
     std::vector<std::pair<std::string, std::vector<std::string>>> spawned;
     h.services.spawn = [&](const std::string& path, const std::vector<std::string>& args) {
-      spawned.emplace_back(path, args);
+      // The exit's volume program is not what is looked at here.
+      if (std::filesystem::path(path).filename() != "VolumeAgent")
+        spawned.emplace_back(path, args);
       return 0;
     };
     CQZinMainDlg& w = h.Create();

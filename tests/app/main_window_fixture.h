@@ -2,6 +2,7 @@
 // seams and fake system services; the settings file is written by each test.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_window/CQZinMainDlg.h"
@@ -51,10 +53,22 @@ class CallLog {
   std::vector<std::string> calls_;
 };
 
+// The desktop an SDK object of the tests gets: no input injection, no PC-sound plug-in.
+inline velmora::app::SdkClientEnvironment TestClientEnvironment() {
+  velmora::app::SdkClientEnvironment environment;
+  environment.sound_beam_library = "/nonexistent/SoundBeam.so";
+  environment.os_version_code = [] { return 17; };
+  return environment;
+}
+
+// An SDK object whose facade calls are recorded and answered from the fields below.
 class FakeClient : public velmora::app::MainWindowClient {
  public:
-  explicit FakeClient(CallLog& log) : log_(log) {}
+  explicit FakeClient(CallLog& log)
+      : velmora::app::MainWindowClient(TestClientEnvironment()), log_(log) {}
   SdkState GetState() override { return state; }
+  bool IsBusy() override { return busy; }
+  int GetErrorCode() override { return error_code; }
   int GetDeviceResolution(int* w, int* h) override {
     *w = width;
     *h = height;
@@ -63,9 +77,39 @@ class FakeClient : public velmora::app::MainWindowClient {
   int StopPlayImage() override { return log_.Add("StopPlayImage"), 0; }
   int StartPlayImage(PlayPosition p) override {
     log_.Add("StartPlayImage " + std::to_string(p));
+    if (during_start)
+      during_start();
     return start_result;
   }
-  int PausePlayImage() override { return log_.Add("PausePlayImage"), 0; }
+  PlayPosition GetPlayPosition() override { return play_position; }
+  int PausePlayImage() override { return log_.Add("PausePlayImage"), pause_result; }
+  int RefreshScreenImage() override { return log_.Add("RefreshScreenImage"), 0; }
+  int SetCapLayer(bool on) override { return log_.Add("SetCapLayer " + std::to_string(on)), 0; }
+  bool GetVideoFileRepeat() override { return repeat; }
+  int PlayVideoFileW(const std::string& path, bool, bool) override {
+    log_.Add("PlayVideoFileW " + std::filesystem::path(path).filename().string());
+    return media_result;
+  }
+  int PlayAudioFileW(const std::string& path, bool) override {
+    log_.Add("PlayAudioFileW " + std::filesystem::path(path).filename().string());
+    return media_result;
+  }
+  int StopVideoFile() override { return log_.Add("StopVideoFile"), media_result; }
+  int PauseResumeVideoFile() override { return log_.Add("PauseResumeVideoFile"), media_result; }
+  int SeekVideoFile(int seconds) override {
+    return log_.Add("SeekVideoFile " + std::to_string(seconds)), media_result;
+  }
+  int SetVolLevel(int level) override {
+    return log_.Add("SetVolLevel " + std::to_string(level)), 0;
+  }
+  int MuteUnmuteVolume() override { return log_.Add("MuteUnmuteVolume"), 0; }
+  // A serial command frame, as "SendUartCommand <command> <data bytes> [<first data byte>]".
+  int GetValue(const uint8_t name[32], uint8_t[32], int) override {
+    const int length = name[6] - 6;
+    log_.Add("SendUartCommand " + std::to_string(name[4]) + " " + std::to_string(length) +
+             (length > 0 ? " " + std::to_string(name[7]) : ""));
+    return 0;
+  }
   int SetClientDisplay(int w, int h, bool a, bool b, bool c) override {
     log_.Add("SetClientDisplay " + std::to_string(w) + "x" + std::to_string(h) + " " +
              std::to_string(a) + std::to_string(b) + std::to_string(c));
@@ -81,7 +125,15 @@ class FakeClient : public velmora::app::MainWindowClient {
   SdkState state = SDK_STATE_DISCONNECTED;
   int width = 1280, height = 720;
   int start_result = 0;
+  int pause_result = 0;
+  int media_result = 0;
+  int error_code = 0;
   int mute_state = 1;
+  bool repeat = false;
+  bool busy = false;
+  PlayPosition play_position = PLAY_POSITION_FULL;
+  // Runs inside StartPlayImage, as messages pumped during the SDK's wait would.
+  std::function<void()> during_start;
 
  private:
   CallLog& log_;
@@ -114,6 +166,9 @@ class FakeDialogs final : public velmora::app::CommonDialogSeam {
     log_.Add("ShowMessage " + std::to_string(mode) + " " + std::to_string(icon) + " " + title);
     last_text = text;
     last_look = look;
+    // Runs while the dialog is open, as messages pumped by its modal loop would.
+    if (while_open)
+      while_open(mode);
     return answer;
   }
   std::unique_ptr<velmora::app::ProfilePickerSeam> PrepareProfilePicker(
@@ -129,6 +184,7 @@ class FakeDialogs final : public velmora::app::CommonDialogSeam {
   }
 
   int answer = 0;
+  std::function<void(int mode)> while_open;
   int profile_groups = 0;
   int picker_answer = vp::IDCANCEL;
   std::string last_text;
@@ -139,18 +195,29 @@ class FakeDialogs final : public velmora::app::CommonDialogSeam {
   CallLog& log_;
 };
 
+// A system menu that records its popup.
+class RecordingSystemMenu final : public velmora::app::SystemMenuSeam {
+ public:
+  explicit RecordingSystemMenu(CallLog& log) : log_(log) {}
+  void BuildSystemMenu(CQZinMainDlg&) override { log_.Add("ShowSystemMenu"); }
+  void OnMenuCommand(CQZinMainDlg&, int id) override {
+    log_.Add("SystemMenu command " + std::to_string(id));
+  }
+
+ private:
+  CallLog& log_;
+};
+
 class RecordingSeams final : public velmora::app::MainWindowSeams {
  public:
   explicit RecordingSeams(CallLog& log) : log_(log) {}
-  void RecordVolume(CQZinMainDlg&) override { log_.Add("RecordVolume"); }
-  void StartProjection(CQZinMainDlg&, int p) override {
-    log_.Add("StartProjection " + std::to_string(p));
-  }
-  void TogglePause(CQZinMainDlg&) override { log_.Add("TogglePause"); }
-  int SendUartCommand(CQZinMainDlg&, int command, const uint8_t* data, int length) override {
-    log_.Add("SendUartCommand " + std::to_string(command) + " " + std::to_string(length) +
-             (length > 0 ? " " + std::to_string(data[0]) : ""));
-    return 0;
+  void ShowLoginCode(CQZinMainDlg&) override { log_.Add("ShowLoginCode"); }
+  void StopWifiConnection(CQZinMainDlg&) override { log_.Add("StopWifiConnection"); }
+  void StartReconnect(CQZinMainDlg&) override { log_.Add("StartReconnect"); }
+  void ShowReconnectDialog(CQZinMainDlg& dlg) override {
+    log_.Add("ShowReconnectDialog");
+    if (on_reconnect_dialog)
+      on_reconnect_dialog(dlg);
   }
   void ReadCommandFile(CQZinMainDlg& dlg) override {
     log_.Add("ReadCommandFile");
@@ -194,6 +261,7 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
       MainWindowSeams::OnMenuCommand(dlg, id);
   }
 
+  std::function<void(CQZinMainDlg&)> on_reconnect_dialog;
   std::vector<bool> connect_with_profile_results;
   bool login_with_dialog = false;
   // The window's own command-file reading and menu commands run behind the record.
@@ -231,8 +299,11 @@ struct HarnessOptions {
   // A display backend in place of the headless one (the X11 tests).
   std::function<std::unique_ptr<vp::Backend>()> backend;
   bool real_clock = false;
-  std::string settings = "[JXS]\r\nAutoWifi=false\r\nAutoPowerManager=false\r\n";
+  // CapLayer is off so the set-up takes no pause of its own (tests switch it on to see it).
+  std::string settings = "[JXS]\r\nAutoWifi=false\r\nAutoPowerManager=false\r\nCapLayer=false\r\n";
   int os_version_code = 17;
+  // The window's SDK objects, in place of the recording fakes.
+  std::function<std::unique_ptr<velmora::app::MainWindowClient>()> make_client;
 };
 
 class MainWindowHarness {
@@ -266,6 +337,7 @@ class MainWindowHarness {
       return 0;
     };
     services.set_accel = [this](int level) { log.Add("SetAccel " + std::to_string(level)); };
+    services.set_direct_draw = [this](bool on) { log.Add("SetDirectDraw " + std::to_string(on)); };
     services.restore_display_settings = [this] { log.Add("RestoreAllDispSetting"); };
     services.os_version_code = [this] { return options_.os_version_code; };
     services.font_installed = [](const std::string&) { return true; };
@@ -275,13 +347,22 @@ class MainWindowHarness {
       client = c.get();
       return c;
     };
+    if (options.make_client)
+      services.sdk.make = options.make_client;
     services.dialogs = &dialogs;
     services.seams = &seams;
     services.on_step = [this](const char* step) { steps.push_back(step); };
+    // The UI thread's own short pauses (the capture-layer switch, a display change) pass in
+    // virtual time: whenever the UI thread sleeps on the manual clock, it is moved on.
+    if (!options.real_clock)
+      waker_ = std::thread([this] { WakeSleepers(); });
   }
   ~MainWindowHarness() {
     window.reset();
     system_.reset();
+    stop_waker_.store(true);
+    if (waker_.joinable())
+      waker_.join();
   }
 
   CQZinMainDlg& Create() {
@@ -302,6 +383,8 @@ class MainWindowHarness {
   CallLog log;
   FakeDialogs dialogs{log};
   RecordingSeams seams{log};
+  // Not installed unless a test puts it into services.system_menu.
+  RecordingSystemMenu system_menu{log};
   vp::FakePresentationKeepAwake keep_awake;
   vp::FixedDisplayModeList display_modes{{{1920, 1080}, {1280, 720}, {1024, 768}}};
   vp::ScriptedDialogService message_boxes;
@@ -317,6 +400,20 @@ class MainWindowHarness {
   vp::ManualClock clock_;
   vp::HeadlessBackend* backend_ = nullptr;
   std::unique_ptr<vp::WindowSystem> system_;
+  std::atomic<bool> stop_waker_{false};
+  std::thread waker_;
+
+  void WakeSleepers() {
+    while (!stop_waker_.load()) {
+      if (clock_.Sleepers() > 0 && ui_sleeps_pass.load())
+        clock_.Advance(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+ public:
+  // False while a test itself moves the clock for a sleeping thread.
+  std::atomic<bool> ui_sleeps_pass{true};
 };
 
 }  // namespace main_window_test

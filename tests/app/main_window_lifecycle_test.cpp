@@ -33,7 +33,10 @@ TEST(MainWindowLifecycle, SetUpRunsItsStepsInOrderAndPlacesTheRoundWindow) {
   EXPECT_EQ(h.log.Count("spawn VolumeAgent Volume"), 1);
   EXPECT_TRUE(h.keep_awake.switched_off);
   EXPECT_EQ(g_pMainDlg.load(), &w);
-  EXPECT_EQ(h.client->Owner(), &w);
+  // The SDK object reports to the window: an event it hears reaches the window's reaction.
+  h.client->OnStopPlayImage(nullptr);
+  h.Pump();
+  EXPECT_EQ(w.m_dwUIState.load(), 0x80800000u);
 
   EXPECT_EQ(vp::GetWindowText(w.hwnd()), "Velmora3");
   EXPECT_EQ(vp::GetWindowRect(w.hwnd()), vp::Rect::FromXywh(480, 211, 320, 86));
@@ -245,6 +248,7 @@ TEST(MainWindowLifecycle, ClientDisplaySize) {
     HarnessOptions options;
     options.screen = {1920, 1080};
     options.settings += "ChangeDisplay=" + std::to_string(row.change_display) + "\r\n";
+    options.settings.replace(options.settings.find("CapLayer=false"), 14, "CapLayer=true");
     MainWindowHarness h(options);
     h.display_modes.Set(row.modes);
     CQZinMainDlg& w = h.Create();
@@ -268,7 +272,7 @@ TEST(MainWindowLifecycle, ClientDisplaySize) {
       EXPECT_FALSE(h.dialogs.last_look.layered);
     }
     if (*row.sent) {
-      EXPECT_EQ(h.log.Count("SetAccel 0"), 1);  // CapLayer is on by default
+      EXPECT_EQ(h.log.Count("SetAccel 0"), 1);  // CapLayer is on
     }
   }
 }

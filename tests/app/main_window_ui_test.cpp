@@ -328,7 +328,7 @@ TEST(MainWindowTimers, OneShotAndSourceKeyRules) {
   };
   const Row rows[] = {
       {"hide login code", IDT_HIDEOSD, 0, 0, {"HideLoginCodeOsd"}},
-      {"go to pause", IDT_STARTGOTOPAUSE, 0, 0, {"TogglePause"}},
+      {"go to pause", IDT_STARTGOTOPAUSE, 0, 0, {"PausePlayImage"}},
       {"source keys", IDT_SOURCEKEYS, 0, 0, {"SendUartCommand 9 1 0"}},
       {"wait, ready", IDT_WAITSOURCEKEYS, 0, 1, {"SendUartCommand 9 1 0"}},
       {"wait, warming up", IDT_WAITSOURCEKEYS, 0, 0, {"SendUartCommand 9 1 0"}},
@@ -341,7 +341,7 @@ TEST(MainWindowTimers, OneShotAndSourceKeyRules) {
     CQZinMainDlg& w = h.Create();
     vp::KillTimer(w.hwnd(), IDT_APSEARCH);
     h.client->m_bSourceSet = row.source_set;
-    w.m_bReady = row.ready;
+    h.client->m_bReady = row.ready;
     vp::SetTimer(w.hwnd(), row.timer, 1000);
     h.log.Clear();
     h.Advance(1000);
@@ -382,7 +382,7 @@ TEST(MainWindowSearch, StartUpFlow) {
     bool dialog_login;
     std::vector<std::string> calls;
   };
-  const std::string base = "[JXS]\r\nAutoPowerManager=false\r\n";
+  const std::string base = "[JXS]\r\nAutoPowerManager=false\r\nCapLayer=false\r\n";
   const Row rows[] = {
       {"no profiles, no Wi-Fi",
        base + "AutoWifi=false\r\n",
@@ -428,7 +428,7 @@ TEST(MainWindowSearch, StartUpFlow) {
        true,
        {"PrepareProfilePicker", "LoadProfileList", "PickerDoModal", "ConnectWithProfile",
         "LoginWithDialog 10.1.2.3", "SetClientDisplay 1280x720 101", "ApplyLoginQuality",
-        "VirtualScreenStep", "StartProjection 0"}},
+        "VirtualScreenStep", "StartPlayImage 128"}},
       {"picked fails, dialog login fails",
        base + "AutoWifi=true\r\n",
        1,
@@ -466,7 +466,7 @@ TEST(MainWindowSearch, StartUpFlow) {
 
 TEST(MainWindowSearch, NoWifiServiceSwitchesAutoWifiOff) {
   HarnessOptions options;
-  options.settings = "[JXS]\r\nAutoPowerManager=false\r\nAutoWifi=true\r\n";
+  options.settings = "[JXS]\r\nAutoPowerManager=false\r\nAutoWifi=true\r\nCapLayer=false\r\n";
   MainWindowHarness h(options);
   h.seams.access_point_result = kApConnectNoWifiService;
   h.Create();

@@ -10,6 +10,8 @@
 #include "app/receiver_search/receiver_search.h"
 #include "app/receiver_search/reconnection.h"
 #include "tests/app/connection_fixture.h"
+#include "tests/stream/stream_fixtures.h"
+#include "tools/test-receiver/image_stream_server.h"
 
 namespace connection_test {
 namespace {
@@ -23,7 +25,8 @@ namespace ui_state = app::ui_state;
 // what it posted.
 bool DriveReconnection(main_window_test::MainWindowHarness& h) {
   CQZinMainDlg& dlg = *h.window;
-  for (int i = 0; i < 1000; ++i) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < give_up) {
     if (dlg.m_bReconnectDone.load() == 1 && !dlg.workers().IsRunning(app::kReconnectWorker)) {
       h.Pump();
       return true;
@@ -48,6 +51,8 @@ bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 5s) {
 // An SDK object whose searches find the scripted receivers, one list per search.
 class DiscoveryClient final : public app::MainWindowClient {
  public:
+  DiscoveryClient() : app::MainWindowClient(main_window_test::TestClientEnvironment()) {}
+  ~DiscoveryClient() override { ShutdownConnections(); }
   int DeviceDiscover(std::vector<DeviceRecord>* found, const std::atomic<bool>*, bool, uint16_t,
                      uint16_t, int) override {
     found->clear();
@@ -150,7 +155,9 @@ TEST_F(SearchTest, CancelledListOpensTheLoginDialogInstead) {
 }
 
 TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
-  c.h.services.sdk.make = [] { return std::make_unique<app::MainWindowClient>(); };
+  c.h.services.sdk.make = [] {
+    return std::make_unique<app::MainWindowClient>(main_window_test::TestClientEnvironment());
+  };
   auto silent = Receiver();
   c.PointAt(*silent);
   // Searched on a port nobody answers on.
@@ -165,7 +172,9 @@ TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
 // An exit during a search drops its result, yet the next search runs (the flag is cleared on
 // every way out); a search on the worker stops its discovery at the exit and is joined.
 TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
-  c.h.services.sdk.make = [] { return std::make_unique<app::MainWindowClient>(); };
+  c.h.services.sdk.make = [] {
+    return std::make_unique<app::MainWindowClient>(main_window_test::TestClientEnvironment());
+  };
   auto receiver = Receiver();
   c.PointAt(*receiver);
   CQZinMainDlg& dlg = c.Create();
@@ -193,7 +202,11 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
 
   dlg.m_bExitConfirming = 0;
   c.h.services.sdk.discovery_timeout_s = 1;
+  vp::PointerShape during = vp::PointerShape::kArrow;
+  vp::PostTask(dlg.hwnd(), [&] { during = c.h.backend().cursor(); });
   app::SearchServers(dlg, list);
+  EXPECT_EQ(during, vp::PointerShape::kWait);
+  EXPECT_EQ(c.h.backend().cursor(), vp::PointerShape::kArrow);
   EXPECT_EQ(list.m_vecServers.size(), 1u);
   EXPECT_EQ(dlg.m_bSearching.load(), 0);
 
@@ -212,6 +225,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
 // An SDK object whose receiver answers as scripted; the worker calls it.
 class ReconnectClient final : public app::MainWindowClient {
  public:
+  ReconnectClient() : app::MainWindowClient(main_window_test::TestClientEnvironment()) {}
   int ConnectToDeviceThruIP(vp::Ipv4Net, DeviceRecord*, int) override {
     const int n = ++attempts;
     return n > failing_attempts ? 0 : -111;
@@ -418,14 +432,89 @@ TEST(ReconnectReceiverTest, DroppedReceiverIsLoggedInAgain) {
   // The reconnection starts from the SDK's report of the closed connection.
   ASSERT_TRUE(WaitUntil([&] { return dlg.m_pClient->GetState() == SDK_STATE_DISCONNECTED; }));
 
-  vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
-  c.h.Advance(app::kReconnectMs);
-  ASSERT_TRUE(DriveReconnection(c.h));
+  // The window hears of it on its own thread: its notice stays open while the reconnection
+  // that its timer starts runs, as the real notice's loop would.
+  bool reconnected = false;
+  c.dialogs.on_notice = [&] {
+    reconnected = DriveReconnection(c.h);
+    return vp::IDOK;
+  };
+  for (int i = 0; i < 200 && c.h.log.Count("RunReconnectNotice") == 0; ++i) {
+    c.h.Pump();
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(c.h.log.Count("RunReconnectNotice"), 1);
+  ASSERT_TRUE(reconnected);
+  EXPECT_EQ(dlg.m_nPanelMode, app::kPanelPresentation) << "not the disconnected panel";
   const auto logins = receiver.Logins();
   ASSERT_EQ(logins.size(), 2u);
   EXPECT_TRUE(logins[1].accepted);
   EXPECT_EQ(logins[1].user, "presenter");
   EXPECT_EQ(dlg.m_pClient->GetState(), SDK_STATE_IDLE);
+}
+
+// The real SDK object projecting a paused split picture to the test receiver; the receiver drops
+// the connection and takes the next one.
+TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain) {
+  namespace wire = velmora::test_receiver::wire;
+  using velmora::test_receiver::ImageStreamServer;
+  IBClient::UseFrameSourceFactory(std::make_shared<velmora::testing::SyntheticFactory>(640, 480));
+  ReceiverConfig config;
+  config.width = 640;
+  config.height = 480;
+  config.codings = {2};
+  std::unique_ptr<ImageStreamServer> image;
+  std::unique_ptr<TestReceiver> receiver;
+  auto start_receiver = [&] {
+    receiver.reset();
+    image = std::make_unique<ImageStreamServer>(640, 480);
+    receiver = std::make_unique<TestReceiver>(config);
+    receiver->SetImageConnectionHandler(image->Handler());
+    receiver->SetAnswer(wire::kGetKey, {9, 8, 7, 6});
+    ASSERT_EQ(receiver->Start(), 0);
+  };
+  start_receiver();
+  {
+    ConnectionHarness c;
+    c.PointAt(*receiver);
+    c.h.services.sdk.make = [] {
+      auto client = std::make_unique<app::MainWindowClient>();
+      client->SetCaptureFactory(
+          [] { return std::make_unique<vp::SyntheticFrameSource>(640, 480); });
+      return client;
+    };
+    CQZinMainDlg& dlg = c.Create();
+    ProfileRecord profile;
+    profile.ServerIP = "127.0.0.1";
+    profile.UserName = "anna";
+    profile.LoginCode = "1234";
+    dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+    ASSERT_TRUE(c.seams.ConnectWithProfile(dlg));
+    ASSERT_EQ(dlg.m_pClient->StartPlayImage(2), 0) << dlg.m_pClient->GetErrorText();
+    ASSERT_EQ(dlg.m_pClient->PausePlayImage(), 0) << dlg.m_pClient->GetErrorText();
+    dlg.m_dwUIState = ui_state::kConnected | ui_state::kImageSplit2 | ui_state::kImagePaused;
+
+    // The SDK reports the closed connection; the reconnection follows.
+    const size_t starts = receiver->CountFrames(wire::kStartPlayAckImage);
+    ASSERT_TRUE(receiver->DropControlConnection());
+    ASSERT_TRUE(WaitUntil([&] { return dlg.m_pClient->GetState() == SDK_STATE_DISCONNECTED; }));
+    vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
+    c.h.Advance(app::kReconnectMs);
+    ASSERT_TRUE(DriveReconnection(c.h));
+
+    const auto logins = receiver->Logins();
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_TRUE(logins[1].accepted);
+    const auto start = receiver->WaitForFrame(wire::kStartPlayAckImage, 5000, starts);
+    ASSERT_TRUE(start) << dlg.m_pClient->GetErrorText();
+    ASSERT_FALSE(start->payload.empty());
+    EXPECT_EQ(start->payload[0], 2);
+    EXPECT_EQ(dlg.m_nPlayPosition, 2);
+    EXPECT_EQ(dlg.m_pClient->GetState(), SDK_STATE_IMAGE_PAUSED) << "paused again";
+  }
+  receiver.reset();
+  image.reset();
+  IBClient::UseFrameSourceFactory(nullptr);
 }
 
 }  // namespace

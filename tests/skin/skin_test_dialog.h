@@ -96,7 +96,10 @@ class SkinTestDialog : public vp::Window,
       on_timer_moved(position);
   }
   void SetVideoVolume(int volume) override { calls.push_back({"SetVolume", volume}); }
-  void SeekVideo(int position) override { calls.push_back({"Seek", position}); }
+  int SeekVideo(int position) override {
+    calls.push_back({"Seek", position});
+    return 0;
+  }
   bool IsLargeUI() const override { return large_ui; }
   bool ShowsOwnLoginCode() const override { return own_login_code; }
   uint8_t ClientPowerOn() const override { return power_on; }

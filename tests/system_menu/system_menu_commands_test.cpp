@@ -56,8 +56,7 @@ class RecordingPrograms final : public vp::ProgramLauncher {
 class RecordingMenuDialogs final : public velmora::app::MenuDialogs {
  public:
   explicit RecordingMenuDialogs(CallLog& log) : log_(log) {}
-  int ShowDeviceDialog(int mode, const velmora::app::CommonDialogLook&,
-                       CommonDlgDevice*) override {
+  int ShowDeviceDialog(int mode, const velmora::app::CommonDialogLook&, CommonDlgDevice*) override {
     log_.Add("DeviceDialog " + std::to_string(mode));
     return answer;
   }
@@ -94,9 +93,15 @@ class FakeDisplayConfiguration final : public velmora::desktop::ExtendedDisplayC
   }
 };
 
+// Layered dialogs and layer capture start off (both are on without a setting).
+HarnessOptions WithSwitchesOff(HarnessOptions options) {
+  options.settings += "UIVisible=false\r\nCapLayer=false\r\n";
+  return options;
+}
+
 // The main window with the system menu's commands and recording outside services.
 struct MenuWindow {
-  explicit MenuWindow(HarnessOptions options = {}) : h(options) {
+  explicit MenuWindow(HarnessOptions options = {}) : h(WithSwitchesOff(options)) {
     h.services.sdk.make = [this] {
       auto c = std::make_unique<MenuClient>(h.log);
       h.client = c.get();
@@ -117,14 +122,15 @@ struct MenuWindow {
     return item ? (item->checked ? "checked" : "unchecked") : "absent";
   }
 
-  MainWindowHarness h;
+  // Outlives the window, whose virtual display uses it until the end.
   FakeDisplayConfiguration display_configuration;
+  MainWindowHarness h;
   RecordingBrowser browser{h.log};
   RecordingPrograms programs{h.log};
   RecordingMenuDialogs menu_dialogs{h.log};
   velmora::app::OutsideLauncher launcher{browser, programs};
-  SystemMenuCommands commands{{&launcher, &menu_dialogs, [] { return "de"; }, "Velmora3",
-                               [] { return 32; }, nullptr}};
+  SystemMenuCommands commands{
+      {&launcher, &menu_dialogs, [] { return "de"; }, "Velmora3", [] { return 32; }, nullptr}};
 };
 
 class SystemMenuCommandsTest : public ::testing::Test, public MenuWindow {};
@@ -156,8 +162,8 @@ TEST_F(SystemMenuCommandsTest, EachToggleAndChoiceChosenTwiceIsWrittenAndFollowe
   };
   for (const Step& s : steps) {
     Command(s.command);
-    EXPECT_EQ(Ini(s.key), s.written) << s.command;
-    EXPECT_EQ(CheckOf(s.check_command), s.check) << s.command;
+    EXPECT_EQ(Ini(s.key), s.written) << s.command << " " << s.written;
+    EXPECT_EQ(CheckOf(s.check_command), s.check) << s.command << " " << s.written;
   }
 }
 
@@ -167,7 +173,7 @@ TEST_F(SystemMenuCommandsTest, HideUiWithLayerCaptureOnAsksAndARefusalChangesNot
   h.dialogs.answer = 0;
   Command(2009);
   EXPECT_EQ(h.log.Count("ShowMessage 9 4 " + velmora::i18n::LoadTranslatedString(65292)), 1);
-  EXPECT_EQ(Ini("UIVisible"), "");
+  EXPECT_EQ(Ini("UIVisible"), "false");
   EXPECT_TRUE(h.window->settings().values().m_bCapLayer);
   h.dialogs.answer = 1;
   Command(2009);
@@ -178,7 +184,11 @@ TEST_F(SystemMenuCommandsTest, HideUiWithLayerCaptureOnAsksAndARefusalChangesNot
 TEST_F(SystemMenuCommandsTest, AClickOnAnItemSendsItsCommandOnce) {
   h.Create();
   // Clicks the Auto WiFi item once the menu shows, from inside the menu's loop.
-  commands = SystemMenuCommands({&launcher, &menu_dialogs, {}, "Velmora3", {},
+  commands = SystemMenuCommands({&launcher,
+                                 &menu_dialogs,
+                                 {},
+                                 "Velmora3",
+                                 {},
                                  [](CQZinMainDlg& dlg, const velmora::app::SystemMenuModel& m) {
                                    velmora::app::TrackSystemMenu(dlg.hwnd(), m);
                                  }});
@@ -232,7 +242,11 @@ TEST_F(SystemMenuCommandsTest, TheMenuDoesNotOpenWhileAProjectionStarts) {
   h.Create();
   int opened = 0;
   commands = SystemMenuCommands(
-      {&launcher, &menu_dialogs, {}, "Velmora3", {},
+      {&launcher,
+       &menu_dialogs,
+       {},
+       "Velmora3",
+       {},
        [&opened](CQZinMainDlg&, const velmora::app::SystemMenuModel&) { ++opened; }});
   h.window->m_bStartingProjection = 1;
   commands.BuildSystemMenu(*h.window);
@@ -245,6 +259,7 @@ TEST_F(SystemMenuCommandsTest, TheMenuDoesNotOpenWhileAProjectionStarts) {
 TEST_F(SystemMenuCommandsTest, RepeatFollowsTheNewValueWhateverTheMaskSays) {
   h.Create();
   h.client->state = SDK_STATE_IDLE;
+  h.client->m_bMediaSupported = 1;
   // Repeat is on, but a play cleared the mask's bit while the SDK kept its flag.
   h.window->m_bRepeat = 1;
   h.client->repeat = true;
@@ -273,8 +288,8 @@ TEST_F(SystemMenuCommandsTest, OutsideProgramsAndPagesOpenWithTheirArguments) {
   EXPECT_EQ(h.log.Count("Open " + h.cwd() + "/Help/user_guide_en.html"), 1);
   EXPECT_EQ(h.log.Count("Launch KeyStick Velmora3"), 1);
   EXPECT_EQ(h.log.Count("Launch KeyStick CopyDeskTop@Velmora3"), 1);
-  for (const char* dialog : {"DeviceDialog 5", "DeviceDialog 24", "ProfileDialog 7",
-                             "ProfileDialog 13"})
+  for (const char* dialog :
+       {"DeviceDialog 5", "DeviceDialog 24", "ProfileDialog 7", "ProfileDialog 13"})
     EXPECT_EQ(h.log.Count(dialog), 1) << dialog;
   // Without the token maker nothing starts and nothing is shown.
   std::filesystem::remove(h.cwd() + "/KeyStick");
@@ -312,8 +327,8 @@ TEST(VirtualScreenTest, ErrorsByVersionDetectionActivationAndDeviceNumber) {
         std::filesystem::path(hh.cwd()) / velmora::desktop::kVirtualDisplayDriverLibrary);
     velmora::platform::SharedLibrary driver(std::filesystem::path(hh.cwd()) /
                                             velmora::desktop::kVirtualDisplayDriverLibrary);
-    driver.Symbol<void(int, int, int, const char*)>("FakeVirtDesk_Reset")(c.detect, c.activate,
-                                                                          0, c.device);
+    driver.Symbol<void(int, int, int, const char*)>("FakeVirtDesk_Reset")(c.detect, c.activate, 0,
+                                                                          c.device);
     hh.Create();
     hh.client->state = SDK_STATE_IDLE;
     harness->Command(2021);

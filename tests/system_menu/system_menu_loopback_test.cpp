@@ -54,8 +54,9 @@ class SystemMenuLoopbackTest : public ::testing::Test {
     h.seams.run_menu_commands = true;
     h.Create();
     client = h.window->m_pClient.get();
-    ASSERT_EQ(client->Login(receiver->address(), "presenter", "Zq7x"), 0)
-        << client->GetErrorText();
+    ASSERT_EQ(client->Login(receiver->address(), "presenter", "Zq7x"), 0) << client->GetErrorText();
+    // Best quality, as that command leaves it: the stream starts with LZO.
+    client->SetImageCoding(IMAGE_CODING_LZO);
     ASSERT_EQ(client->StartPlayImage(PLAY_POSITION_FULL), 0) << client->GetErrorText();
   }
   void TearDown() override {

@@ -478,7 +478,8 @@ TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain
     ConnectionHarness c;
     c.PointAt(*receiver);
     c.h.services.sdk.make = [] {
-      auto client = std::make_unique<app::MainWindowClient>();
+      auto client =
+          std::make_unique<app::MainWindowClient>(main_window_test::TestClientEnvironment());
       client->SetCaptureFactory(
           [] { return std::make_unique<vp::SyntheticFrameSource>(640, 480); });
       return client;
@@ -494,13 +495,22 @@ TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain
     ASSERT_EQ(dlg.m_pClient->PausePlayImage(), 0) << dlg.m_pClient->GetErrorText();
     dlg.m_dwUIState = ui_state::kConnected | ui_state::kImageSplit2 | ui_state::kImagePaused;
 
-    // The SDK reports the closed connection; the reconnection follows.
+    // The SDK reports the closed connection; the window's notice stays open while the
+    // reconnection that its timer starts runs, as the real notice's loop would.
     const size_t starts = receiver->CountFrames(wire::kStartPlayAckImage);
+    bool reconnected = false;
+    c.dialogs.on_notice = [&] {
+      reconnected = DriveReconnection(c.h);
+      return vp::IDOK;
+    };
     ASSERT_TRUE(receiver->DropControlConnection());
     ASSERT_TRUE(WaitUntil([&] { return dlg.m_pClient->GetState() == SDK_STATE_DISCONNECTED; }));
-    vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
-    c.h.Advance(app::kReconnectMs);
-    ASSERT_TRUE(DriveReconnection(c.h));
+    for (int i = 0; i < 200 && c.h.log.Count("RunReconnectNotice") == 0; ++i) {
+      c.h.Pump();
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(c.h.log.Count("RunReconnectNotice"), 1);
+    ASSERT_TRUE(reconnected);
 
     const auto logins = receiver->Logins();
     ASSERT_EQ(logins.size(), 2u);

@@ -1,10 +1,5 @@
 #include "app/command_file/command_file_reader.h"
 
-#include <pwd.h>
-#include <sys/types.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -202,18 +197,9 @@ bool IsValidLoginCodeText(std::string_view text) {
   return text.empty() || IsFourDigitCode(text);
 }
 
-std::string CommandFileUserName() {
-  std::string name;
-  if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') {
-    name = user;
-  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_name) {
-    name = pw->pw_name;
-  }
-  return name.substr(0, kMaxUserNameChars);
-}
-
 void RunCommandFileAction(CommandFileStream& stream, CommandFileHost& host,
-                          const std::string& user) {
+                          const std::string& login_user) {
+  const std::string user = login_user.substr(0, kMaxUserNameChars);
   const std::string action = stream.GetValue("Action=");
   if (action == "Login") {
     RunLogin(stream, host, user);

@@ -38,13 +38,11 @@ class CommandFileHost {
   virtual void Exit() = 0;
 };
 
-// The user name a login goes out with when the file names none.
-std::string CommandFileUserName();
-
 // Reads the action (the file's first line) and the values it takes from the stream and carries
-// it out; an empty or unknown action does nothing.
+// it out; an empty or unknown action does nothing. `login_user` (its first 63 characters) logs in
+// where the file names no user.
 void RunCommandFileAction(CommandFileStream& stream, CommandFileHost& host,
-                          const std::string& user);
+                          const std::string& login_user);
 
 // Reads of the command file never overlap: a request that arrives while a read runs (from a
 // message pump inside a login, say) is not dropped but runs once the read has ended. UI thread.

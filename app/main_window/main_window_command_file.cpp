@@ -31,7 +31,7 @@ class WindowCommandFileHost final : public CommandFileHost {
 void CQZinMainDlg::ReadCommandFile() {
   command_file_reads_.Run([this] {
     m_bCommandFileSeen.store(1);
-    const std::string user = CommandFileUserName();
+    const std::string user = services_.login_user_name ? services_.login_user_name() : "";
     CommandFileStream stream;
     if (!stream.Open(CommandFilePath(services_.settings.local_app_data), CommandFileStream::kRead))
       return;

@@ -75,9 +75,14 @@ bool CQZinMainDlg::OnLayoutSizeCommand(int id) {
   if (m_pClient)
     m_pClient->Logout();
   services_.seams->OnExit(*this);
-  // The agent waits for this very process to end before it starts the program again.
-  services_.spawn(m_strAppFolder + "/" + kRestartAgentName,
-                  {kProgramName, std::to_string(::getpid())});
+  // The agent lives beside the program; it waits for this very process to end before it starts
+  // the program again.
+  const std::string& folder =
+      services_.settings.app_folder.empty() ? m_strAppFolder : services_.settings.app_folder;
+  if (const int rc = services_.spawn(folder + "/" + kRestartAgentName,
+                                     {kProgramName, std::to_string(::getpid())});
+      rc != 0)
+    LogLine(LOG_ERROR, std::string("Cannot start the restart agent: ") + std::strerror(-rc));
   return true;
 }
 

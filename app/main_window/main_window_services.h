@@ -44,6 +44,8 @@ struct MainWindowServices {
   std::function<int()> os_version_code;
   std::function<bool(const std::string& face)> font_installed;
   std::function<std::string()> current_directory;
+  // The name logins go out with when nobody typed one (the system's user name).
+  std::function<std::string()> login_user_name;
   // The MediaInfo library that probes a chosen video; unset: the process-wide one.
   std::function<std::shared_ptr<desktop::MediaInfoLibrary>()> media_info;
   SdkClientFactory sdk;

@@ -77,6 +77,8 @@ void SearchServers(CQZinMainDlg& dlg, CQZCommonDlg& dialog) {
       outcome->done.Set();
     });
     bool done = false;
+    // The wait cursor while the list's own search runs; the pointer comes back as it was.
+    const vp::PointerShape previous = vp::SetCursor(vp::PointerShape::kWait);
     while (started && dlg.m_bExitConfirming.load() == 0) {
       const vp::PumpEnd end = vp::PumpUntil(&outcome->done, nullptr, kExitCheckSlice);
       if (end == vp::PumpEnd::kEvent) {
@@ -86,6 +88,7 @@ void SearchServers(CQZinMainDlg& dlg, CQZCommonDlg& dialog) {
       if (end == vp::PumpEnd::kQuit || end == vp::PumpEnd::kStopped)
         break;
     }
+    vp::SetCursor(previous);
     if (done) {
       std::vector<DeviceRecord> found;
       {

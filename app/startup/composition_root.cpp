@@ -43,6 +43,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   services.os_version_code = [] { return GetOSVersionCode(); };
   services.font_installed = [](const std::string& face) { return IsFontInstalled(face); };
   services.current_directory = [] { return platform::CurrentDirectory(); };
+  services.login_user_name = [] { return LoginUserName(); };
   services.sdk.clock = &clock;
   services.dialogs = &dialogs;
   services.seams = &seams;

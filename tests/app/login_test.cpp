@@ -2,7 +2,11 @@
 // the headless window system with scripted dialogs, and the login-code window.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/login/login_text.h"
+#include "app/main_window/common_dialog_adapter.h"
 #include "tests/app/connection_fixture.h"
 
 namespace connection_test {
@@ -234,6 +238,64 @@ TEST(LoginCodeWindowTest, SizesByDesktopWidthHidesOnClickAndEndsWithTheTimer) {
     c.h.Advance(4000);
     EXPECT_FALSE(vp::IsWindow(second));
   }
+}
+
+// The start-up flow with the real dialogs: no stored profile, so the search finds the receiver,
+// the presenter takes it from the list with Enter, types the code the receiver shows, and the
+// window projects.
+TEST(StartUpFlowTest, FindsTheReceiverAndLogsInWithTheCodeItShows) {
+  TestReceiver receiver;
+  ASSERT_EQ(receiver.Start(), 0);
+  main_window_test::MainWindowHarness h;
+  app::CommonDialogAdapter adapter;
+  app::CommonDlgReceiverDialogs dialogs(adapter, [] { return std::string("presenter"); });
+  TestSeams seams(dialogs, h.log);
+  h.services.seams = &seams;
+  h.services.sdk.make = [] { return std::make_unique<app::MainWindowClient>(); };
+  h.services.sdk.interfaces = &LoopbackOnly();
+  h.services.sdk.discovery_timeout_s = 1;
+  h.services.sdk.control_ports = {receiver.control_port()};
+  h.services.sdk.discovery_low_port = h.services.sdk.discovery_high_port =
+      receiver.discovery_port();
+  CQZinMainDlg& dlg = h.Create();
+
+  // The presenter's hands: another thread looks for each dialog as it opens and acts on the UI
+  // thread, as input would.
+  std::atomic<int> stage{0};
+  std::atomic<bool> done{false};
+  std::thread hands([&] {
+    const std::string list = "Available Server List", login = "Login";
+    for (int i = 0; i < 3000 && stage < 2 && !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (stage == 0) {
+        if (const vp::Hwnd w = vp::FindWindow(nullptr, &list)) {
+          stage = 1;
+          vp::PostTask(w, [&] { h.backend().KeyDown(vp::VK_RETURN); });
+        }
+      } else if (const vp::Hwnd w = vp::FindWindow(nullptr, &login)) {
+        stage = 2;
+        vp::PostTask(w, [&, w] {
+          auto* dialog = dynamic_cast<CQZCommonDlg*>(vp::WindowSystem::Current()->FromHandle(w));
+          dialog->Edit(common_dlg_id::kLoginCodeEdit)->SetText("1234");
+          h.backend().KeyDown(vp::VK_RETURN);
+        });
+      }
+    }
+  });
+  h.Advance(app::kApSearchMs);
+  done = true;
+  hands.join();
+
+  EXPECT_EQ(stage, 2);
+  const auto logins = receiver.Logins();
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_TRUE(logins[0].accepted);
+  EXPECT_EQ(logins[0].user, "presenter");
+  EXPECT_EQ(dlg.m_strLoginCode, "1234");
+  EXPECT_EQ(dlg.m_bFromServerList, 1);
+  EXPECT_EQ(dlg.m_pClient->m_strDeviceName, receiver.config().name);
+  EXPECT_EQ(h.log.Count("StartProjection 0"), 1);
+  h.window.reset();
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ class CommandFileWindowTest : public ::testing::Test {
  protected:
   CommandFileWindowTest() {
     h.seams.read_command_file = true;
+    h.services.login_user_name = [] { return "presenter"; };
     h.services.sdk.make = [this] {
       const std::string name = made_ == 0 ? "own" : "c" + std::to_string(made_);
       ++made_;
@@ -117,10 +118,9 @@ class CommandFileWindowTest : public ::testing::Test {
 TEST_F(CommandFileWindowTest, SecondStartProjectsThroughAnObjectOfItsOwnAndReusesIt) {
   CQZinMainDlg& w = h.Create();
   h.log.Clear();
-  const std::string user = velmora::app::CommandFileUserName();
   SecondStart("-P 10.0.0.5 -o 2 -c 1234");
   EXPECT_EQ(Calls(), (std::vector<std::string>{"own: ConnectToDeviceThruIP 10.0.0.5 10",
-                                               "c1: Login 10.0.0.5 " + user + " 1234",
+                                               "c1: Login 10.0.0.5 presenter 1234",
                                                "c1: StartPlayImage 2"}));
   EXPECT_EQ(w.m_bCommandFileSeen.load(), 1);
   ASSERT_EQ(w.m_clients.size(), 1u);

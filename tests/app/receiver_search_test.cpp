@@ -193,7 +193,11 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
 
   dlg.m_bExitConfirming = 0;
   c.h.services.sdk.discovery_timeout_s = 1;
+  vp::PointerShape during = vp::PointerShape::kArrow;
+  vp::PostTask(dlg.hwnd(), [&] { during = c.h.backend().cursor(); });
   app::SearchServers(dlg, list);
+  EXPECT_EQ(during, vp::PointerShape::kWait);
+  EXPECT_EQ(c.h.backend().cursor(), vp::PointerShape::kArrow);
   EXPECT_EQ(list.m_vecServers.size(), 1u);
   EXPECT_EQ(dlg.m_bSearching.load(), 0);
 

@@ -78,6 +78,13 @@ TEST(Startup, FirewallWordAloneCreatesTheExceptionsAndNothingElse) {
   EXPECT_EQ(env.calls, std::vector<std::string>{"firewall"});
 }
 
+TEST(Startup, RelativeVideoPathIsWrittenAgainstTheStartingFolder) {
+  FakeEnvironment env;
+  RunStartup("-V 10.0.0.5 talks/clip.mp4 -c 1234", env);
+  EXPECT_EQ(env.files[kFile],
+            "Action=Video\r\nIP=10.0.0.5\r\nPath=/cwd/talks/clip.mp4\r\nName=\r\nLoginCode=1234");
+}
+
 TEST(Startup, TableOfCommandLines) {
   struct Row {
     const char* command_line;

@@ -1,0 +1,23 @@
+// Where the elements of a skinned window are on the screen: the window's placement (from the X
+// server) plus the element's record in the layout table the window was built from.
+#pragma once
+
+#include <optional>
+
+#include "dialogs/layout/layout_tables.h"
+#include "platform/gfx/geometry.h"
+
+namespace velmora::desktop_driver {
+
+// The rectangle of the element with this control id on the screen; nullopt when the table has
+// no such element.
+std::optional<platform::Rect> ElementOnScreen(SkinLayoutTable table, int ctrl_id,
+                                              const platform::Rect& window);
+std::optional<platform::Point> ElementCentre(SkinLayoutTable table, int ctrl_id,
+                                             const platform::Rect& window);
+
+// The main window's table, told by the window's width (the compact table is 320 wide, the
+// large one 640).
+SkinLayoutTable MainWindowTableFor(const platform::Rect& window);
+
+}  // namespace velmora::desktop_driver

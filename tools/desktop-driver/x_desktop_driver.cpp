@@ -1,0 +1,192 @@
+#include "tools/desktop-driver/x_desktop_driver.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/x11/x11_error_trap.h"
+
+namespace velmora::desktop_driver {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A window may go between listing and reading it: its errors are caught, not fatal.
+std::string TitleOf(Display* d, Window w) {
+  platform::X11ErrorTrap trap(d);
+  std::string title;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+  if (XGetWindowProperty(d, w, net_wm_name, 0, 256, False, AnyPropertyType, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  if (title.empty()) {
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+      title = name;
+      XFree(name);
+    }
+  }
+  return title;
+}
+
+}  // namespace
+
+std::unique_ptr<XDesktopDriver> XDesktopDriver::Open(const std::string& display_name) {
+  Display* d = XOpenDisplay(display_name.c_str());
+  if (!d)
+    return nullptr;
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
+    XCloseDisplay(d);
+    return nullptr;
+  }
+  return std::unique_ptr<XDesktopDriver>(new XDesktopDriver(d));
+}
+
+XDesktopDriver::~XDesktopDriver() {
+  XCloseDisplay(display_);
+}
+
+std::optional<TopLevel> XDesktopDriver::FindTopLevel(const std::string& title) {
+  platform::X11ErrorTrap trap(display_);
+  Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  std::optional<TopLevel> found;
+  if (!XQueryTree(display_, root, &root, &parent, &children, &count))
+    return found;
+  // The list runs bottom to top: the last match is the one on top.
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable)
+      continue;
+    if (TitleOf(display_, children[i]) == title)
+      found = TopLevel{children[i], platform::Rect::FromXywh(a.x, a.y, a.width, a.height)};
+  }
+  if (children)
+    XFree(children);
+  return found;
+}
+
+std::optional<TopLevel> XDesktopDriver::WaitForTopLevel(const std::string& title,
+                                                        std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    if (auto found = FindTopLevel(title))
+      return found;
+    if (Clock::now() >= end)
+      return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool XDesktopDriver::WaitUntilGone(const std::string& title, std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (FindTopLevel(title)) {
+    if (Clock::now() >= end)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+void XDesktopDriver::Click(platform::Point at, bool double_click) {
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), at.x, at.y, CurrentTime);
+  XSync(display_, False);
+  // The program sees the pointer arrive before the button goes down, as with a hand.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  for (int i = 0; i < (double_click ? 2 : 1); ++i) {
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+}
+
+bool XDesktopDriver::TapKeysym(unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  if (code == 0)
+    return false;
+  // Shifted characters (the keysym is the key's second level) take the shift key.
+  const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != keysym &&
+                       XkbKeycodeToKeysym(display_, code, 0, 1) == keysym;
+  const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+  if (shifted)
+    XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  if (shifted)
+    XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+  XSync(display_, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return true;
+}
+
+bool XDesktopDriver::TypeText(const std::string& text) {
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    // Printable Latin-1 characters are their own keysyms.
+    if (u < 0x20 || u > 0x7E || !TapKeysym(u))
+      return false;
+  }
+  return true;
+}
+
+bool XDesktopDriver::PressKey(const std::string& keysym_name) {
+  const KeySym keysym = XStringToKeysym(keysym_name.c_str());
+  return keysym != NoSymbol && TapKeysym(keysym);
+}
+
+bool XDesktopDriver::RequestClose(const TopLevel& window) {
+  platform::X11ErrorTrap trap(display_);
+  XEvent e = {};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window.window;
+  e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window.window, False, NoEventMask, &e);
+  return !trap.TakeFailure();
+}
+
+platform::Size XDesktopDriver::ScreenSize() {
+  const int screen = DefaultScreen(display_);
+  return {DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+platform::Surface XDesktopDriver::Grab(const platform::Rect& wanted) {
+  const platform::Size screen = ScreenSize();
+  const platform::Rect rect = wanted.Intersect({0, 0, screen.width, screen.height});
+  platform::Surface out;
+  if (rect.IsEmpty())
+    return out;
+  platform::X11ErrorTrap trap(display_);
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), rect.left, rect.top,
+                            static_cast<unsigned>(rect.Width()),
+                            static_cast<unsigned>(rect.Height()), AllPlanes, ZPixmap);
+  if (!image)
+    return out;
+  out = platform::Surface(rect.Width(), rect.Height());
+  for (int y = 0; y < rect.Height(); ++y) {
+    uint32_t* row = out.Row(y);
+    for (int x = 0; x < rect.Width(); ++x)
+      row[x] = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+}  // namespace velmora::desktop_driver

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the programs and does the main job: projects the screen of this
-# machine to a receiver with the SDK sample.
+# Installs what is needed, builds the programs and runs the main program, Velmora3.
 #
-#   scripts/run.sh               project to the bundled test receiver on 127.0.0.1 and save the
-#                                picture it received as a PNG file
-#   scripts/run.sh A.B.C.D       project to the receiver at that address (login code from
-#                                VELMORA_LOGIN_CODE, or asked for)
+#   scripts/run.sh               Velmora3 presents this machine's screen to the bundled test
+#                                receiver on 127.0.0.1: it is driven as a presenter would drive it
+#                                (search, pick the receiver, type the login code, project), then
+#                                the picture the receiver got and a screenshot of the main window
+#                                are saved and where they are is printed
+#   scripts/run.sh A.B.C.D       Velmora3 on this display, for the receiver at that address: the
+#                                program searches, you pick the receiver and type the code it
+#                                shows into the program's login dialog
 #
 # Without a DISPLAY a private Xvfb display is started, with something drawn on it.
-# SECONDS_TO_PROJECT (default 5) sets how long the screen is projected.
+# SECONDS_TO_PROJECT (default 5) sets how long the screen is projected to the test receiver.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,12 +34,18 @@ bash scripts/setup.sh
 
 step "Building (release) in build-release/"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
-cmake --build build-release -j "$(nproc)" --target velmora-sdk-sample velmora-test-receiver
+cmake --build build-release -j "$(nproc)" --target Velmora3 RestartAgent velmora-test-receiver \
+  velmora-drive
 bin=$root/build-release/bin
-# The example window is only decoration for a private display: the job goes on without it.
-have_example=0
-if cmake --build build-release -j "$(nproc)" --target ui-example >/dev/null 2>&1; then
-  have_example=1
+
+# ---- with an address: the program on this display, the presenter at the controls ----
+if [ -n "$address" ]; then
+  [ -n "${DISPLAY:-}" ] || fail "Velmora3 needs a display to present to $address: set DISPLAY"
+  step "Starting Velmora3 on $DISPLAY"
+  echo "   It searches the local network: pick the receiver $address in the server list, type"
+  echo "   the login code the receiver shows into the login dialog, then press the full-screen"
+  echo "   button. Close the window to end."
+  exec "$bin/Velmora3"
 fi
 
 work=$(mktemp -d)
@@ -49,10 +58,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+drive() { "$bin/velmora-drive" "$@"; }
 
 # ---- the display ----
 if [ -n "${DISPLAY:-}" ]; then
-  step "Projecting the current display $DISPLAY"
+  step "Presenting the current display $DISPLAY"
 else
   number=""
   for n in $(seq 90 140); do
@@ -73,42 +83,26 @@ else
     sleep 0.1
   done
   xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not answer on $DISPLAY"
-  # Something to see: a coloured, patterned background and an example window.
+  # Something to see behind the program: a coloured, patterned background.
   xsetroot -solid '#2f6690' 2>/dev/null || true
   xsetroot -mod 16 16 -fg '#3a7ca5' -bg '#16425b' 2>/dev/null || true
-  if [ "$have_example" = 1 ]; then
-    "$bin/ui-example" --title "Velmora3 on a private display" >"$work/example.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 50); do
-      grep -q ready "$work/example.log" && break
-      sleep 0.1
-    done
-  fi
 fi
 
-# ---- a real receiver ----
-if [ -n "$address" ]; then
-  if [ -z "${VELMORA_LOGIN_CODE:-}" ] && [ -t 0 ]; then
-    read -r -s -p "Login code shown by the receiver (empty if none): " VELMORA_LOGIN_CODE
-    echo
-  fi
-  export VELMORA_LOGIN_CODE=${VELMORA_LOGIN_CODE:-}
-  step "Projecting to the receiver at $address for $seconds s"
-  "$bin/velmora-sdk-sample" project --address "$address" --seconds "$seconds"
-  step "Done"
-  exit 0
-fi
-
-# ---- the bundled test receiver ----
+# ---- the bundled test receiver, where Velmora3 looks for receivers ----
+# The program searches discovery port 1047 and connects to control port 3268: one test receiver
+# per machine can take them, so runs (and the journey test) on this machine take turns.
+exec 9>"${TMPDIR:-/tmp}/velmora-receiver-ports.lock"
+flock 9
 picture=$root/build-release/received-screen.png
-rm -f "$picture"
-code=$(printf '%04d' $((RANDOM % 10000)))
+window_shot=$root/build-release/main-window.png
+rm -f "$picture" "$window_shot"
+code=$(printf '%04d' $((RANDOM % 9000 + 1000)))
 # The receiver's screen as large as the projected one, so the picture arrives pixel for pixel.
 screen=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p' | head -1)
 screen=${screen:-1920x1080}
-step "Starting the test receiver on 127.0.0.1 (screen $screen)"
-"$bin/velmora-test-receiver" --bind 127.0.0.1 --login-code "$code" --screen "$screen" --quiet \
-  --png "$picture" >"$work/receiver.log" 2>&1 &
+step "Starting the test receiver on 127.0.0.1 (screen $screen, login code $code)"
+"$bin/velmora-test-receiver" --bind 127.0.0.1 --control-port 3268 --discovery-port 1047 \
+  --login-code "$code" --screen "$screen" --png "$picture" >"$work/receiver.log" 2>&1 &
 receiver=$!
 pids+=($receiver)
 for _ in $(seq 100); do
@@ -116,26 +110,59 @@ for _ in $(seq 100); do
   kill -0 "$receiver" 2>/dev/null || break
   sleep 0.1
 done
-grep "listening on" "$work/receiver.log" || { cat "$work/receiver.log" >&2; fail "the test receiver did not start"; }
-control_port=$(sed -n 's/.*control port \([0-9]*\).*/\1/p' "$work/receiver.log")
-discovery_port=$(sed -n 's/.*discovery port \([0-9]*\).*/\1/p' "$work/receiver.log")
+grep "listening on" "$work/receiver.log" ||
+  { cat "$work/receiver.log" >&2; fail "the test receiver did not start (ports 3268/1047 taken?)"; }
 
-step "Searching for receivers on this machine"
-"$bin/velmora-sdk-sample" list --loopback --discovery-ports "$discovery_port-$discovery_port" \
-  --timeout 2
+# ---- Velmora3, driven as a presenter would ----
+# Its settings, logs and single-instance lock stay in a folder of this run.
+mkdir -p "$work/home/run" && chmod 700 "$work/home/run"
+export XDG_RUNTIME_DIR=$work/home/run XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config
+step "Starting Velmora3"
+"$bin/Velmora3" >"$work/velmora3.log" 2>&1 &
+program=$!
+pids+=($program)
+drive wait Velmora3 30 >/dev/null || fail "the main window did not appear"
 
-step "Projecting the screen of $DISPLAY to the test receiver for $seconds s"
-if ! VELMORA_LOGIN_CODE=$code "$bin/velmora-sdk-sample" project --address 127.0.0.1 \
-  --control-port "$control_port" --seconds "$seconds"; then
-  echo "-- test receiver output:" >&2
-  cat "$work/receiver.log" >&2
-  fail "the projection failed"
+step "The start-up search finds the test receiver; picking it in the server list"
+drive wait "Available Server List" 30 >/dev/null || fail "no server list appeared"
+drive click "Available Server List" 10020 2
+
+step "Typing the login code into the login dialog"
+drive wait Login 30 >/dev/null || fail "no login dialog appeared"
+drive click Login 1004 6
+drive type "$code"
+drive click Login 10203 6
+drive gone Login 30 || fail "the login dialog stayed open"
+
+step "Projecting full screen for $seconds s"
+received() { grep -q "image block" "$work/receiver.log"; }
+drive click Velmora3 10034
+for _ in $(seq 50); do
+  received && break
+  sleep 0.1
+done
+if ! received; then
+  # The window's own button did not start the picture: the program's command line can.
+  echo "   (the full-screen button started no picture; presenting through a second start)"
+  "$bin/Velmora3" -P 127.0.0.1 -c "$code"
+  for _ in $(seq 100); do
+    received && break
+    sleep 0.1
+  done
 fi
+received || { cat "$work/receiver.log" >&2; fail "the test receiver got no picture"; }
+sleep "$seconds"
+drive shot "$window_shot" Velmora3 || true
 
-step "Stopping the test receiver"
+step "Ending Velmora3 and the test receiver"
+drive close Velmora3 || true
+for _ in $(seq 100); do
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.1
+done
 kill -INT "$receiver"
 wait "$receiver" || true
-pids=("${pids[@]:0:${#pids[@]}-1}")
-grep -v "listening on" "$work/receiver.log" || true
 [ -s "$picture" ] || fail "the test receiver saved no picture"
 step "The picture the test receiver received is saved in $picture"
+[ -s "$window_shot" ] && step "A screenshot of Velmora3's main window is saved in $window_shot"
+exit 0

@@ -526,10 +526,12 @@ void CQZinMainDlg::RunExitSteps() {
   if (const vp::Hwnd common = vp::FindWindow(nullptr, &common_title))
     vp::PostMessage(common, vp::WM_COMMAND, IDC_CLOSE_COMMONDLG, 0);
   services_.dialogs->CancelOpenDialogs();
-  if (services_.keep_awake)
-    services_.keep_awake->Restore();
+  // The power scheme first: here both it and the keep-awake settings hold the screen saver, and
+  // the one set up first keeps the values from before the program.
   if (settings_->values().m_bAutoPowerManager && m_pPowerScheme)
     m_pPowerScheme->RestoreSavedPowerScheme();
+  if (services_.keep_awake)
+    services_.keep_awake->Restore();
   EndDialog(vp::IDOK);
 }
 

@@ -487,16 +487,16 @@ void CQZinMainDlg::OnExit() {
   // A second exit command while the first one runs (its question open) has nothing to add.
   if (exit_gate_.exiting())
     return;
-  m_bExitConfirming.store(1);
+  SetExitConfirming(true);
   exit_gate_.BeginExit();
-  services_.seams->StopWifiConnection(*this);
+  StopWifiConnection();
   const int state = SdkState();
   const bool playing = state >= SDK_STATE_IMAGE && state <= SDK_STATE_MEDIA_PAUSED;
   if (m_bSkipExitConfirm != 1 && playing) {
     const int answer = services_.dialogs->ShowMessage(
         9, 0, i18n::LoadTranslatedString(65291), i18n::LoadTranslatedString(65305), DialogLook());
     if (answer != 1) {
-      m_bExitConfirming.store(0);
+      SetExitConfirming(false);
       if (exit_gate_.CancelExit())
         OnConnectCloseEvent();
       return;

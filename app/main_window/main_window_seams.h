@@ -85,9 +85,6 @@ class MainWindowSeams {
  public:
   virtual ~MainWindowSeams() = default;
 
-  // The exit's first step: ends a running Wi-Fi connection worker (bounded wait, joined).
-  virtual void StopWifiConnection(CQZinMainDlg&) {}
-
   // The modal message of the common dialog's error mode; the default shows it through the
   // window's CommonDialogSeam.
   virtual void ShowErrorMessage(CQZinMainDlg& dlg, const std::string& title,
@@ -125,11 +122,6 @@ class MainWindowSeams {
   // screen step.
   virtual void ApplyLoginQuality(CQZinMainDlg&) {}
   virtual void VirtualScreenStep(CQZinMainDlg&) {}
-
-  // Wi-Fi connection and restore. ConnectAccessPoint returns an ApConnectResult.
-  virtual int ConnectAccessPoint(CQZinMainDlg&) { return 0; }
-  virtual void RestoreWifiConnection(CQZinMainDlg&) {}
-  virtual void ResetWifiRestoreKeys(CQZinMainDlg&) {}
 
   // Audio and the system menu.
   virtual void DetectVirtualAudio(CQZinMainDlg&) {}

@@ -477,7 +477,7 @@ TEST(MainWindowExit, IdlePlayingCancelledAndPlayingConfirmed) {
     w.m_vecDevices.resize(2);
     Click(w, 10011);
     const bool asked = row.state != SDK_STATE_IDLE && row.skip_question == 0;
-    std::vector<std::string> expected = {"StopWifiConnection"};
+    std::vector<std::string> expected;
     if (asked)
       expected.push_back("ShowMessage 9 0 Info");
     if (row.ends) {

@@ -76,13 +76,7 @@ DeviceRecord Found(const char* name, vp::Ipv4Net address) {
 
 class SearchTest : public ::testing::Test {
  protected:
-  SearchTest() {
-    c.h.services.sdk.make = [this] {
-      auto client = std::make_unique<DiscoveryClient>();
-      discovery = client.get();
-      return client;
-    };
-  }
+  SearchTest() { c.MakeClientsAs(&discovery); }
   std::unique_ptr<TestReceiver> Receiver() {
     auto r = std::make_unique<TestReceiver>();
     EXPECT_EQ(r->Start(), 0);
@@ -265,13 +259,7 @@ class ReconnectClient final : public app::MainWindowClient {
 
 class ReconnectTest : public ::testing::Test {
  protected:
-  ReconnectTest() {
-    c.h.services.sdk.make = [this] {
-      auto client = std::make_unique<ReconnectClient>();
-      fake = client.get();
-      return client;
-    };
-  }
+  ReconnectTest() { c.MakeClientsAs(&fake); }
   CQZinMainDlg& Connected(uint32_t mask) {
     CQZinMainDlg& dlg = c.Create();
     dlg.m_pClient->m_dwReceiverIp = vp::MakeIpv4(10, 0, 0, 7);
@@ -325,11 +313,7 @@ TEST_F(ReconnectTest, FailureClearsTheConnectionUnlessTheReconnectButtonStartedA
     SCOPED_TRACE(manual);
     ConnectionHarness fresh;
     ReconnectClient* client = nullptr;
-    fresh.h.services.sdk.make = [&client] {
-      auto made = std::make_unique<ReconnectClient>();
-      client = made.get();
-      return made;
-    };
+    fresh.MakeClientsAs(&client);
     CQZinMainDlg& dlg = fresh.Create();
     client->failing_attempts = 1000;
     dlg.m_pClient->m_strLoginCode = "1234";

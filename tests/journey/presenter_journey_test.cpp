@@ -47,6 +47,14 @@ constexpr const char* kLoginTitle = "Login";
 constexpr int kLoginMode = 6;
 constexpr int kLoginCodeEdit = 1004;
 constexpr int kLoginOk = 10203;
+// The Wi-Fi step before the search: a warning where no Wi-Fi service manages the card, the
+// access-point list where one does.
+constexpr const char* kWifiWarningTitle = "Warrning";
+constexpr int kWifiWarningMode = 12;
+constexpr int kWifiWarningOk = 10218;
+constexpr const char* kAccessPointsTitle = "Connect to a Access Point";
+constexpr int kAccessPointsMode = 1;
+constexpr int kAccessPointsSkip = 10262;
 
 // The program offers no setting for a receiver's ports, so the test receiver takes the ones the
 // program uses: the first control port and the first discovery port.
@@ -198,6 +206,25 @@ class PresenterJourney : public ::testing::Test {
     desk_->Click(*at);
   }
 
+  // The server list of the start-up search, once the Wi-Fi step before it is passed: its warning
+  // confirmed, or its access-point list skipped (the test receiver is on the loopback network).
+  std::optional<TopLevel> ServerListAfterWifiStep(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (auto list = desk_->FindTopLevel(kServerListTitle))
+        return list;
+      if (desk_->FindTopLevel(kWifiWarningTitle)) {
+        ClickInDialog(kWifiWarningTitle, kWifiWarningMode, kWifiWarningOk);
+        EXPECT_TRUE(desk_->WaitUntilGone(kWifiWarningTitle, 5s));
+      } else if (desk_->FindTopLevel(kAccessPointsTitle)) {
+        ClickInDialog(kAccessPointsTitle, kAccessPointsMode, kAccessPointsSkip);
+        EXPECT_TRUE(desk_->WaitUntilGone(kAccessPointsTitle, 5s));
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
   // Waits until the receiver's canvas shows what the screen shows in `rect`.
   void ExpectReceivedPicture(const vp::Rect& rect) {
     double share = 0;
@@ -262,7 +289,7 @@ TEST_F(PresenterJourney, FromTheFirstStartToTheExitAndASecondStart) {
       }))
     return;
   if (!Step("the start-up search finds the test receiver", [&] {
-        EXPECT_TRUE(desk_->WaitForTopLevel(kServerListTitle, 30s)) << "no server list";
+        EXPECT_TRUE(ServerListAfterWifiStep(30s)) << "no server list";
         EXPECT_GT(receiver_->DiscoveryProbes(), 0u);
       }))
     return;
@@ -293,7 +320,7 @@ TEST_F(PresenterJourney, FromTheFirstStartToTheExitAndASecondStart) {
     return;
   if (!Step("a second start with switches drives the running copy", [&] {
         program = StartProgram({});
-        const auto list = desk_->WaitForTopLevel(kServerListTitle, 30s);
+        const auto list = ServerListAfterWifiStep(30s);
         ASSERT_TRUE(list) << "no server list at the new start";
         // Present full screen on the receiver, with the login code, from the command line.
         const pid_t second = StartProgram({"-P", "127.0.0.1", "-c", code()});

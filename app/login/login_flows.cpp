@@ -206,7 +206,7 @@ bool LoginWithDialog(CQZinMainDlg& dlg, const LoginEnvironment& env, const char*
         return false;
       if (dlg.m_bFromServerList == 0)
         client.m_strDeviceName.clear();
-      const ClientAsDevice device(dlg);
+      ClientAsDevice device(dlg);
       const LoginDialogAnswer answer =
           env.dialogs->RunLogin({dlg.DialogLook(), &device, start_address});
       if (!answer.ok)

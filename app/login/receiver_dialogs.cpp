@@ -35,7 +35,7 @@ LoginDialogAnswer CommonDlgReceiverDialogs::RunLogin(const LoginDialogRequest& r
   CQZCommonDlg dialog(services);
   dialog.m_nMode = common_dlg_mode::kLogin;
   ApplyLook(dialog, request.look);
-  dialog.m_pDevice = const_cast<CommonDlgDevice*>(request.device);
+  dialog.m_pDevice = request.device;
   dialog.m_dwServerIp = request.server_ip;
   LoginDialogAnswer answer;
   answer.ok = adapter_.RunTracked(dialog) == platform::IDOK;

@@ -20,7 +20,7 @@ namespace velmora::app {
 struct LoginDialogRequest {
   CommonDialogLook look;
   // The receiver the dialog describes (its name and masked code).
-  const CommonDlgDevice* device = nullptr;
+  CommonDlgDevice* device = nullptr;
   // The address the dialog starts with (network order).
   uint32_t server_ip = 0;
 };

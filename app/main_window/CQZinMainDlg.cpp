@@ -85,14 +85,19 @@ CQZinMainDlg::~CQZinMainDlg() {
     client->SetOwner(nullptr, nullptr);
   Step("ClearClientOwners");
   // Every worker ends before anything it uses goes.
+  StopWifiConnection();
+  Step("StopWifiConnection");
   ShutDownWorkers();
   Destroy();
   if (set_up_) {
-    services_.seams->RestoreWifiConnection(*this);
+    RestoreWifiConnection();
     Step("RestoreWifiConnection");
     services_.seams->StopAudio(*this);
     Step("StopAudio");
   }
+  // A Wi-Fi worker the bounded stop left inside a slow library call is waited for here: it uses
+  // the CWlanJoin object.
+  wifi_.reset();
   if (m_pWlanJoin) {
     if (!m_strCurrentAP.empty())
       m_pWlanJoin->DeleteFixProfile(m_strCurrentAP, settings_->values().m_strFixedProfileKey);
@@ -198,6 +203,7 @@ bool CQZinMainDlg::OnInitDialog() {
   Step("Translation");
   m_pWlanJoin = services_.wlan ? std::make_unique<vp::CWlanJoin>(services_.wlan)
                                : std::make_unique<vp::CWlanJoin>();
+  wifi_ = std::make_unique<WifiConnection>(*this, m_pWlanJoin.get(), services_.wifi);
   Step("WlanJoin");
   m_pClient = services_.sdk.Create();
   m_pClient->m_dwReceiverIp = 0;
@@ -257,11 +263,9 @@ bool CQZinMainDlg::OnInitDialog() {
         std::make_unique<desktop::PresentationPowerScheme>(*services_.power, m_nOSCode);
   Step("PowerScheme");
   m_bConnectionLost = 0;
-  m_nLastWifiAuth = 0;
   m_strLastSsid.clear();
-  m_strLastApInterface.clear();
-  m_strLastWifiKey.clear();
-  services_.seams->ResetWifiRestoreKeys(*this);
+  wifi_->ForgetLastConnection();
+  ResetWifiRestoreKeys();
   Step("WifiState");
   if (settings_->values().m_bAutoPowerManager && m_pPowerScheme)
     m_pPowerScheme->ActivatePresentationPowerScheme(kPowerSchemeName);
@@ -347,7 +351,7 @@ void CQZinMainDlg::OnPrivateCommand(vp::WParam w, vp::LParam l) {
     services_.seams->ReadCommandFile(*this);
     return;
   }
-  if (l == kApConnectNoWifiService) {
+  if (l == kApConnectNotManaged) {
     vp::MessageBox(hwnd(), i18n::LoadTranslatedString(65320), "", vp::MB_OK);
     services_.seams->OnAutoWifi(*this);
   }
@@ -513,18 +517,21 @@ void CQZinMainDlg::SendSerialCommand2() {
 }
 
 void CQZinMainDlg::RunExitSteps() {
-  // A search, login or list running below this handler ends instead of going on.
-  m_bExitConfirming.store(1);
+  // A search, login, list or Wi-Fi switch running below this handler ends instead of going on.
+  SetExitConfirming(true);
+  StopWifiConnection();
   if (m_pClient)
     m_pClient->Logout();
   const std::string common_title = "Kestrane_common";
   if (const vp::Hwnd common = vp::FindWindow(nullptr, &common_title))
     vp::PostMessage(common, vp::WM_COMMAND, IDC_CLOSE_COMMONDLG, 0);
   services_.dialogs->CancelOpenDialogs();
-  if (services_.keep_awake)
-    services_.keep_awake->Restore();
+  // The power scheme first: here both it and the keep-awake settings hold the screen saver, and
+  // the one set up first keeps the values from before the program.
   if (settings_->values().m_bAutoPowerManager && m_pPowerScheme)
     m_pPowerScheme->RestoreSavedPowerScheme();
+  if (services_.keep_awake)
+    services_.keep_awake->Restore();
   EndDialog(vp::IDOK);
 }
 

@@ -21,6 +21,7 @@
 #include "app/main_window/main_window_services.h"
 #include "app/main_window/owned_workers.h"
 #include "app/main_window/ui_state.h"
+#include "app/wifi_connection/wifi_connection.h"
 #include "dialogs/common_dialog/server_list_entry.h"
 #include "dialogs/layout/skin_layout_record.h"
 #include "platform/gfx/surface.h"
@@ -54,7 +55,8 @@ platform::OpenFileRequest MediaFileRequest(const std::string& receiver_patterns)
 class CQZinMainDlg : public platform::Window,
                      public SkinOwner,
                      public SkinMainWindowOwner,
-                     public CQZContainer {
+                     public CQZContainer,
+                     public WifiConnectionOwner {
  public:
   static constexpr int kCompactWidth = 320;
   static constexpr int kCompactHeight = 86;
@@ -140,6 +142,24 @@ class CQZinMainDlg : public platform::Window,
   // be played. Sets m_bAudioFile and, for a probed video, m_nMediaDuration.
   std::string ChooseMediaFile();
 
+  // ---- Wi-Fi switch and way back ----
+  // Moves the PC onto the current profile's network, the last one (after a lost connection) or
+  // one the user picks; an ApConnectResult, or 0 without a Wi-Fi library. Keeps the window
+  // running meanwhile.
+  int ConnectAccessPoint();
+  // Ends a running switch (its open dialog cancelled), waiting a bounded time for it.
+  void StopWifiConnection();
+  // m_bExitConfirming, told to the Wi-Fi switch too: its wait ends while the exit runs.
+  void SetExitConfirming(bool confirming);
+  // Joins the network in use before the first switch of this run, once; true when it did.
+  bool RestoreWifiConnection();
+  void ResetWifiRestoreKeys();
+
+  // WifiConnectionOwner
+  platform::Hwnd MainWindow() override { return hwnd(); }
+  std::string ReadJxsIniText(const std::string& key) override;
+  void WriteJxsIniValue(const std::string& key, const std::string& value) override;
+
   // ---- Timers ----
   void OnTimer(uintptr_t timer_id);
   void FinishApSearch();
@@ -213,8 +233,9 @@ class CQZinMainDlg : public platform::Window,
   uint8_t m_byProjectorPower = 0;
   int m_nVacMissing = 0;
   uint8_t m_bConnectionLost = 0;
-  int m_nLastWifiAuth = 0;
-  std::string m_strLastSsid, m_strLastApInterface, m_strLastWifiKey;
+  // The network a lost connection joins again (the rest of that connection, its key included,
+  // stays inside the Wi-Fi switch).
+  std::string m_strLastSsid;
   int m_nAnimationFrame = 0;
   int m_nConnImagePhase = 0;
   int m_nWzcWindowsSetting = 0;
@@ -275,6 +296,8 @@ class CQZinMainDlg : public platform::Window,
   CQZImage* connection_image_ = nullptr;  // the blinking element, found once
   std::atomic<bool> refresh_posted_{false};
   OneReadAtATime command_file_reads_;
+  // Uses m_pWlanJoin: made after it and gone before it.
+  std::unique_ptr<WifiConnection> wifi_;
   bool set_up_ = false;
 };
 

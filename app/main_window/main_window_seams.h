@@ -135,11 +135,6 @@ class MainWindowSeams {
   virtual void ApplyLoginQuality(CQZinMainDlg&) {}
   virtual void VirtualScreenStep(CQZinMainDlg&) {}
 
-  // Wi-Fi connection and restore. ConnectAccessPoint returns an ApConnectResult.
-  virtual int ConnectAccessPoint(CQZinMainDlg&) { return 0; }
-  virtual void RestoreWifiConnection(CQZinMainDlg&) {}
-  virtual void ResetWifiRestoreKeys(CQZinMainDlg&) {}
-
   // Audio and the system menu.
   virtual void DetectVirtualAudio(CQZinMainDlg&) {}
   virtual void StartAudio(CQZinMainDlg&) {}

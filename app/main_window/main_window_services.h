@@ -10,6 +10,7 @@
 #include "app/main_window/main_window_client.h"
 #include "app/main_window/main_window_seams.h"
 #include "app/settings/main_settings.h"
+#include "app/wifi_connection/wifi_connection.h"
 #include "platform/capture/display_modes.h"
 #include "platform/core/clock.h"
 #include "platform/power/keep_awake.h"
@@ -27,6 +28,8 @@ struct MainWindowServices {
   platform::Clock* clock = nullptr;
   SettingsEnvironment settings;
   std::shared_ptr<platform::WlanBackend> wlan;
+  // The Wi-Fi switch's dialogs, address watch and clock (defaults: shown, netlink, real time).
+  WifiConnectionServices wifi;
   platform::PowerBackend* power = nullptr;
   platform::PresentationKeepAwake* keep_awake = nullptr;
   platform::DisplayModeList* display_modes = nullptr;

@@ -145,7 +145,7 @@ void CQZinMainDlg::RunApSearchFlow() {
     if (settings_->values().m_bAutoWifi) {
       SetStatusImages(kLookAccessPoint);
       RedrawIfIdle();
-      if (services_.seams->ConnectAccessPoint(*this) == kApConnectNoWifiService)
+      if (ConnectAccessPoint() == kApConnectNotManaged)
         ShowNoWifiServiceMessage();
     }
     vp::KillTimer(hwnd(), IDT_WLANJOINUPDATE);
@@ -190,12 +190,16 @@ void CQZinMainDlg::RunApSearchFlow() {
 
 void CQZinMainDlg::FinishApSearch() {
   if (settings_->values().m_bAutoWifi) {
-    const int status = m_pWlanJoin->GetWZCServiceStatus();
-    m_nWzcWindowsSetting = m_pWlanJoin->GetWZCServiceWindowsSetting(0);
-    if (status >= 0 && m_nWzcWindowsSetting != 0)
-      SetStatusImages(kLookAccessPoint);
+    // A switch still running (this flow nested in its wait) owns the CWlanJoin object; the
+    // connect below then returns at once.
+    if (!wifi_->IsConnecting()) {
+      const int status = m_pWlanJoin->GetWZCServiceStatus();
+      m_nWzcWindowsSetting = m_pWlanJoin->GetWZCServiceWindowsSetting(0);
+      if (status >= 0 && m_nWzcWindowsSetting != 0)
+        SetStatusImages(kLookAccessPoint);
+    }
     RedrawIfIdle();
-    if (services_.seams->ConnectAccessPoint(*this) == kApConnectNoWifiService)
+    if (ConnectAccessPoint() == kApConnectNotManaged)
       ShowNoWifiServiceMessage();
   } else {
     vp::KillTimer(hwnd(), IDT_WLANJOINUPDATE);

@@ -66,12 +66,10 @@ inline constexpr uint32_t kStartGoToPauseMs = 400;
 
 // Private WM_COMMAND ids.
 inline constexpr uint32_t IDC_READ_COMMANDFILE = 10221;
+// lParam: an ApConnectResult (app/wifi_connection).
 inline constexpr uint32_t IDC_APCONNECT_NOTIFY = 50000;
 inline constexpr uint32_t IDC_CLOSE_COMMONDLG = 10219;
 inline constexpr uint32_t IDC_STOPVIDEO_NOTIFY = 10216;
-// ApConnectResult: lParam of IDC_APCONNECT_NOTIFY; 50006: no Wi-Fi service manages the card.
-inline constexpr int kApConnectFirst = 50001;
-inline constexpr int kApConnectNoWifiService = 50006;
 
 // Menu command of the Auto WiFi toggle; SC_CLOSE of WM_SYSCOMMAND.
 inline constexpr int kMenuAutoWifi = 2025;

@@ -126,8 +126,13 @@ class WifiConnection {
   // when it did (the record is dropped then). Call after Stop.
   bool RestoreWifiConnection();
 
+  // Collects a worker that has ended; true while one still runs (the CWlanJoin object is its).
+  bool IsConnecting() { return !CollectWorker(); }
+
   const LastWifiConnection& last_connection() const { return last_; }
   void ForgetLastConnection() { last_ = {}; }
+  // The network a lost connection joins again, when a login names the receiver's own.
+  void SetLastSsid(std::string ssid) { last_.ssid = std::move(ssid); }
 
  private:
   struct Outcome;

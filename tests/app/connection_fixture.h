@@ -115,6 +115,15 @@ struct ConnectionHarness {
     h.services.sdk.discovery_low_port = h.services.sdk.discovery_high_port =
         receiver.discovery_port();
   }
+  // The window's SDK objects are made as T; `made` points at the latest.
+  template <typename T>
+  void MakeClientsAs(T** made) {
+    h.services.sdk.make = [made] {
+      auto client = std::make_unique<T>();
+      *made = client.get();
+      return client;
+    };
+  }
   // The window without its start-up search (timer 164): each test runs the flow it tests.
   CQZinMainDlg& Create() {
     CQZinMainDlg& dlg = h.Create();

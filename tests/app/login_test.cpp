@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "app/login/login_text.h"
@@ -57,9 +58,16 @@ TEST(LoginTextTest, AnsiToUtf8KeepsUtf8AndFailsWithoutTouchingTheOutput) {
   EXPECT_EQ(out, "J\xC3\xA9r\xC3\xB4me");
   // Not UTF-8 and, in the tests' ASCII locale, not convertible either.
   out = "unchanged";
+  const char* saved = std::getenv("LC_ALL");
+  const bool had_locale = saved != nullptr;
+  const std::string previous = had_locale ? saved : "";
   ::setenv("LC_ALL", "C", 1);
   EXPECT_EQ(velmora::app::AnsiToUtf8("J\xE9r\xF4me", &out), 0);
   EXPECT_EQ(out, "unchanged");
+  if (had_locale)
+    ::setenv("LC_ALL", previous.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
 }
 
 class LoginFlowTest : public ::testing::Test {

@@ -12,13 +12,17 @@
 #include <vector>
 
 #include "app/main_window/CQZinMainDlg.h"
+#include "dialogs/common_dialog/CQZCommonDlg.h"
+#include "dialogs/common_dialog/common_dlg_mode.h"
 #include "platform/system/registry.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/ui/headless_backend.h"
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/user.h"
+#include "platform/wifi/scripted_wlan_backend.h"
 #include "skin/CQZButton.h"
 #include "skin/CQZImage.h"
+#include "tests/support/fake_address_watcher.h"
 #include "tests/support/temp_dir.h"
 
 namespace main_window_test {
@@ -89,21 +93,18 @@ class FakeClient : public velmora::app::MainWindowClient {
 
 class FakePicker final : public velmora::app::ProfilePickerSeam {
  public:
-  FakePicker(CallLog& log, int groups, int modal_answer)
-      : log_(log), groups_(groups), modal_answer_(modal_answer) {}
+  FakePicker(CallLog& log, int groups, int modal_answer, ProfileRecord profile)
+      : log_(log), groups_(groups), modal_answer_(modal_answer), profile_(std::move(profile)) {}
   int LoadProfileList() override { return log_.Add("LoadProfileList"), groups_; }
   void SelectFirstProfile() override { log_.Add("SelectFirstProfile"); }
   int DoModal() override { return log_.Add("PickerDoModal"), modal_answer_; }
-  ProfileRecord GetCurrentProfile() override {
-    ProfileRecord r;
-    r.ServerIP = "10.1.2.3";
-    return r;
-  }
+  ProfileRecord GetCurrentProfile() override { return profile_; }
 
  private:
   CallLog& log_;
   int groups_;
   int modal_answer_;
+  ProfileRecord profile_;
 };
 
 class FakeDialogs final : public velmora::app::CommonDialogSeam {
@@ -119,7 +120,7 @@ class FakeDialogs final : public velmora::app::CommonDialogSeam {
   std::unique_ptr<velmora::app::ProfilePickerSeam> PrepareProfilePicker(
       const velmora::app::ProfilePickerSetup&) override {
     log_.Add("PrepareProfilePicker");
-    return std::make_unique<FakePicker>(log_, profile_groups, picker_answer);
+    return std::make_unique<FakePicker>(log_, profile_groups, picker_answer, profile);
   }
   void CancelOpenDialogs() override {
     log_.Add("CancelOpenDialogs");
@@ -131,6 +132,12 @@ class FakeDialogs final : public velmora::app::CommonDialogSeam {
   int answer = 0;
   int profile_groups = 0;
   int picker_answer = vp::IDCANCEL;
+  // The profile the picker hands over.
+  ProfileRecord profile = [] {
+    ProfileRecord r;
+    r.ServerIP = "10.1.2.3";
+    return r;
+  }();
   std::string last_text;
   velmora::app::CommonDialogLook last_look;
   std::vector<vp::Hwnd> open_dialogs;
@@ -179,11 +186,6 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
   void ShowLoginFailure(CQZinMainDlg&) override { log_.Add("ShowLoginFailure"); }
   void ApplyLoginQuality(CQZinMainDlg&) override { log_.Add("ApplyLoginQuality"); }
   void VirtualScreenStep(CQZinMainDlg&) override { log_.Add("VirtualScreenStep"); }
-  int ConnectAccessPoint(CQZinMainDlg&) override {
-    log_.Add("ConnectAccessPoint");
-    return access_point_result;
-  }
-  void RestoreWifiConnection(CQZinMainDlg&) override { log_.Add("RestoreWifiConnection"); }
   void DetectVirtualAudio(CQZinMainDlg&) override { log_.Add("DetectVirtualAudio"); }
   void StartAudio(CQZinMainDlg&) override { log_.Add("StartAudio"); }
   void StopAudio(CQZinMainDlg&) override { log_.Add("StopAudio"); }
@@ -199,7 +201,6 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
   // The window's own command-file reading and menu commands run behind the record.
   bool read_command_file = false;
   bool run_menu_commands = false;
-  int access_point_result = 0;
 
  private:
   static bool Pop(std::vector<bool>& v) {
@@ -207,6 +208,32 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
     v.erase(v.begin());
     return r;
   }
+  CallLog& log_;
+};
+
+// Answers the Wi-Fi switch's dialogs on its worker: the access-point list with a network or
+// without a row (or skipped), the key dialog with a typed key (or cancelled).
+class AccessPointAnswers final : public CommonDlgNestedRunner {
+ public:
+  explicit AccessPointAnswers(CallLog& log) : log_(log) {}
+  int Run(CQZCommonDlg& dialog) override {
+    log_.Add("AccessPointDialog " + std::to_string(dialog.m_nMode));
+    if (dialog.m_nMode != common_dlg_mode::kAccessPoints)
+      return typed_key.empty() ? vp::IDCANCEL : (dialog.m_strKey = typed_key, vp::IDOK);
+    dialog.m_vecShownAps = dialog.m_vecAllAps;
+    dialog.m_nSelected = -1;
+    for (size_t i = 0; i < dialog.m_vecShownAps.size(); ++i) {
+      if (dialog.m_vecShownAps[i].ssid == choose)
+        dialog.m_nSelected = static_cast<int>(i);
+    }
+    return chooser_result;
+  }
+
+  int chooser_result = vp::IDCANCEL;
+  std::string choose;
+  std::string typed_key;
+
+ private:
   CallLog& log_;
 };
 
@@ -277,6 +304,18 @@ class MainWindowHarness {
     };
     services.dialogs = &dialogs;
     services.seams = &seams;
+    // Wi-Fi: the scripted library, the dialogs answered, an address that comes at once, and
+    // worker pauses that pass without waiting.
+    wlan->SetListHook([this] { log.Add("ListAP"); });
+    services.wlan = wlan;
+    services.wifi.dialogs.nested = &access_points;
+    services.wifi.dialogs.registry = &registry_;
+    services.wifi.dialogs.local_app_data = services.settings.local_app_data;
+    services.wifi.clock = &wifi_clock_;
+    services.wifi.make_watcher = [] {
+      return std::make_unique<velmora::testing::FakeAddressWatcher>(0, true);
+    };
+    services.wifi.lan_connected = [] { return true; };
     services.on_step = [this](const char* step) { steps.push_back(step); };
   }
   ~MainWindowHarness() {
@@ -296,6 +335,8 @@ class MainWindowHarness {
     Pump();
   }
   std::string cwd() const { return (dir_.path() / "cwd").string(); }
+  // The data folder's jxs.ini as the window reads it.
+  std::string Setting(const std::string& key) { return window->ReadJxsIniText(key); }
   vp::HeadlessBackend& backend() { return *backend_; }
   vp::ManualClock& clock() { return clock_; }
 
@@ -305,6 +346,8 @@ class MainWindowHarness {
   vp::FakePresentationKeepAwake keep_awake;
   vp::FixedDisplayModeList display_modes{{{1920, 1080}, {1280, 720}, {1024, 768}}};
   vp::ScriptedDialogService message_boxes;
+  std::shared_ptr<vp::ScriptedWlanBackend> wlan = std::make_shared<vp::ScriptedWlanBackend>();
+  AccessPointAnswers access_points{log};
   velmora::app::MainWindowServices services;
   std::vector<std::string> steps;
   FakeClient* client = nullptr;
@@ -315,6 +358,7 @@ class MainWindowHarness {
   velmora::testing::TempDir dir_;
   EmptyRegistry registry_;
   vp::ManualClock clock_;
+  vp::ManualClock wifi_clock_{/*auto_advance=*/true};
   vp::HeadlessBackend* backend_ = nullptr;
   std::unique_ptr<vp::WindowSystem> system_;
 };

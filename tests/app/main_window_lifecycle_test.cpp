@@ -83,9 +83,10 @@ TEST(MainWindowLifecycle, TeardownClearsOwnersFirstAndJoinsWorkersBeforeTheClien
   h.steps.clear();
   h.window.reset();
   const std::vector<std::string> teardown = {
-      "ClearClientOwners", "JoinWorkers",           "RestoreWifiConnection",
-      "StopAudio",         "DeleteWlanJoin",        "DeleteClient",
-      "DeleteClients",     "RestoreAllDispSetting", "CloseClientLog"};
+      "ClearClientOwners",     "StopWifiConnection", "JoinWorkers",
+      "RestoreWifiConnection", "StopAudio",          "DeleteWlanJoin",
+      "DeleteClient",          "DeleteClients",      "RestoreAllDispSetting",
+      "CloseClientLog"};
   EXPECT_EQ(h.steps, teardown);
   EXPECT_EQ(h.log.Count("AutoReconnect end"), 1);
   EXPECT_EQ(g_pMainDlg.load(), nullptr);

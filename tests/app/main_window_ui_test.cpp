@@ -397,7 +397,7 @@ TEST(MainWindowSearch, StartUpFlow) {
        vp::IDCANCEL,
        {},
        false,
-       {"PrepareProfilePicker", "LoadProfileList", "ConnectAccessPoint", "ConnectFromServerList"}},
+       {"PrepareProfilePicker", "LoadProfileList", "ListAP", "ConnectFromServerList"}},
       {"picker cancelled",
        base + "AutoWifi=false\r\n",
        2,
@@ -435,8 +435,8 @@ TEST(MainWindowSearch, StartUpFlow) {
        vp::IDOK,
        {false},
        false,
-       {"PrepareProfilePicker", "LoadProfileList", "PickerDoModal", "ConnectAccessPoint",
-        "ConnectWithProfile", "LoginWithDialog 10.1.2.3", "ShowLoginFailure"}},
+       {"PrepareProfilePicker", "LoadProfileList", "PickerDoModal", "ListAP", "ConnectWithProfile",
+        "LoginWithDialog 10.1.2.3", "ShowLoginFailure"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -468,7 +468,7 @@ TEST(MainWindowSearch, NoWifiServiceSwitchesAutoWifiOff) {
   HarnessOptions options;
   options.settings = "[JXS]\r\nAutoPowerManager=false\r\nAutoWifi=true\r\n";
   MainWindowHarness h(options);
-  h.seams.access_point_result = kApConnectNoWifiService;
+  h.wlan->SetServiceStatus(-1, 0);
   h.Create();
   h.log.Clear();
   h.Advance(10);

@@ -10,6 +10,8 @@
 #include "app/receiver_search/receiver_search.h"
 #include "app/receiver_search/reconnection.h"
 #include "tests/app/connection_fixture.h"
+#include "tests/stream/stream_fixtures.h"
+#include "tools/test-receiver/image_stream_server.h"
 
 namespace connection_test {
 namespace {
@@ -23,7 +25,8 @@ namespace ui_state = app::ui_state;
 // what it posted.
 bool DriveReconnection(main_window_test::MainWindowHarness& h) {
   CQZinMainDlg& dlg = *h.window;
-  for (int i = 0; i < 1000; ++i) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < give_up) {
     if (dlg.m_bReconnectDone.load() == 1 && !dlg.workers().IsRunning(app::kReconnectWorker)) {
       h.Pump();
       return true;
@@ -71,13 +74,7 @@ DeviceRecord Found(const char* name, vp::Ipv4Net address) {
 
 class SearchTest : public ::testing::Test {
  protected:
-  SearchTest() {
-    c.h.services.sdk.make = [this] {
-      auto client = std::make_unique<DiscoveryClient>();
-      discovery = client.get();
-      return client;
-    };
-  }
+  SearchTest() { c.MakeClientsAs(&discovery); }
   std::unique_ptr<TestReceiver> Receiver() {
     auto r = std::make_unique<TestReceiver>();
     EXPECT_EQ(r->Start(), 0);
@@ -255,13 +252,7 @@ class ReconnectClient final : public app::MainWindowClient {
 
 class ReconnectTest : public ::testing::Test {
  protected:
-  ReconnectTest() {
-    c.h.services.sdk.make = [this] {
-      auto client = std::make_unique<ReconnectClient>();
-      fake = client.get();
-      return client;
-    };
-  }
+  ReconnectTest() { c.MakeClientsAs(&fake); }
   CQZinMainDlg& Connected(uint32_t mask) {
     CQZinMainDlg& dlg = c.Create();
     dlg.m_pClient->m_dwReceiverIp = vp::MakeIpv4(10, 0, 0, 7);
@@ -315,11 +306,7 @@ TEST_F(ReconnectTest, FailureClearsTheConnectionUnlessTheReconnectButtonStartedA
     SCOPED_TRACE(manual);
     ConnectionHarness fresh;
     ReconnectClient* client = nullptr;
-    fresh.h.services.sdk.make = [&client] {
-      auto made = std::make_unique<ReconnectClient>();
-      client = made.get();
-      return made;
-    };
+    fresh.MakeClientsAs(&client);
     CQZinMainDlg& dlg = fresh.Create();
     client->failing_attempts = 1000;
     dlg.m_pClient->m_strLoginCode = "1234";
@@ -430,6 +417,70 @@ TEST(ReconnectReceiverTest, DroppedReceiverIsLoggedInAgain) {
   EXPECT_TRUE(logins[1].accepted);
   EXPECT_EQ(logins[1].user, "presenter");
   EXPECT_EQ(dlg.m_pClient->GetState(), SDK_STATE_IDLE);
+}
+
+// The real SDK object projecting a paused split picture to the test receiver; the receiver drops
+// the connection and takes the next one.
+TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain) {
+  namespace wire = velmora::test_receiver::wire;
+  using velmora::test_receiver::ImageStreamServer;
+  IBClient::UseFrameSourceFactory(std::make_shared<velmora::testing::SyntheticFactory>(640, 480));
+  ReceiverConfig config;
+  config.width = 640;
+  config.height = 480;
+  config.codings = {2};
+  std::unique_ptr<ImageStreamServer> image;
+  std::unique_ptr<TestReceiver> receiver;
+  auto start_receiver = [&] {
+    receiver.reset();
+    image = std::make_unique<ImageStreamServer>(640, 480);
+    receiver = std::make_unique<TestReceiver>(config);
+    receiver->SetImageConnectionHandler(image->Handler());
+    receiver->SetAnswer(wire::kGetKey, {9, 8, 7, 6});
+    ASSERT_EQ(receiver->Start(), 0);
+  };
+  start_receiver();
+  {
+    ConnectionHarness c;
+    c.PointAt(*receiver);
+    c.h.services.sdk.make = [] {
+      auto client = std::make_unique<app::MainWindowClient>();
+      client->SetCaptureFactory(
+          [] { return std::make_unique<vp::SyntheticFrameSource>(640, 480); });
+      return client;
+    };
+    CQZinMainDlg& dlg = c.Create();
+    ProfileRecord profile;
+    profile.ServerIP = "127.0.0.1";
+    profile.UserName = "anna";
+    profile.LoginCode = "1234";
+    dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+    ASSERT_TRUE(c.seams.ConnectWithProfile(dlg));
+    ASSERT_EQ(dlg.m_pClient->StartPlayImage(2), 0) << dlg.m_pClient->GetErrorText();
+    ASSERT_EQ(dlg.m_pClient->PausePlayImage(), 0) << dlg.m_pClient->GetErrorText();
+    dlg.m_dwUIState = ui_state::kConnected | ui_state::kImageSplit2 | ui_state::kImagePaused;
+
+    // The SDK reports the closed connection; the reconnection follows.
+    const size_t starts = receiver->CountFrames(wire::kStartPlayAckImage);
+    ASSERT_TRUE(receiver->DropControlConnection());
+    ASSERT_TRUE(WaitUntil([&] { return dlg.m_pClient->GetState() == SDK_STATE_DISCONNECTED; }));
+    vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
+    c.h.Advance(app::kReconnectMs);
+    ASSERT_TRUE(DriveReconnection(c.h));
+
+    const auto logins = receiver->Logins();
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_TRUE(logins[1].accepted);
+    const auto start = receiver->WaitForFrame(wire::kStartPlayAckImage, 5000, starts);
+    ASSERT_TRUE(start) << dlg.m_pClient->GetErrorText();
+    ASSERT_FALSE(start->payload.empty());
+    EXPECT_EQ(start->payload[0], 2);
+    EXPECT_EQ(dlg.m_nPlayPosition, 2);
+    EXPECT_EQ(dlg.m_pClient->GetState(), SDK_STATE_IMAGE_PAUSED) << "paused again";
+  }
+  receiver.reset();
+  image.reset();
+  IBClient::UseFrameSourceFactory(nullptr);
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(PresenterJourney, FromTheFirstStartToTheExitAndASecondStart) {
       }))
     return;
   if (!Step("the start-up search finds the test receiver", [&] {
-        EXPECT_TRUE(desk_->WaitForTopLevel(kServerListTitle, 30s)) << "no server list";
+        EXPECT_TRUE(ServerListAfterWifiStep(*desk_, 30s)) << "no server list";
         EXPECT_GT(receiver_->DiscoveryProbes(), 0u);
       }))
     return;
@@ -244,7 +244,7 @@ TEST_F(PresenterJourney, FromTheFirstStartToTheExitAndASecondStart) {
     return;
   if (!Step("a second start with switches drives the running copy", [&] {
         program = StartProgram({});
-        const auto list = desk_->WaitForTopLevel(kServerListTitle, 30s);
+        const auto list = ServerListAfterWifiStep(*desk_, 30s);
         ASSERT_TRUE(list) << "no server list at the new start";
         // Present full screen on the receiver, with the login code, from the command line.
         const pid_t second = StartProgram({"-P", "127.0.0.1", "-c", code()});

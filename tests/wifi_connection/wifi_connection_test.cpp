@@ -1,9 +1,6 @@
 // The Wi-Fi switch before a receiver search and the way back at exit, against the scripted Wi-Fi
 // backend, with the access-point dialogs answered by the test (or shown headless on the worker's
 // thread), a fake address watcher and virtual time.
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +18,7 @@
 #include "platform/system/secret_box.h"
 #include "platform/ui/messages.h"
 #include "platform/wifi/scripted_wlan_backend.h"
+#include "tests/support/fake_address_watcher.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -97,30 +95,6 @@ class ScriptedApDialogs : public CommonDlgNestedRunner {
   std::vector<Seen> seen_;
 };
 
-class FakeWatcher : public vp::AddressChangeWatcher {
- public:
-  FakeWatcher(int start_result, bool changed, std::atomic<int>* starts)
-      : start_result_(start_result), changed_(changed), starts_(starts) {}
-  ~FakeWatcher() override {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int Start() override {
-    ++*starts_;
-    if (start_result_ < 0)
-      return start_result_;
-    fd_ = ::eventfd(changed_ ? 1 : 0, EFD_CLOEXEC);
-    return 0;
-  }
-  int fd() const override { return fd_; }
-
- private:
-  int start_result_;
-  bool changed_;
-  std::atomic<int>* starts_;
-  int fd_ = -1;
-};
-
 vp::ScriptedWlanBackend::Network Net(const char* ssid, int quality, int secured,
                                      int auth = vp::kWlanAuthOpen, const char* stored_key = "") {
   vp::ScriptedWlanBackend::Network n;
@@ -145,7 +119,8 @@ class WifiConnectionTest : public ::testing::Test {
     services_.dialogs.local_app_data = (dir_.path() / "local").string();
     services_.clock = &worker_clock_;
     services_.make_watcher = [this] {
-      return std::make_unique<FakeWatcher>(watcher_start_, address_changes_, &watcher_starts_);
+      return std::make_unique<velmora::testing::FakeAddressWatcher>(
+          watcher_start_, address_changes_, &watcher_starts_);
     };
     services_.lan_connected = [this] {
       ++probes_;

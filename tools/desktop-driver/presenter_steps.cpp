@@ -1,5 +1,7 @@
 #include "tools/desktop-driver/presenter_steps.h"
 
+#include <thread>
+
 #include "tools/desktop-driver/skin_places.h"
 
 namespace velmora::desktop_driver {
@@ -28,8 +30,28 @@ std::string ClickInMainWindow(XDesktopDriver& desk, int ctrl_id) {
   return {};
 }
 
+std::optional<TopLevel> ServerListAfterWifiStep(XDesktopDriver& desk,
+                                                std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (auto list = desk.FindTopLevel(kServerListTitle))
+      return list;
+    if (desk.FindTopLevel(kWifiWarningTitle)) {
+      ClickInDialog(desk, kWifiWarningTitle, kWifiWarningMode, kWifiWarningOk);
+      desk.WaitUntilGone(kWifiWarningTitle, std::chrono::seconds(5));
+    } else if (desk.FindTopLevel(kAccessPointsTitle)) {
+      ClickInDialog(desk, kAccessPointsTitle, kAccessPointsMode, kAccessPointsSkip);
+      desk.WaitUntilGone(kAccessPointsTitle, std::chrono::seconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::nullopt;
+}
+
 std::string LogInThroughDialogs(XDesktopDriver& desk, const std::string& code,
                                 std::chrono::milliseconds wait) {
+  if (!ServerListAfterWifiStep(desk, wait))
+    return "no server list after the Wi-Fi step";
   if (auto error = ClickInDialog(desk, kServerListTitle, kServerListMode, kServerListOk, wait);
       !error.empty())
     return error;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "tools/desktop-driver/x_desktop_driver.h"
@@ -18,6 +19,14 @@ inline constexpr const char* kLoginTitle = "Login";
 inline constexpr int kLoginMode = 6;
 inline constexpr int kLoginCodeEdit = 1004;
 inline constexpr int kLoginOk = 10203;
+// The Wi-Fi step before the start-up search: a warning where no Wi-Fi service manages the card,
+// the access-point list where one does.
+inline constexpr const char* kWifiWarningTitle = "Warrning";
+inline constexpr int kWifiWarningMode = 12;
+inline constexpr int kWifiWarningOk = 10218;
+inline constexpr const char* kAccessPointsTitle = "Connect to a Access Point";
+inline constexpr int kAccessPointsMode = 1;
+inline constexpr int kAccessPointsSkip = 10262;
 // The main window's full-screen projection button.
 inline constexpr int kFullScreenButton = 10034;
 
@@ -28,8 +37,15 @@ std::string ClickInDialog(XDesktopDriver& desk, const std::string& title, int mo
 // Clicks the element of the main window.
 std::string ClickInMainWindow(XDesktopDriver& desk, int ctrl_id);
 
-// Picks the server list's chosen row (OK), types the code into the login dialog and confirms
-// it; an empty text once the login dialog has gone, or the step that went wrong.
+// The server list of the start-up search, once the Wi-Fi step before it is passed: its warning
+// confirmed, or its access-point list skipped (the receivers of these runs are on the loopback
+// network).
+std::optional<TopLevel> ServerListAfterWifiStep(XDesktopDriver& desk,
+                                                std::chrono::milliseconds timeout);
+
+// Passes the Wi-Fi step, picks the server list's chosen row (OK), types the code into the login
+// dialog and confirms it; an empty text once the login dialog has gone, or the step that went
+// wrong.
 std::string LogInThroughDialogs(XDesktopDriver& desk, const std::string& code,
                                 std::chrono::milliseconds wait = std::chrono::seconds(30));
 

@@ -1,0 +1,58 @@
+// The main window's side of the Wi-Fi switch: the request built from the window's state, the
+// settings the switch records, the stop at exit and the way back at the end.
+#include "app/main_window/CQZinMainDlg.h"
+#include "app/settings/main_settings.h"
+
+namespace velmora::app {
+
+int CQZinMainDlg::ConnectAccessPoint() {
+  if (!wifi_)
+    return 0;
+  ApConnectRequest request;
+  request.use_profile = m_bUseProfile == 1 && m_pCurrentProfile != nullptr;
+  if (request.use_profile) {
+    request.profile_ssid = m_pCurrentProfile->SSID;
+    request.profile_key = m_pCurrentProfile->WPAKey;
+  }
+  request.connection_lost = m_bConnectionLost == 1;
+  request.layered = settings_->values().m_bLayeredDialogs ? 1 : 0;
+  request.app_folder = m_strAppFolder;
+  request.font_name = m_strFontName;
+  request.os_version_code = m_nOSCode;
+  // A login may have named the receiver's own network since the last switch.
+  wifi_->SetLastSsid(m_strLastSsid);
+  const int result = wifi_->ConnectAccessPoint(request);
+  m_strLastSsid = wifi_->last_connection().ssid;
+  return result;
+}
+
+void CQZinMainDlg::SetExitConfirming(bool confirming) {
+  m_bExitConfirming.store(confirming ? 1 : 0);
+  if (wifi_)
+    wifi_->SetExitConfirming(confirming);
+}
+
+void CQZinMainDlg::StopWifiConnection() {
+  if (wifi_ && !wifi_->Stop())
+    LogLine(LOG_WARN, "The Wi-Fi connection worker did not end in time");
+}
+
+bool CQZinMainDlg::RestoreWifiConnection() {
+  return wifi_ && wifi_->RestoreWifiConnection();
+}
+
+void CQZinMainDlg::ResetWifiRestoreKeys() {
+  if (wifi_)
+    wifi_->ResetWifiRestoreKeys();
+}
+
+std::string CQZinMainDlg::ReadJxsIniText(const std::string& key) {
+  return settings_->ReadJxsIniText(key);
+}
+
+void CQZinMainDlg::WriteJxsIniValue(const std::string& key, const std::string& value) {
+  if (settings_->WriteJxsIniValue(key, value) < 0)
+    LogLine(LOG_WARN, "Cannot write " + key + " to the settings");
+}
+
+}  // namespace velmora::app

@@ -202,6 +202,8 @@ class CQZinMainDlg : public platform::Window,
   int ConnectAccessPoint();
   // Ends a running switch (its open dialog cancelled), waiting a bounded time for it.
   void StopWifiConnection();
+  // A switch's worker runs: m_pWlanJoin is its alone until it ends (UI thread).
+  bool IsWifiSwitchRunning();
   // m_bExitConfirming, told to the Wi-Fi switch too: its wait ends while the exit runs.
   void SetExitConfirming(bool confirming);
   // Joins the network in use before the first switch of this run, once; true when it did.

@@ -204,7 +204,7 @@ void CQZinMainDlg::FinishApSearch() {
   if (settings_->values().m_bAutoWifi) {
     // A switch still running (this flow nested in its wait) owns the CWlanJoin object; the
     // connect below then returns at once.
-    if (!wifi_->IsConnecting()) {
+    if (!IsWifiSwitchRunning()) {
       const int status = m_pWlanJoin->GetWZCServiceStatus();
       m_nWzcWindowsSetting = m_pWlanJoin->GetWZCServiceWindowsSetting(0);
       if (status >= 0 && m_nWzcWindowsSetting != 0)

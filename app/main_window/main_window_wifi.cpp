@@ -32,6 +32,10 @@ void CQZinMainDlg::SetExitConfirming(bool confirming) {
     wifi_->SetExitConfirming(confirming);
 }
 
+bool CQZinMainDlg::IsWifiSwitchRunning() {
+  return wifi_ && wifi_->IsConnecting();
+}
+
 void CQZinMainDlg::StopWifiConnection() {
   if (wifi_ && !wifi_->Stop())
     LogLine(LOG_WARN, "The Wi-Fi connection worker did not end in time");

@@ -85,6 +85,12 @@ WifiConnection::~WifiConnection() {
 int WifiConnection::ConnectAccessPoint(const ApConnectRequest& request) {
   if (wlan_ == nullptr)
     return 0;
+  if (stopped_ && resume_after_stop_ && CollectWorker()) {
+    stopped_ = false;
+    resume_after_stop_ = false;
+    stop_.Reset();
+    leave_wait_.Reset();
+  }
   if (stopped_ || !CollectWorker())
     return kApConnectDone;
   done_.Reset();
@@ -116,14 +122,23 @@ int WifiConnection::ConnectAccessPoint(const ApConnectRequest& request) {
 }
 
 void WifiConnection::SetExitConfirming(bool confirming) {
-  if (confirming)
+  if (confirming) {
+    exit_confirming_ = true;
     leave_wait_.Set();
-  else if (!stopped_)
+    return;
+  }
+  // The exit that stopped the switch was cancelled: the next switch may run once the stopped
+  // worker has ended.
+  if (exit_confirming_ && stopped_)
+    resume_after_stop_ = true;
+  exit_confirming_ = false;
+  if (!stopped_)
     leave_wait_.Reset();
 }
 
 bool WifiConnection::Stop(vp::Clock::Duration bound) {
   stopped_ = true;
+  resume_after_stop_ = false;
   stop_.Set();
   leave_wait_.Set();
   {

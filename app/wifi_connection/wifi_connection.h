@@ -106,13 +106,13 @@ class WifiConnection {
 
   // Runs one switch and returns its ApConnectResult, keeping the thread's windows running
   // meanwhile; 0 without a Wi-Fi library. A call while a worker still runs, or after Stop,
-  // returns 50001. The wait ends early on a quit (posted again for the outer loop), while the
-  // exit question is open and on Stop; the worker is then joined by the next call, Stop or the
-  // destructor, and 50001 returned.
+  // returns 50001 (unless the exit that stopped it was cancelled). The wait ends early on a quit
+  // (posted again for the outer loop), while the exit question is open and on Stop; the worker is
+  // then joined by the next call, Stop or the destructor, and 50001 returned.
   int ConnectAccessPoint(const ApConnectRequest& request);
 
   // The exit question is open (m_bExitConfirming): a waiting ConnectAccessPoint returns, and a
-  // new one does not wait.
+  // new one does not wait. When the exit is cancelled after a Stop, switches run again.
   void SetExitConfirming(bool confirming);
 
   // Ends the worker at its next step: its open dialog is cancelled, its sleeps and waits end.
@@ -162,6 +162,9 @@ class WifiConnection {
   // Set while the exit question is open and after Stop: the UI thread's wait ends.
   platform::WaitableEvent leave_wait_;
   bool stopped_ = false;
+  bool exit_confirming_ = false;
+  // A stop made during an exit that was then cancelled.
+  bool resume_after_stop_ = false;
   std::unique_ptr<Outcome> outcome_;
   int last_result_ = kApConnectDone;
   std::jthread worker_;

@@ -189,6 +189,27 @@ TEST_F(MainWindowWifi, TheWindowGoingRestoresThePreviousNetworkOnce) {
   EXPECT_EQ(text.find("isRestore=1"), std::string::npos);
 }
 
+TEST_F(MainWindowWifi, ASearchNestedInASwitchLeavesTheLibraryToItsWorker) {
+  CQZinMainDlg& w = h_.Create();
+  const vp::Hwnd main = w.hwnd();
+  std::atomic<bool> nested_done{false};
+  // While the worker lists, the window runs the end of a second search flow.
+  h_.wlan->SetListHook([&] {
+    vp::PostTask(main, [&] {
+      w.FinishApSearch();
+      nested_done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return nested_done.load(); }));
+  });
+  RunStartUpFlow();
+  EXPECT_TRUE(nested_done);
+  const auto calls = h_.wlan->Calls();
+  // The first flow's check and its worker's; the nested flow asked nothing and started nothing.
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetWZCServiceStatus"), 2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "ListAP"), 1);
+  EXPECT_EQ(h_.log.Count("ConnectFromServerList"), 2);
+}
+
 TEST_F(MainWindowWifi, ExitDuringASwitchEndsItsOpenListAndTheLoop) {
   // The access-point list is really shown, on the worker's thread.
   h_.services.wifi.dialogs.nested = nullptr;

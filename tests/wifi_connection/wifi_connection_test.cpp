@@ -385,6 +385,24 @@ TEST_F(WifiConnectionTest, TheExitQuestionEndsTheWait) {
   EXPECT_EQ(owner_.ReadJxsIniText("oldNTName"), "Home");
 }
 
+TEST_F(WifiConnectionTest, AStopBelongsToItsExitUnlessThatExitIsCancelled) {
+  dialogs_.choose = "Guest";
+  auto wifi = Make();
+  // The exit stops the switch; the presenter cancels the exit question: switching runs again.
+  wifi->SetExitConfirming(true);
+  EXPECT_TRUE(wifi->Stop());
+  EXPECT_EQ(wifi->ConnectAccessPoint({}), app::kApConnectDone);
+  EXPECT_EQ(Joins(), 0);
+  wifi->SetExitConfirming(false);
+  EXPECT_EQ(wifi->ConnectAccessPoint({}), app::kApConnectDone);
+  EXPECT_EQ(Joins(), 1);
+  // A stop of its own (the window going) is final.
+  EXPECT_TRUE(wifi->Stop());
+  wifi->SetExitConfirming(false);
+  EXPECT_EQ(wifi->ConnectAccessPoint({}), app::kApConnectDone);
+  EXPECT_EQ(Joins(), 1);
+}
+
 TEST_F(WifiConnectionTest, StopEndsTheWorkersOpenDialogAsCancelled) {
   services_.dialogs.nested = nullptr;  // the chooser is shown, on the worker's thread
   std::atomic<bool> listed{false};

@@ -123,16 +123,9 @@ program=$!
 pids+=($program)
 drive wait Velmora3 30 >/dev/null || fail "the main window did not appear"
 
-step "The start-up search finds the test receiver; picking it in the server list"
-drive wait "Available Server List" 30 >/dev/null || fail "no server list appeared"
-drive click "Available Server List" 10020 2
-
-step "Typing the login code into the login dialog"
-drive wait Login 30 >/dev/null || fail "no login dialog appeared"
-drive click Login 1004 6
-drive type "$code"
-drive click Login 10203 6
-drive gone Login 30 || fail "the login dialog stayed open"
+step "The start-up search finds the test receiver: picking it, typing the login code"
+# The Wi-Fi step before the search is passed (its warning confirmed, its list skipped).
+drive login "$code" || fail "the login through the program's dialogs did not go through"
 
 step "Projecting full screen for $seconds s"
 received() { grep -q "image block" "$work/receiver.log"; }

@@ -843,6 +843,10 @@ void X11Backend::EventLoop() {
     pending.clear();
     impl_->ReadEvents(pending);
     if (pending.empty()) {
+      // The wake-up that Detach sends after raising stop_ may just have been drained above:
+      // look at the flag again before sleeping without a time-out.
+      if (stop_)
+        break;
       impl_->WaitForEvents();
       continue;
     }

@@ -18,7 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace app = velmora::app;
 
-const std::string kWifiSettings = "[JXS]\r\nAutoWifi=true\r\nAutoPowerManager=false\r\n";
+// CapLayer off: the set-up takes no pause of its own before the start-up flow.
+const std::string kWifiSettings =
+    "[JXS]\r\nAutoWifi=true\r\nAutoPowerManager=false\r\nCapLayer=false\r\n";
 
 vp::ScriptedWlanBackend::Network Net(const char* ssid, int quality, int auth,
                                      const char* stored_key = "") {

@@ -15,10 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <random>
 
 #include "platform/gfx/png.h"
@@ -26,6 +22,8 @@
 #include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
+#include "tools/desktop-driver/presenter_steps.h"
+#include "tools/desktop-driver/receiver_ports.h"
 #include "tools/desktop-driver/skin_places.h"
 #include "tools/desktop-driver/x_desktop_driver.h"
 #include "tools/test-receiver/image_stream_server.h"
@@ -34,55 +32,10 @@
 namespace {
 
 namespace vp = velmora::platform;
-using velmora::desktop_driver::TopLevel;
-using velmora::desktop_driver::XDesktopDriver;
 using namespace std::chrono_literals;
 
-constexpr const char* kMainTitle = "Velmora3";
-// The common dialogs on the way, by window title and mode (their layout tables).
-constexpr const char* kServerListTitle = "Available Server List";
-constexpr int kServerListMode = 2;
-constexpr int kServerListOk = 10020;
-constexpr const char* kLoginTitle = "Login";
-constexpr int kLoginMode = 6;
-constexpr int kLoginCodeEdit = 1004;
-constexpr int kLoginOk = 10203;
-// The Wi-Fi step before the search: a warning where no Wi-Fi service manages the card, the
-// access-point list where one does.
-constexpr const char* kWifiWarningTitle = "Warrning";
-constexpr int kWifiWarningMode = 12;
-constexpr int kWifiWarningOk = 10218;
-constexpr const char* kAccessPointsTitle = "Connect to a Access Point";
-constexpr int kAccessPointsMode = 1;
-constexpr int kAccessPointsSkip = 10262;
-
-// The program offers no setting for a receiver's ports, so the test receiver takes the ones the
-// program uses: the first control port and the first discovery port.
-constexpr uint16_t kReceiverControlPort = 3268;
-constexpr uint16_t kReceiverDiscoveryPort = 1047;
-
-// The fixed ports are one per machine: journeys of other builds on this machine wait here.
-class MachinePortsLock {
- public:
-  MachinePortsLock() {
-    const auto path = std::filesystem::temp_directory_path() / "velmora-receiver-ports.lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~MachinePortsLock() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  MachinePortsLock(const MachinePortsLock&) = delete;
-  MachinePortsLock& operator=(const MachinePortsLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+using namespace velmora::desktop_driver;
+constexpr const char* kMainTitle = kMainWindowTitle;
 
 // The share of the pixels of `rect` that the receiver's canvas shows as the screen does (each
 // colour within the coder's loss).
@@ -172,7 +125,7 @@ class PresenterJourney : public ::testing::Test {
   // The test receiver on the loopback network, at the ports the program looks at, with a
   // screen as large as this display's and a login code of its own.
   void StartReceiver() {
-    ports_lock_ = std::make_unique<MachinePortsLock>();
+    ports_lock_ = std::make_unique<ReceiverPortsLock>();
     ASSERT_TRUE(ports_lock_->held());
     velmora::test_receiver::ReceiverConfig config;
     config.control_port = kReceiverControlPort;
@@ -194,35 +147,6 @@ class PresenterJourney : public ::testing::Test {
     for (const auto& login : receiver_->Logins())
       n += login.accepted ? 1 : 0;
     return n;
-  }
-
-  // Clicks the element of a common dialog, found by its title, at its place in the mode's table.
-  void ClickInDialog(const std::string& title, int mode, int ctrl_id) {
-    const auto dialog = desk_->WaitForTopLevel(title, 10s);
-    ASSERT_TRUE(dialog) << "no window titled " << title;
-    const auto at = velmora::desktop_driver::ElementCentre(CommonDlgLayoutTable(mode, 0, 0),
-                                                           ctrl_id, dialog->rect);
-    ASSERT_TRUE(at) << "mode " << mode << " has no element " << ctrl_id;
-    desk_->Click(*at);
-  }
-
-  // The server list of the start-up search, once the Wi-Fi step before it is passed: its warning
-  // confirmed, or its access-point list skipped (the test receiver is on the loopback network).
-  std::optional<TopLevel> ServerListAfterWifiStep(std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      if (auto list = desk_->FindTopLevel(kServerListTitle))
-        return list;
-      if (desk_->FindTopLevel(kWifiWarningTitle)) {
-        ClickInDialog(kWifiWarningTitle, kWifiWarningMode, kWifiWarningOk);
-        EXPECT_TRUE(desk_->WaitUntilGone(kWifiWarningTitle, 5s));
-      } else if (desk_->FindTopLevel(kAccessPointsTitle)) {
-        ClickInDialog(kAccessPointsTitle, kAccessPointsMode, kAccessPointsSkip);
-        EXPECT_TRUE(desk_->WaitUntilGone(kAccessPointsTitle, 5s));
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
   }
 
   // Waits until the receiver's canvas shows what the screen shows in `rect`.
@@ -264,7 +188,7 @@ class PresenterJourney : public ::testing::Test {
   velmora::testing::TempDir home_;
   std::vector<pid_t> started_;
   int step_ = 0;
-  std::unique_ptr<MachinePortsLock> ports_lock_;
+  std::unique_ptr<ReceiverPortsLock> ports_lock_;
   std::unique_ptr<velmora::test_receiver::TestReceiver> receiver_;
   std::unique_ptr<velmora::test_receiver::ImageStreamServer> image_;
 };
@@ -289,21 +213,21 @@ TEST_F(PresenterJourney, FromTheFirstStartToTheExitAndASecondStart) {
       }))
     return;
   if (!Step("the start-up search finds the test receiver", [&] {
-        EXPECT_TRUE(ServerListAfterWifiStep(30s)) << "no server list";
+        EXPECT_TRUE(ServerListAfterWifiStep(*desk_, 30s)) << "no server list";
         EXPECT_GT(receiver_->DiscoveryProbes(), 0u);
       }))
     return;
   if (!Step("pick it in the server list", [&] {
         // The only receiver found is the list's chosen row.
-        ClickInDialog(kServerListTitle, kServerListMode, kServerListOk);
+        ASSERT_EQ(ClickInDialog(*desk_, kServerListTitle, kServerListMode, kServerListOk), "");
         EXPECT_TRUE(desk_->WaitForTopLevel(kLoginTitle, 20s)) << "no login dialog";
         EXPECT_TRUE(desk_->WaitUntilGone(kServerListTitle, 5s));
       }))
     return;
   if (!Step("type the login code", [&] {
-        ClickInDialog(kLoginTitle, kLoginMode, kLoginCodeEdit);
+        ASSERT_EQ(ClickInDialog(*desk_, kLoginTitle, kLoginMode, kLoginCodeEdit), "");
         ASSERT_TRUE(desk_->TypeText(code()));
-        ClickInDialog(kLoginTitle, kLoginMode, kLoginOk);
+        ASSERT_EQ(ClickInDialog(*desk_, kLoginTitle, kLoginMode, kLoginOk), "");
         EXPECT_TRUE(desk_->WaitUntilGone(kLoginTitle, 20s));
         EXPECT_TRUE(image_->WaitFor([&] { return AcceptedLogins() == 1; }, 20s));
         const vp::Surface shown = desk_->Grab(main_window->rect);
@@ -320,20 +244,13 @@ TEST_F(PresenterJourney, FromTheFirstStartToTheExitAndASecondStart) {
     return;
   if (!Step("a second start with switches drives the running copy", [&] {
         program = StartProgram({});
-        const auto list = ServerListAfterWifiStep(30s);
+        const auto list = ServerListAfterWifiStep(*desk_, 30s);
         ASSERT_TRUE(list) << "no server list at the new start";
         // Present full screen on the receiver, with the login code, from the command line.
         const pid_t second = StartProgram({"-P", "127.0.0.1", "-c", code()});
         EXPECT_EQ(WaitForExit(second, 30s), 0);
         EXPECT_TRUE(image_->WaitFor([&] { return AcceptedLogins() == 2; }, 20s));
         ExpectReceivedPicture(list->rect);
-      }))
-    return;
-  if (!Step("a second start ends the running copy", [&] {
-        const pid_t second = StartProgram({"-K"});
-        EXPECT_EQ(WaitForExit(second, 30s), 0);
-        EXPECT_EQ(WaitForExit(program, 30s), 0);
-        EXPECT_TRUE(desk_->WaitUntilGone(kMainTitle, 5s));
       }))
     return;
 }

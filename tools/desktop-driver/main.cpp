@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/png.h"
+#include "tools/desktop-driver/presenter_steps.h"
 #include "tools/desktop-driver/skin_places.h"
 #include "tools/desktop-driver/x_desktop_driver.h"
 
@@ -25,6 +26,8 @@ void PrintHelp() {
       "  click TITLE ID [MODE]         click the element with control ID of the window; without\n"
       "                                MODE the main window's table, with it the common dialog's\n"
       "  type TEXT                     type printable ASCII text\n"
+      "  login CODE                    Velmora3's first steps: pass the Wi-Fi step, pick the\n"
+      "                                server list's chosen receiver, type the login code\n"
       "  key NAME                      press a key by its X keysym name (Return, Escape, Tab)\n"
       "  close TITLE                   ask the window to close, as a window manager does\n"
       "  shot FILE [TITLE]             save the screen, or the window, as a PNG file");
@@ -78,6 +81,10 @@ int Run(XDesktopDriver& desk, const std::vector<std::string>& a) {
       return Fail("the window's table has no element " + a[2]);
     desk.Click(*at);
     return 0;
+  }
+  if (command == "login" && a.size() >= 2) {
+    const std::string error = velmora::desktop_driver::LogInThroughDialogs(desk, a[1]);
+    return error.empty() ? 0 : Fail(error);
   }
   if (command == "type" && a.size() >= 2)
     return desk.TypeText(a[1]) ? 0 : Fail("a character of the text has no key on this display");

@@ -10,6 +10,7 @@
 #include "app/settings/main_settings.h"
 #include "desktop/presentation_power_scheme.h"
 #include "desktop/virtual_display.h"
+#include "dialogs/common_dialog/common_dlg_mode.h"
 #include "i18n/translation.h"
 #include "platform/gfx/region.h"
 #include "platform/ui/dialog_service.h"
@@ -93,7 +94,7 @@ CQZinMainDlg::~CQZinMainDlg() {
   if (set_up_) {
     RestoreWifiConnection();
     Step("RestoreWifiConnection");
-    services_.seams->StopAudio(*this);
+    StopAudio();
     Step("StopAudio");
   }
   // A Wi-Fi worker the bounded stop left inside a slow library call is waited for here: it uses
@@ -141,10 +142,38 @@ void CQZinMainDlg::LogLine(int level, const std::string& text) {
 }
 
 void CQZinMainDlg::ShutDownWorkers() {
+  // The audio thread ends at its next step; the teardown joins it.
+  if (audio_)
+    audio_->RequestStop();
   workers_.StopAll(vp::Clock::Duration(5000), [this](const std::string& name) {
     LogLine(LOG_WARN, "Waiting for the worker " + name + " to end");
   });
   Step("JoinWorkers");
+}
+
+void CQZinMainDlg::DetectVirtualAudio() {
+  m_nVacMissing = desktop::CheckMixerInstalled(
+      services_.program_files_folder, services_.os_version_code(), [this] {
+        services_.dialogs->ShowMessage(common_dlg_mode::kDetectVac, 0, "", "", DialogLook());
+      });
+}
+
+void CQZinMainDlg::StartAudio() {
+  if (!services_.audio || audio_)
+    return;
+  audio_ = std::make_unique<desktop::AudioPrograms>(*services_.audio, m_nOSCode);
+  audio_->StartAudioThread(m_bSendAudio.load() == 1);
+}
+
+void CQZinMainDlg::StopAudio() {
+  if (!audio_)
+    return;
+  audio_->Stop();
+  audio_.reset();
+}
+
+void CQZinMainDlg::OnAutoWifi() {
+  services_.seams->OnMenuCommand(*this, kMenuAutoWifi);
 }
 
 bool CQZinMainDlg::CreateMainWindow() {
@@ -234,7 +263,7 @@ bool CQZinMainDlg::OnInitDialog() {
   settings_->OpenLog(settings_target);
   Step("OpenLog");
   if (settings_->values().m_bSendAudio) {
-    services_.seams->DetectVirtualAudio(*this);
+    DetectVirtualAudio();
     if (m_nVacMissing != 0) {
       for (CQZin* e : m_vecChildren) {
         if (e->m_strName == "QZINMAIN_AUDIO_BUTTON")
@@ -246,7 +275,7 @@ bool CQZinMainDlg::OnInitDialog() {
   Step("VirtualAudio");
   settings_->ClearLogPathValue();
   m_nOSCode = services_.os_version_code();
-  services_.seams->StartAudio(*this);
+  StartAudio();
   Step("StartAudio");
   settings_->OpenClientLog(client_log_);
   Step("OpenClientLog");
@@ -359,7 +388,7 @@ void CQZinMainDlg::OnPrivateCommand(vp::WParam w, vp::LParam l) {
   }
   if (l == kApConnectNotManaged) {
     vp::MessageBox(hwnd(), i18n::LoadTranslatedString(65320), "", vp::MB_OK);
-    services_.seams->OnAutoWifi(*this);
+    OnAutoWifi();
   }
   vp::KillTimer(hwnd(), IDT_WLANJOINUPDATE);
   StartDeviceSearch();

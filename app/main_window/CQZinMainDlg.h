@@ -114,6 +114,15 @@ class CQZinMainDlg : public platform::Window,
   void ToggleMute();
   // The common dialog's error mode, modal; no answer is read.
   void ShowErrorMessage(const std::string& title, const std::string& text);
+  // Sets m_nVacMissing from the audio mixer's folder; when it is missing, the "Detect VAC"
+  // notice is shown.
+  void DetectVirtualAudio();
+  // Starts the sound routing's outside programs on the window's audio thread (set-up).
+  void StartAudio();
+  // Stops and joins the audio thread, then stops the outside programs (teardown).
+  void StopAudio();
+  // Switches the automatic Wi-Fi management over, as the menu command does.
+  void OnAutoWifi();
   // The window's own message for an SDK error code (nothing for codes without one).
   void ShowSdkError(int code);
   // The exit command: the question while something plays, then the shut-down steps in order.
@@ -262,6 +271,7 @@ class CQZinMainDlg : public platform::Window,
   std::unique_ptr<platform::CWlanJoin> m_pWlanJoin;
   std::unique_ptr<desktop::VirtualDisplay> m_pVirtualDisplay;
   std::unique_ptr<desktop::PresentationPowerScheme> m_pPowerScheme;
+  std::unique_ptr<desktop::AudioPrograms> audio_;
   std::vector<std::unique_ptr<MainWindowClient>> m_clients;
   std::string m_strCurrentAP;
   int m_iClientWidth = 0;

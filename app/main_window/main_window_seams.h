@@ -123,11 +123,6 @@ class MainWindowSeams {
   virtual void ApplyLoginQuality(CQZinMainDlg&) {}
   virtual void VirtualScreenStep(CQZinMainDlg&) {}
 
-  // Audio and the system menu.
-  virtual void DetectVirtualAudio(CQZinMainDlg&) {}
-  virtual void StartAudio(CQZinMainDlg&) {}
-  virtual void StopAudio(CQZinMainDlg&) {}
-  virtual void OnAutoWifi(CQZinMainDlg&) {}
   // Menu commands (WM_COMMAND 2001-2042 and 2047-2059); the default hands them to the system
   // menu of the window's services, or without one runs the layout-size commands
   // (CQZinMainDlg::OnLayoutSizeCommand).

@@ -11,6 +11,7 @@
 #include "app/main_window/main_window_seams.h"
 #include "app/settings/main_settings.h"
 #include "app/wifi_connection/wifi_connection.h"
+#include "desktop/audio_routing.h"
 #include "platform/capture/display_modes.h"
 #include "platform/core/clock.h"
 #include "platform/power/keep_awake.h"
@@ -49,6 +50,10 @@ struct MainWindowServices {
   std::function<std::string()> login_user_name;
   // The MediaInfo library that probes a chosen video; unset: the process-wide one.
   std::function<std::shared_ptr<desktop::MediaInfoLibrary>()> media_info;
+  // What the sound routing's outside programs use; unset: they are never started.
+  const desktop::AudioRoutingServices* audio = nullptr;
+  // Where the audio mixer's folder is looked for.
+  std::string program_files_folder = desktop::kProgramFilesFolder;
   SdkClientFactory sdk;
   CommonDialogSeam* dialogs = nullptr;
   MainWindowSeams* seams = nullptr;

@@ -125,7 +125,7 @@ void CQZinMainDlg::StepAnimation(int which) {
 void CQZinMainDlg::ShowNoWifiServiceMessage() {
   services_.dialogs->ShowMessage(12, 2, i18n::LoadTranslatedString(65292),
                                  i18n::LoadTranslatedString(65320), DialogLook());
-  services_.seams->OnAutoWifi(*this);
+  OnAutoWifi();
 }
 
 void CQZinMainDlg::RunApSearchFlow() {

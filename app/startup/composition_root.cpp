@@ -9,6 +9,7 @@
 #include "app/system_menu/menu_dialogs.h"
 #include "app/system_menu/outside_launcher.h"
 #include "app/system_menu/system_menu_commands.h"
+#include "desktop/audio_routing.h"
 #include "desktop/display_config_extended_display.h"
 #include "dialogs/common_dialog/receiver_page.h"
 #include "platform/capture/display_switches.h"
@@ -25,6 +26,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   platform::LinuxPresentationKeepAwake keep_awake;
   platform::XRandrDisplayModeList display_modes;
   desktop::DisplayConfigExtendedDisplay extended_display;
+  desktop::SystemAudioServices audio;
   platform::BackgroundLauncher children;
   CommonDialogAdapter dialogs;
   CommonDlgReceiverDialogs receiver_dialogs(dialogs, [] { return LoginUserName(); });
@@ -65,6 +67,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   services.dialogs = &dialogs;
   services.seams = &seams;
   services.system_menu = &system_menu;
+  services.audio = &audio.services();
 
   CQZinMainDlg dialog(services);
   const int result = dialog.DoModal();

@@ -509,7 +509,7 @@ void SystemMenuCommands::OnSendAudioDisplayYes(CQZinMainDlg& dlg) {
   if (dlg.m_bSendAudio.load() == 1)
     return;
   QZ_LOG(&dlg.client_log(), LOG_DEBUG, "%s", "OnSendAudioDisplayYes");
-  dlg.services().seams->DetectVirtualAudio(dlg);
+  dlg.DetectVirtualAudio();
   if (dlg.m_nVacMissing == -1)
     return;
   auto set_send_audio = [&dlg](bool on) {

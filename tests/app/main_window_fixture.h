@@ -252,10 +252,6 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
   void ShowLoginFailure(CQZinMainDlg&) override { log_.Add("ShowLoginFailure"); }
   void ApplyLoginQuality(CQZinMainDlg&) override { log_.Add("ApplyLoginQuality"); }
   void VirtualScreenStep(CQZinMainDlg&) override { log_.Add("VirtualScreenStep"); }
-  void DetectVirtualAudio(CQZinMainDlg&) override { log_.Add("DetectVirtualAudio"); }
-  void StartAudio(CQZinMainDlg&) override { log_.Add("StartAudio"); }
-  void StopAudio(CQZinMainDlg&) override { log_.Add("StopAudio"); }
-  void OnAutoWifi(CQZinMainDlg&) override { log_.Add("OnAutoWifi"); }
   void OnMenuCommand(CQZinMainDlg& dlg, int id) override {
     log_.Add("OnMenuCommand " + std::to_string(id));
     if (run_menu_commands)
@@ -390,6 +386,7 @@ class MainWindowHarness {
     };
     services.wifi.lan_connected = [] { return true; };
     services.on_step = [this](const char* step) { steps.push_back(step); };
+    services.program_files_folder = (dir_.path() / "programs").string();
     // The UI thread's own short pauses (the capture-layer switch, a display change) pass in
     // virtual time: whenever the UI thread sleeps on the manual clock, it is moved on.
     if (!options.real_clock)

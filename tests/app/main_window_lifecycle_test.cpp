@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
+#include "desktop/audio_routing.h"
+#include "platform/audio/scripted_audio_output_devices.h"
 #include "platform/gfx/png.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -61,9 +66,62 @@ TEST(MainWindowLifecycle, AudioSendingSetsTheVolumeAndMutesThisComputer) {
   MainWindowHarness h(options);
   h.clock().SetAutoAdvance(true);  // the mute runs wait 1000 ms and 300 ms between them
   h.Create();
-  EXPECT_EQ(h.log.Count("DetectVirtualAudio"), 1);
   EXPECT_EQ(h.log.Count("spawn VolumeAgent Volume"), 2);  // at set-up start and SetVolume
   EXPECT_EQ(h.log.Count("spawn VolumeAgent Mute"), 3);
+}
+
+// A launcher whose programs are all absent: it records the attempts and fails them.
+class AbsentProgramsLauncher final : public vp::ProgramLauncher {
+ public:
+  int Launch(const std::string& program, const std::vector<std::string>& args) override {
+    std::lock_guard lock(mutex_);
+    std::string call = std::filesystem::path(program).filename().string();
+    for (const auto& a : args)
+      call += " " + a;
+    launches_.push_back(call);
+    return -ENOENT;
+  }
+  std::vector<std::string> Launches() {
+    std::lock_guard lock(mutex_);
+    return launches_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> launches_;
+};
+
+// Older systems send the sound through outside programs started on the window's audio thread.
+// The thread is held in its pause after the first program until the teardown, which must stop
+// and join it before the window goes.
+TEST(MainWindowLifecycle, OlderSystemsStartTheAudioProgramsAndTheTeardownJoinsThem) {
+  HarnessOptions options;
+  options.os_version_code = 14;
+  options.settings += "SendAudioDisplayOption=1\r\n";
+  MainWindowHarness h(options);
+  EmptyRegistry registry;
+  vp::ScriptedAudioOutputDevices devices;
+  AbsentProgramsLauncher launcher;
+  velmora::desktop::AudioRoutingServices audio;
+  audio.registry = &registry;
+  audio.devices = &devices;
+  audio.launcher = &launcher;
+  audio.clock = &h.clock();
+  audio.program_folder = "/absent";
+  audio.program_file_name = "Velmora3";
+  h.services.audio = &audio;
+  h.ui_sleeps_pass = false;  // the audio thread's pauses never pass by themselves
+  CQZinMainDlg& w = h.Create();
+  // The mixer folder is missing: the notice is shown and the audio button disabled.
+  EXPECT_EQ(h.log.Count("ShowMessage 22 0 "), 1);
+  EXPECT_EQ(w.m_nVacMissing, -1);
+  for (int i = 0; i < 2000 && launcher.Launches().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  h.steps.clear();
+  h.ui_sleeps_pass = true;  // the raised stop is seen at the end of a pause slice
+  h.window.reset();
+  EXPECT_NE(std::find(h.steps.begin(), h.steps.end(), "StopAudio"), h.steps.end());
+  EXPECT_EQ(launcher.Launches(), std::vector<std::string>{"AudioPick.exe Velmora3"});
 }
 
 TEST(MainWindowLifecycle, OlderSystemsRunNoVolumeProgram) {
@@ -105,7 +163,7 @@ TEST(MainWindowLifecycle, PrivateCommands) {
   const Row rows[] = {
       {10221, 0, {"ReadCommandFile"}, 0},
       {50000, 50001, {"ConnectFromServerList"}, 0},
-      {50000, 50006, {"OnAutoWifi", "ConnectFromServerList"}, 1},
+      {50000, 50006, {"OnMenuCommand 2025", "ConnectFromServerList"}, 1},
       {10219, 0, {}, 0},
       {10216, 7, {}, 0},
       {2025, 0, {"OnMenuCommand 2025"}, 0},

@@ -473,7 +473,7 @@ TEST(MainWindowSearch, NoWifiServiceSwitchesAutoWifiOff) {
   h.log.Clear();
   h.Advance(10);
   EXPECT_EQ(h.log.Count("ShowMessage 12 2 Warning"), 1);
-  EXPECT_EQ(h.log.Count("OnAutoWifi"), 1);
+  EXPECT_EQ(h.log.Count("OnMenuCommand 2025"), 1);
   EXPECT_NE(h.dialogs.last_text.find("Wi"), std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/main_window/CQZinMainDlg.h"
+#include "app/main_window/main_window_control_ids.h"
 #include "app/sdk_errors/sdk_error_messages.h"
 #include "app/settings/main_settings.h"
 #include "i18n/translation.h"
@@ -17,38 +18,18 @@ namespace {
 
 namespace vp = platform;
 
-// Control ids of the buttons the dispatcher knows.
-enum : int {
-  kReconnectButton = 10007,
-  kSysMenuButton = 10009,
-  kMinimizeButton = 10010,
-  kExitButton = 10011,
-  kPresentationModeButton = 10029,
-  kVideoModeButton = 10030,
-  kPlayFullButton = 10034,
-  kPlay1Button = 10035,
-  kPlay4Button = 10038,
-  kPauseButton = 10039,
-  kStopButton = 10040,
-  kVideoPlayButton = 10042,
-  kVideoPauseButton = 10043,
-  kVideoOpenButton = 10044,
-  kVideoStopButton = 10045,
-  kVolumeButton = 10046,
-  kRefreshButton = 10282,
-  kPowerButton = 10284,
-};
+using namespace main_window_ids;
 
 // The name each click logs; null for ids that do nothing.
 const char* ClickLogName(int id) {
   switch (id) {
     case kReconnectButton:
       return "RECONNECT_BUTTON";
-    case kSysMenuButton:
+    case kMenuButton:
       return "SYSMENU_BUTTON";
     case kMinimizeButton:
       return "MIN_BUTTON";
-    case kExitButton:
+    case kCloseButton:
       return "EXIT_BUTTON";
     case kPresentationModeButton:
       return "PRESENTATONMODE_BUTTON";
@@ -179,14 +160,14 @@ void CQZinMainDlg::DispatchClick(CQZin* element) {
       m_bConnectionLost = 0;
       services_.seams->StartReconnect(*this);
       break;
-    case kSysMenuButton:
+    case kMenuButton:
       if (SystemMenuSeam* menu = services_.system_menu)
         menu->BuildSystemMenu(*this);
       break;
     case kMinimizeButton:
       vp::ShowWindow(hwnd(), vp::SW_MINIMIZE);
       break;
-    case kExitButton:
+    case kCloseButton:
       OnExit();
       break;
     case kPresentationModeButton:

@@ -105,6 +105,15 @@ class ScreenChanger {
   std::thread thread_;
 };
 
+// The main window's stop button.
+constexpr int kStopButton = 10040;
+
+// Requests that start the picture.
+size_t StartRequests(tr::TestReceiver& control) {
+  return control.CountFrames(tr::wire::kStartPlayImage) +
+         control.CountFrames(tr::wire::kStartPlayAckImage);
+}
+
 int Fail(const std::string& what) {
   std::fprintf(stderr, "main_program_soak: %s\n", what.c_str());
   return 1;
@@ -146,6 +155,8 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
   setenv("DISPLAY", xvfb->name().c_str(), 1);
+  // The program keeps its settings in its working folder: a folder of this run.
+  std::filesystem::current_path(home.path());
 
   dd::ReceiverPortsLock ports;
   if (!ports.held())
@@ -165,17 +176,34 @@ int main(int argc, char** argv) {
     return Fail("Velmora3 cannot start");
   struct Ender {
     pid_t pid;
-    ~Ender() { vp::TerminateProcess(pid, vp::Clock::Duration(10'000), vp::RealClock::Instance()); }
+    ~Ender() {
+      if (pid > 0)
+        vp::TerminateProcess(pid, vp::Clock::Duration(10'000), vp::RealClock::Instance());
+    }
   } ender{program};
   if (auto error = dd::LogInThroughDialogs(*desk, config.login_code); !error.empty())
     return Fail("log-in: " + error);
   if (!WaitUntil([&] { return receiver->AcceptedLogins() == 1; }, 20s))
     return Fail("the receiver saw no login");
+  // A free receiver gets the picture as soon as the login is through; the presenter stops it
+  // and projects with the full-screen button.
+  Receiver& first = *receiver;
+  if (first.image.WaitFor([&] { return first.image.BlockCount() > 0; }, 10s)) {
+    const size_t stops = first.control.CountFrames(tr::wire::kStopPlayImage);
+    if (auto error = dd::ClickInMainWindow(*desk, kStopButton); !error.empty())
+      return Fail("stop: " + error);
+    if (!WaitUntil([&] { return first.control.CountFrames(tr::wire::kStopPlayImage) > stops; },
+                   10s))
+      return Fail("the stop button sent the receiver no stop");
+  }
+  const size_t starts = StartRequests(first.control);
+  const size_t blocks_before = first.image.BlockCount();
   if (auto error = dd::ClickInMainWindow(*desk, dd::kFullScreenButton); !error.empty())
     return Fail("full screen: " + error);
-  const bool projecting = WaitUntil([&] { return receiver->image.BlockCount() > 0; }, 10s);
-  if (!projecting)
-    std::printf("the full-screen button started no picture: reconnections only\n");
+  if (!WaitUntil([&] { return StartRequests(first.control) > starts; }, 10s))
+    return Fail("the full-screen button asked the receiver for no picture");
+  if (!WaitUntil([&] { return first.image.BlockCount() > blocks_before; }, 10s))
+    return Fail("the full-screen button started no picture: the receiver got no image block");
 
   ScreenChanger changer(xvfb->name());
   std::this_thread::sleep_for(5s);
@@ -196,11 +224,13 @@ int main(int argc, char** argv) {
     const auto deadline = std::chrono::seconds(restart_s) - 5s;
     if (WaitUntil([&] { return receiver->AcceptedLogins() >= 1; }, deadline)) {
       ++reconnected;
-      if (projecting && WaitUntil([&] { return receiver->image.BlockCount() > 0; }, 10s))
+      if (WaitUntil([&] { return receiver->image.BlockCount() > 0; }, 10s))
         ++projecting_again;
     }
-    std::printf("restart %d: %s\n", restarts,
-                receiver->AcceptedLogins() ? "reconnected" : "no reconnection");
+    const ProcessFigures now = FiguresOf(program);
+    std::printf("restart %d: %s, %zu blocks; %ld kB, %ld descriptors, %ld threads\n", restarts,
+                receiver->AcceptedLogins() ? "reconnected" : "no reconnection",
+                receiver->image.BlockCount(), now.rss_kb, now.descriptors, now.threads);
     std::fflush(stdout);
   }
   std::this_thread::sleep_for(2s);
@@ -213,7 +243,14 @@ int main(int argc, char** argv) {
   std::printf("| threads | %ld | %ld |\n", start.threads, last.threads);
   std::printf("receiver restarts %d, reconnections %d, projecting again %d, image blocks %zu\n",
               restarts, reconnected, projecting_again, blocks);
+  // The presenter's end: stop, then close the window; the program ends by itself.
+  if (auto error = dd::ClickInMainWindow(*desk, kStopButton); !error.empty())
+    return Fail("stop at the end: " + error);
+  std::this_thread::sleep_for(1s);
   if (const auto window = desk->FindTopLevel(dd::kMainWindowTitle))
     desk->RequestClose(*window);
+  if (!vp::WaitForProcessExit(program, vp::Clock::Duration(15'000), vp::RealClock::Instance()))
+    return Fail("Velmora3 did not end after its window was closed");
+  ender.pid = 0;
   return 0;
 }

@@ -1,8 +1,9 @@
 // main_program_soak [--minutes N] [--restart-seconds S]: Velmora3 on a display of its own, logged
-// in through its dialogs and projecting full screen to a test receiver that is stopped and
-// started again every S seconds (default 60) for N minutes (default 10), while the screen keeps
-// changing. Prints the program's resident memory, open descriptors and threads at the start and
-// the end, the reconnections that succeeded and the image blocks the receivers got.
+// in through its dialogs and projecting full screen (the full-screen button) to a test receiver
+// that is stopped and started again every S seconds (default 60) for N minutes (default 10), while
+// the screen keeps changing. Prints the program's resident memory, open descriptors and threads
+// at every restart, at the start and at the end, the reconnections that succeeded and the image
+// blocks the receivers got.
 #include <X11/Xlib.h>
 
 #include <atomic>

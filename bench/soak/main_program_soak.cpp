@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     if (arg == "--minutes")
       minutes = std::max(1, std::atoi(argv[i + 1]));
     else if (arg == "--restart-seconds")
-      restart_s = std::max(10, std::atoi(argv[i + 1]));
+      restart_s = std::max(20, std::atoi(argv[i + 1]));
     else
       return Fail("unknown option " + arg + " (--minutes N, --restart-seconds S)");
   }
@@ -211,9 +211,11 @@ int main(int argc, char** argv) {
   const ProcessFigures start = FiguresOf(program);
   size_t blocks = 0;
   int restarts = 0, reconnected = 0, projecting_again = 0;
-  const auto end = Clock::now() + std::chrono::minutes(minutes);
-  while (Clock::now() + std::chrono::seconds(restart_s) <= end) {
-    std::this_thread::sleep_for(std::chrono::seconds(restart_s) - 2s);
+  // The restarts keep to a grid of S seconds from the start, however long a reconnection takes.
+  const auto began = Clock::now();
+  const auto end = began + std::chrono::minutes(minutes);
+  for (int k = 1; began + k * std::chrono::seconds(restart_s) < end; ++k) {
+    std::this_thread::sleep_until(began + k * std::chrono::seconds(restart_s) - 2s);
     blocks += receiver->image.BlockCount();
     receiver.reset();  // stops the receiver: every connection of the program is cut
     std::this_thread::sleep_for(2s);
@@ -222,7 +224,7 @@ int main(int argc, char** argv) {
       return Fail("the receiver cannot start again");
     ++restarts;
     // The reconnection logs in again within the interval, and the picture comes back.
-    const auto deadline = std::chrono::seconds(restart_s) - 5s;
+    const auto deadline = std::chrono::seconds(restart_s) - 15s;
     if (WaitUntil([&] { return receiver->AcceptedLogins() >= 1; }, deadline)) {
       ++reconnected;
       if (WaitUntil([&] { return receiver->image.BlockCount() > 0; }, 10s))
@@ -234,7 +236,7 @@ int main(int argc, char** argv) {
                 receiver->image.BlockCount(), now.rss_kb, now.descriptors, now.threads);
     std::fflush(stdout);
   }
-  std::this_thread::sleep_for(2s);
+  std::this_thread::sleep_until(end);
   blocks += receiver->image.BlockCount();
   const ProcessFigures last = FiguresOf(program);
 

@@ -40,7 +40,6 @@ class CommandFileReceiverTest : public ::testing::Test {
     HarnessOptions options;
     options.real_clock = true;  // the SDK's waits run on the real clock
     harness_ = std::make_unique<MainWindowHarness>(options);
-    harness_->seams.read_command_file = true;
     harness_->services.sdk.control_ports = {receiver_->control_port()};
     harness_->services.sdk.image_ports = {receiver_->image_port()};
     harness_->services.sdk.make = [] {

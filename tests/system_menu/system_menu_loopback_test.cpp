@@ -50,8 +50,7 @@ class SystemMenuLoopbackTest : public ::testing::Test {
       });
       return c;
     };
-    h.services.system_menu = &commands;
-    h.seams.run_menu_commands = true;
+    h.system_menu.forward_to = &commands;
     h.Create();
     client = h.window->m_pClient.get();
     ASSERT_EQ(client->Login(receiver->address(), "presenter", "Zq7x"), 0) << client->GetErrorText();

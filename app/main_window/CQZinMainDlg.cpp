@@ -634,18 +634,4 @@ void CQZinMainDlg::UpdateUIStateBits(uint32_t set_bits, uint32_t clear_bits) {
     vp::PostMessage(hwnd(), kRefreshMessage);
 }
 
-// ---- The SDK object
-// -------------------------------------------------------------------------------
-
-std::unique_ptr<MainWindowClient> SdkClientFactory::Create() const {
-  std::unique_ptr<MainWindowClient> client = make ? make() : std::make_unique<CQZJXSClientEx>();
-  if (!control_ports.empty())
-    client->SetControlPorts(control_ports);
-  if (!image_ports.empty())
-    client->SetImagePorts(image_ports);
-  if (interfaces)
-    client->GetCmdClient().SetNetworkInterfaces(interfaces);
-  return client;
-}
-
 }  // namespace velmora::app

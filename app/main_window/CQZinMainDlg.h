@@ -272,12 +272,12 @@ class CQZinMainDlg : public platform::Window,
   std::string m_strAppFolder;
   std::string m_strFontName;
   int m_nOSCode = 0;
-  std::unique_ptr<MainWindowClient> m_pClient;
+  std::unique_ptr<CQZJXSClientEx> m_pClient;
   std::unique_ptr<platform::CWlanJoin> m_pWlanJoin;
   std::unique_ptr<desktop::VirtualDisplay> m_pVirtualDisplay;
   std::unique_ptr<desktop::PresentationPowerScheme> m_pPowerScheme;
   std::unique_ptr<desktop::AudioPrograms> audio_;
-  std::vector<std::unique_ptr<MainWindowClient>> m_clients;
+  std::vector<std::unique_ptr<CQZJXSClientEx>> m_clients;
   std::string m_strCurrentAP;
   int m_iClientWidth = 0;
   int m_iClientHeight = 0;

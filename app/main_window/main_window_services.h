@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/main_window/common_dialogs.h"
-#include "app/main_window/main_window_client.h"
 #include "app/main_window/receiver_connection.h"
+#include "app/main_window/sdk_client_factory.h"
 #include "app/main_window/system_menu_handler.h"
 #include "app/settings/main_settings.h"
 #include "app/wifi_connection/wifi_connection.h"

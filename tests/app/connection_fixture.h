@@ -68,10 +68,10 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
 
 // The SDK object of the receiver, with the picture start and the projector commands recorded
 // instead of sent (the flows here are about what leads to them).
-class RecordingClient final : public app::MainWindowClient {
+class RecordingClient final : public app::CQZJXSClientEx {
  public:
   explicit RecordingClient(CallLog& log)
-      : app::MainWindowClient(main_window_test::TestClientEnvironment()), log_(log) {}
+      : app::CQZJXSClientEx(main_window_test::TestClientEnvironment()), log_(log) {}
   // The connections end while this object's overrides still exist.
   ~RecordingClient() override { ShutdownConnections(); }
   int StartPlayImage(PlayPosition p) override {
@@ -134,7 +134,7 @@ struct ConnectionHarness {
     h.log.Clear();
     return dlg;
   }
-  app::MainWindowClient& client() { return *h.window->m_pClient; }
+  app::CQZJXSClientEx& client() { return *h.window->m_pClient; }
 
   main_window_test::MainWindowHarness h;
   ScriptedReceiverDialogs dialogs{h.log};

@@ -24,10 +24,10 @@ using Kind = velmora::desktop::MediaStreamKind;
 
 // An SDK object of the window; the first one made is the window's own, the others are the
 // command file's ("c1", "c2", ...).
-class NamedClient final : public velmora::app::MainWindowClient {
+class NamedClient final : public velmora::app::CQZJXSClientEx {
  public:
   NamedClient(CallLog& log, std::string name, std::function<void()>& during_login)
-      : velmora::app::MainWindowClient(TestClientEnvironment()),
+      : velmora::app::CQZJXSClientEx(TestClientEnvironment()),
         log_(log),
         name_(std::move(name)),
         during_login_(during_login) {}

@@ -66,10 +66,10 @@ inline velmora::app::SdkClientEnvironment TestClientEnvironment() {
 }
 
 // An SDK object whose facade calls are recorded and answered from the fields below.
-class FakeClient : public velmora::app::MainWindowClient {
+class FakeClient : public velmora::app::CQZJXSClientEx {
  public:
   explicit FakeClient(CallLog& log)
-      : velmora::app::MainWindowClient(TestClientEnvironment()), log_(log) {}
+      : velmora::app::CQZJXSClientEx(TestClientEnvironment()), log_(log) {}
   SdkState GetState() override { return state; }
   bool IsBusy() override { return busy; }
   int GetErrorCode() override { return error_code; }
@@ -326,7 +326,7 @@ struct HarnessOptions {
   std::string settings = "[JXS]\r\nAutoWifi=false\r\nAutoPowerManager=false\r\nCapLayer=false\r\n";
   int os_version_code = 17;
   // The window's SDK objects, in place of the recording fakes.
-  std::function<std::unique_ptr<velmora::app::MainWindowClient>()> make_client;
+  std::function<std::unique_ptr<velmora::app::CQZJXSClientEx>()> make_client;
 };
 
 class MainWindowHarness {

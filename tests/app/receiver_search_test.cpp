@@ -49,9 +49,9 @@ bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 5s) {
 }
 
 // An SDK object whose searches find the scripted receivers, one list per search.
-class DiscoveryClient final : public app::MainWindowClient {
+class DiscoveryClient final : public app::CQZJXSClientEx {
  public:
-  DiscoveryClient() : app::MainWindowClient(main_window_test::TestClientEnvironment()) {}
+  DiscoveryClient() : app::CQZJXSClientEx(main_window_test::TestClientEnvironment()) {}
   ~DiscoveryClient() override { ShutdownConnections(); }
   int DeviceDiscover(std::vector<DeviceRecord>* found, const std::atomic<bool>*, bool, uint16_t,
                      uint16_t, int) override {
@@ -150,7 +150,7 @@ TEST_F(SearchTest, CancelledListOpensTheLoginDialogInstead) {
 
 TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
   c.h.services.sdk.make = [] {
-    return std::make_unique<app::MainWindowClient>(main_window_test::TestClientEnvironment());
+    return std::make_unique<app::CQZJXSClientEx>(main_window_test::TestClientEnvironment());
   };
   auto silent = Receiver();
   c.PointAt(*silent);
@@ -167,7 +167,7 @@ TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
 // every way out); a search on the worker stops its discovery at the exit and is joined.
 TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   c.h.services.sdk.make = [] {
-    return std::make_unique<app::MainWindowClient>(main_window_test::TestClientEnvironment());
+    return std::make_unique<app::CQZJXSClientEx>(main_window_test::TestClientEnvironment());
   };
   auto receiver = Receiver();
   c.PointAt(*receiver);
@@ -217,9 +217,9 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
 // ---- Reconnection ------------------------------------------------------------------------------
 
 // An SDK object whose receiver answers as scripted; the worker calls it.
-class ReconnectClient final : public app::MainWindowClient {
+class ReconnectClient final : public app::CQZJXSClientEx {
  public:
-  ReconnectClient() : app::MainWindowClient(main_window_test::TestClientEnvironment()) {}
+  ReconnectClient() : app::CQZJXSClientEx(main_window_test::TestClientEnvironment()) {}
   int ConnectToDeviceThruIP(vp::Ipv4Net, DeviceRecord*, int) override {
     const int n = ++attempts;
     return n > failing_attempts ? 0 : -111;
@@ -463,7 +463,7 @@ TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain
     c.PointAt(*receiver);
     c.h.services.sdk.make = [] {
       auto client =
-          std::make_unique<app::MainWindowClient>(main_window_test::TestClientEnvironment());
+          std::make_unique<app::CQZJXSClientEx>(main_window_test::TestClientEnvironment());
       client->SetCaptureFactory(
           [] { return std::make_unique<vp::SyntheticFrameSource>(640, 480); });
       return client;

@@ -216,7 +216,11 @@ int main(int argc, char** argv) {
   const auto end = began + std::chrono::minutes(minutes);
   for (int k = 1; began + k * std::chrono::seconds(restart_s) < end; ++k) {
     std::this_thread::sleep_until(began + k * std::chrono::seconds(restart_s) - 2s);
-    blocks += receiver->image.BlockCount();
+    // Taken while projecting, a minute after the last reconnection: what a reconnection leaves
+    // behind adds up here.
+    const ProcessFigures before = FiguresOf(program);
+    const size_t got = receiver->image.BlockCount();
+    blocks += got;
     receiver.reset();  // stops the receiver: every connection of the program is cut
     std::this_thread::sleep_for(2s);
     receiver = std::make_unique<Receiver>(config);
@@ -224,16 +228,24 @@ int main(int argc, char** argv) {
       return Fail("the receiver cannot start again");
     ++restarts;
     // The reconnection logs in again within the interval, and the picture comes back.
-    const auto deadline = std::chrono::seconds(restart_s) - 15s;
-    if (WaitUntil([&] { return receiver->AcceptedLogins() >= 1; }, deadline)) {
+    const auto restarted = Clock::now();
+    const auto seconds_since = [&] {
+      return std::chrono::duration<double>(Clock::now() - restarted).count();
+    };
+    double login_s = -1, picture_s = -1;
+    if (WaitUntil([&] { return receiver->AcceptedLogins() >= 1; },
+                  std::chrono::seconds(restart_s) - 15s)) {
       ++reconnected;
-      if (WaitUntil([&] { return receiver->image.BlockCount() > 0; }, 10s))
+      login_s = seconds_since();
+      if (WaitUntil([&] { return receiver->image.BlockCount() > 0; }, 10s)) {
         ++projecting_again;
+        picture_s = seconds_since();
+      }
     }
-    const ProcessFigures now = FiguresOf(program);
-    std::printf("restart %d: %s, %zu blocks; %ld kB, %ld descriptors, %ld threads\n", restarts,
-                receiver->AcceptedLogins() ? "reconnected" : "no reconnection",
-                receiver->image.BlockCount(), now.rss_kb, now.descriptors, now.threads);
+    std::printf(
+        "restart %d: before it %ld kB, %ld descriptors, %ld threads, %zu blocks received; "
+        "login after %.1f s, picture after %.1f s (-1: none)\n",
+        restarts, before.rss_kb, before.descriptors, before.threads, got, login_s, picture_s);
     std::fflush(stdout);
   }
   std::this_thread::sleep_until(end);

@@ -173,7 +173,7 @@ void CQZinMainDlg::StopAudio() {
 }
 
 void CQZinMainDlg::OnAutoWifi() {
-  services_.seams->OnMenuCommand(*this, kMenuAutoWifi);
+  OnMenuCommand(kMenuAutoWifi);
 }
 
 bool CQZinMainDlg::CreateMainWindow() {
@@ -333,7 +333,7 @@ vp::LResult CQZinMainDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam 
       if (w == IDC_READ_COMMANDFILE || w == IDC_APCONNECT_NOTIFY) {
         OnPrivateCommand(w, l);
       } else if ((w >= 2001 && w <= 2042) || w == 2047 || w == 2048 || (w >= 2050 && w <= 2059)) {
-        services_.seams->OnMenuCommand(*this, static_cast<int>(w));
+        OnMenuCommand(static_cast<int>(w));
       }
       break;
     case vp::WM_SYSCOMMAND:
@@ -381,9 +381,13 @@ vp::LResult CQZinMainDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam 
   return DefWindowProc(message, w, l);
 }
 
+void CQZinMainDlg::OnMenuCommand(int id) {
+  services_.system_menu->OnMenuCommand(*this, id);
+}
+
 void CQZinMainDlg::OnPrivateCommand(vp::WParam w, vp::LParam l) {
   if (w == IDC_READ_COMMANDFILE) {
-    services_.seams->ReadCommandFile(*this);
+    ReadCommandFile();
     return;
   }
   if (l == kApConnectNotManaged) {
@@ -628,20 +632,6 @@ void CQZinMainDlg::UpdateUIStateBits(uint32_t set_bits, uint32_t clear_bits) {
   }
   if (!refresh_posted_.exchange(true))
     vp::PostMessage(hwnd(), kRefreshMessage);
-}
-
-// ---- The SDK object
-// -------------------------------------------------------------------------------
-
-std::unique_ptr<MainWindowClient> SdkClientFactory::Create() const {
-  std::unique_ptr<MainWindowClient> client = make ? make() : std::make_unique<CQZJXSClientEx>();
-  if (!control_ports.empty())
-    client->SetControlPorts(control_ports);
-  if (!image_ports.empty())
-    client->SetImagePorts(image_ports);
-  if (interfaces)
-    client->GetCmdClient().SetNetworkInterfaces(interfaces);
-  return client;
 }
 
 }  // namespace velmora::app

@@ -17,7 +17,7 @@ void ApplyLook(CQZCommonDlg& dialog, const CommonDialogLook& look) {
   dialog.m_strFontName = look.font_name;
 }
 
-class CommonDialogPicker final : public ProfilePickerSeam {
+class CommonDialogPicker final : public ProfilePicker {
  public:
   CommonDialogPicker(CommonDialogAdapter& owner, std::unique_ptr<CQZCommonDlg> dialog)
       : owner_(owner), dialog_(std::move(dialog)) {}
@@ -60,7 +60,7 @@ int CommonDialogAdapter::ShowMessage(int mode, int message_icon, const std::stri
   return dialog.m_nAnswer;
 }
 
-std::unique_ptr<ProfilePickerSeam> CommonDialogAdapter::PrepareProfilePicker(
+std::unique_ptr<ProfilePicker> CommonDialogAdapter::PrepareProfilePicker(
     const ProfilePickerSetup& setup) {
   auto dialog = std::make_unique<CQZCommonDlg>(services_);
   dialog->m_nMode = kProfilePickerMode;

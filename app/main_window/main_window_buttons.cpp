@@ -126,7 +126,7 @@ int CQZinMainDlg::DoEvent(int event_code, CQZin* element) {
     RefreshSplitScreenButton();
     BlitBackBuffer();
   } else if (event_code == DOEVENT_OSD_PRESSED) {
-    services_.seams->ShowLoginCode(*this);
+    services_.connection->ShowLoginCode(*this);
   } else if (element) {
     DispatchClick(element);
   }
@@ -158,11 +158,10 @@ void CQZinMainDlg::DispatchClick(CQZin* element) {
     case kReconnectButton:
       m_bManualReconnect = 1;
       m_bConnectionLost = 0;
-      services_.seams->StartReconnect(*this);
+      services_.connection->StartReconnect(*this);
       break;
     case kMenuButton:
-      if (SystemMenuSeam* menu = services_.system_menu)
-        menu->BuildSystemMenu(*this);
+      services_.system_menu->BuildSystemMenu(*this);
       break;
     case kMinimizeButton:
       vp::ShowWindow(hwnd(), vp::SW_MINIMIZE);

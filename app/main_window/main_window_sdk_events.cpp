@@ -155,7 +155,7 @@ void CQZinMainDlg::RunConnectCloseSequence() {
   m_bManualReconnect = 0;
   m_bReconnectDone.store(0);
   vp::SetTimer(hwnd(), IDT_RECONNECT, kReconnectMs);
-  services_.seams->ShowReconnectDialog(*this);
+  services_.connection->ShowReconnectDialog(*this);
   if (m_bReconnectDone.load() != 0)
     return;
   m_bSending = 0;
@@ -181,6 +181,10 @@ void CQZinMainDlg::EnableLayerCapture() {
 
 void CQZinMainDlg::DisableLayerCapture() {
   SwitchLayerCapture(false);
+}
+
+void CQZinMainDlg::ReapplyCaptureLayer() {
+  SwitchLayerCapture(settings_->values().m_bCapLayerA);
 }
 
 void CQZinMainDlg::SwitchLayerCapture(bool on) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/main_window/main_window_seams.h"
+#include "app/main_window/common_dialogs.h"
 #include "dialogs/common_dialog/common_dlg_services.h"
 
 namespace velmora::app {

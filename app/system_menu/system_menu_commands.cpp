@@ -158,7 +158,7 @@ void SystemMenuCommands::OnMenuCommand(CQZinMainDlg& dlg, int id) {
     case mc::kSendAudioNo:
       return OnSendAudioDisplayNo(dlg);
     case mc::kResetConnection:
-      return dlg.services().seams->ResetConnection(dlg);
+      return dlg.services().connection->ResetConnection(dlg);
     case mc::kChangeDisplayYes:
       return OnChangeDisplay(dlg, 0);
     case mc::kChangeDisplayNo:
@@ -182,7 +182,7 @@ void SystemMenuCommands::OnMenuCommand(CQZinMainDlg& dlg, int id) {
 
 void SystemMenuCommands::OnShowLoginCode(CQZinMainDlg& dlg) {
   if (dlg.ShowsOwnLoginCode())
-    dlg.services().seams->ShowLoginCode(dlg);
+    dlg.services().connection->ShowLoginCode(dlg);
 }
 
 void SystemMenuCommands::OnWebAdmin(CQZinMainDlg& dlg) {
@@ -211,7 +211,7 @@ void SystemMenuCommands::OnSearchServer(CQZinMainDlg& dlg) {
   dlg.RedrawIfIdle();
   dlg.m_bFromServerList = 0;
   dlg.m_bVideoMode = 0;
-  dlg.services().seams->DisconnectReceiver(dlg);
+  dlg.DisconnectReceiverSteps();
   vp::SetTimer(hwnd, IDT_APSEARCH, kApSearchMs);
 }
 
@@ -460,12 +460,12 @@ void SystemMenuCommands::OnSourceVirtualScreen(CQZinMainDlg& dlg) {
     return;
   const int code = dlg.services().os_version_code ? dlg.services().os_version_code() : 0;
   if (!HasVirtualDisplay(code)) {
-    dlg.services().seams->ShowErrorMessage(dlg, Text(65291), Text(65319));
+    dlg.ShowErrorMessage(Text(65291), Text(65319));
     return;
   }
   desktop::VirtualDisplay* display = dlg.m_pVirtualDisplay.get();
   if (!display || !display->DetectVirtualDisplay()) {
-    dlg.services().seams->ShowErrorMessage(dlg, Text(65291), Text(65318));
+    dlg.ShowErrorMessage(Text(65291), Text(65318));
     return;
   }
   dlg.m_bIgnoreDisplayChange = 1;
@@ -485,7 +485,7 @@ void SystemMenuCommands::OnSourceVirtualScreen(CQZinMainDlg& dlg) {
   m_nAttachedDisplay = display->FindExtendedDisplay() == 1 ? 1 : 0;
   if (!((code == 17 || code == 18) && m_nAttachedDisplay == 1) &&
       display->ActivateVirtualDisplay() == desktop::kResultFail) {
-    dlg.services().seams->ShowErrorMessage(dlg, Text(65291), Text(code == 18 ? 65319 : 65318));
+    dlg.ShowErrorMessage(Text(65291), Text(code == 18 ? 65319 : 65318));
     dlg.m_bIgnoreDisplayChange = 0;
     return;
   }

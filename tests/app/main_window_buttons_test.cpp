@@ -95,13 +95,7 @@ TEST(MainWindowDispatcher, ClicksByControlId) {
        0x80010000},
       {"mute", 10046, SDK_STATE_IDLE, 0x80010000, {"MuteUnmuteVolume"}, 0x80014000},
       {"reconnect", 10007, SDK_STATE_DISCONNECTED, 0, {"StartReconnect"}, 0},
-      {"system menu",
-       10009,
-       SDK_STATE_IDLE,
-       0,
-       {"ShowSystemMenu"},
-       0,
-       [](MainWindowHarness& h) { h.services.system_menu = &h.system_menu; }},
+      {"system menu", 10009, SDK_STATE_IDLE, 0, {"ShowSystemMenu"}, 0},
       {"time ball: nothing", 10052, SDK_STATE_MEDIA, 0x80001000, {}, 0x80001000},
   };
   for (const Row& row : rows) {
@@ -152,7 +146,6 @@ TEST(MainWindowDispatcher, BusyWindowIgnoresClicksThatNeedTheSdk) {
       Click(w, id);
     EXPECT_EQ(Calls(h), std::vector<std::string>{});
     // Clicks that need no SDK still act.
-    h.services.system_menu = &h.system_menu;
     Click(w, 10009);
     EXPECT_EQ(h.log.Count("ShowSystemMenu"), 1);
   }
@@ -654,7 +647,7 @@ TEST(MainWindowEvents, LostConnectionSequence) {
     w.m_bSending = 1;
     w.m_dwUIState = 0x80050000;
     w.m_bManualReconnect = 1;
-    h.seams.on_reconnect_dialog = [&](CQZinMainDlg& dlg) {
+    h.connection.on_reconnect_dialog = [&](CQZinMainDlg& dlg) {
       // The dialog opens with the window back to the presentation panel, compact.
       EXPECT_EQ(dlg.m_nPanelMode, kPanelPresentation);
       EXPECT_EQ(vp::GetWindowRect(dlg.hwnd()).Width(), 320);

@@ -24,10 +24,10 @@ using Kind = velmora::desktop::MediaStreamKind;
 
 // An SDK object of the window; the first one made is the window's own, the others are the
 // command file's ("c1", "c2", ...).
-class NamedClient final : public velmora::app::MainWindowClient {
+class NamedClient final : public velmora::app::CQZJXSClientEx {
  public:
   NamedClient(CallLog& log, std::string name, std::function<void()>& during_login)
-      : velmora::app::MainWindowClient(TestClientEnvironment()),
+      : velmora::app::CQZJXSClientEx(TestClientEnvironment()),
         log_(log),
         name_(std::move(name)),
         during_login_(during_login) {}
@@ -76,7 +76,6 @@ class NamedClient final : public velmora::app::MainWindowClient {
 class CommandFileWindowTest : public ::testing::Test {
  protected:
   CommandFileWindowTest() {
-    h.seams.read_command_file = true;
     h.services.login_user_name = [] { return "presenter"; };
     h.services.sdk.make = [this] {
       const std::string name = made_ == 0 ? "own" : "c" + std::to_string(made_);
@@ -303,7 +302,7 @@ TEST(LayoutSizeRestart, TableOfCommands) {
     HarnessOptions options;
     options.settings += std::string("UISIZE=") + (c.large_in_use ? "1" : "0") + "\r\nSIZE=12\r\n";
     MainWindowHarness h(options);
-    h.seams.run_menu_commands = true;
+    h.system_menu.run_layout_size_commands = true;
     std::vector<std::pair<std::string, std::vector<std::string>>> spawned;
     h.services.spawn = [&](const std::string& path, const std::vector<std::string>& args) {
       // The exit's volume program is not what is looked at here.
@@ -342,7 +341,7 @@ TEST(LayoutSizeRestart, TableOfCommands) {
 
 TEST(LayoutSizeRestart, FailedSettingsWriteShowsTheErrorAndDoesNotRestart) {
   MainWindowHarness h;
-  h.seams.run_menu_commands = true;
+  h.system_menu.run_layout_size_commands = true;
   int spawned = 0;
   h.services.spawn = [&](const std::string&, const std::vector<std::string>&) {
     return ++spawned, 0;

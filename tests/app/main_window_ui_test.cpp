@@ -445,8 +445,8 @@ TEST(MainWindowSearch, StartUpFlow) {
     MainWindowHarness h(options);
     h.dialogs.profile_groups = row.groups;
     h.dialogs.picker_answer = row.picker_answer;
-    h.seams.connect_with_profile_results = row.connect_results;
-    h.seams.login_with_dialog = row.dialog_login;
+    h.connection.connect_with_profile_results = row.connect_results;
+    h.connection.login_with_dialog = row.dialog_login;
     CQZinMainDlg& w = h.Create();
     h.log.Clear();
     h.Advance(10);

@@ -99,7 +99,7 @@ TEST_F(SecondStartTest, SwitchesReachTheRunningMainWindow) {
   CQZinMainDlg& w = h.Create();
   ASSERT_TRUE(w.hwnd());
   EXPECT_EQ(RunSecondStart({"-P", "10.0.0.5", "-o", "2", "-u", "anna"}), 0);
-  EXPECT_TRUE(PumpUntil([&] { return h.log.Count("ReadCommandFile") == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return w.IsCommandFileSeen(); }));
   EXPECT_EQ(CommandFile(), "Action=Presentation\r\nIP=10.0.0.5\r\nID=2\r\nName=anna\r\nLoginCode=");
 }
 
@@ -112,7 +112,7 @@ TEST_F(SecondStartTest, BlockedStartBringsTheMinimisedWindowBack) {
   ASSERT_TRUE(vp::IsIconic(w.hwnd()));
   EXPECT_EQ(RunSecondStart({}), 0);
   EXPECT_TRUE(PumpUntil([&] { return !vp::IsIconic(w.hwnd()); }));
-  EXPECT_EQ(h.log.Count("ReadCommandFile"), 0);
+  EXPECT_FALSE(w.IsCommandFileSeen());
 }
 
 TEST_F(SecondStartTest, CompanionCommonWindowIgnoringCloseDoesNotHoldTheStart) {

@@ -107,9 +107,8 @@ struct MenuWindow {
       h.client = c.get();
       return c;
     };
-    h.services.system_menu = &commands;
+    h.system_menu.forward_to = &commands;
     h.services.extended_display = &display_configuration;
-    h.seams.run_menu_commands = true;
   }
   void Command(int id) {
     vp::PostMessage(h.window->hwnd(), vp::WM_COMMAND, static_cast<vp::WParam>(id), 0);

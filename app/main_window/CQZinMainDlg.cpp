@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "app/serial_frames/serial_command_frame.h"
 #include "app/settings/main_settings.h"
@@ -64,10 +65,19 @@ std::string FormatTwoNumbers(std::string text, int first, int second) {
   return text;
 }
 
+// The window calls these without looking; a services struct without them is a wiring fault.
+MainWindowServices& Complete(MainWindowServices& services) {
+  if (!services.clock || !services.dialogs || !services.connection || !services.system_menu)
+    throw std::invalid_argument(
+        "the main window needs a clock, the common dialogs, the receiver connection and the "
+        "system menu");
+  return services;
+}
+
 }  // namespace
 
 CQZinMainDlg::CQZinMainDlg(MainWindowServices& services)
-    : services_(services),
+    : services_(Complete(services)),
       settings_(std::make_unique<MainSettings>(services.settings)),
       workers_(*services.clock) {
   // The icon is the first frame of a skin strip.

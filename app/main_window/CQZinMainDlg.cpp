@@ -496,9 +496,11 @@ void CQZinMainDlg::SetClientDisplay() {
       case 2: {
         CommonDialogLook look = DialogLook();
         look.layered = false;  // this question is never layered
-        const int answer = services_.dialogs->ShowMessage(
-            9, 4, i18n::LoadTranslatedString(65291),
-            FormatTwoNumbers(i18n::LoadTranslatedString(65274), w, h), look);
+        const int answer =
+            services_.dialogs
+                ->ShowMessage(9, 4, i18n::LoadTranslatedString(65291),
+                              FormatTwoNumbers(i18n::LoadTranslatedString(65274), w, h), look)
+                .answer;
         if (answer == 1) {
           m_iClientWidth = w;
           m_iClientHeight = h;

@@ -16,8 +16,8 @@ class CommonDialogAdapter final : public CommonDialogs {
  public:
   explicit CommonDialogAdapter(CommonDlgServices services = {}) : services_(services) {}
 
-  int ShowMessage(int mode, int message_icon, const std::string& title, const std::string& text,
-                  const CommonDialogLook& look) override;
+  DialogOutcome ShowMessage(int mode, int message_icon, const std::string& title,
+                            const std::string& text, const CommonDialogLook& look) override;
   std::unique_ptr<ProfilePicker> PrepareProfilePicker(const ProfilePickerSetup& setup) override;
   // Posts the close command to every dialog running now (on whichever thread it runs); each ends
   // as cancelled.

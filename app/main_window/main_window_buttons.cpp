@@ -458,8 +458,10 @@ void CQZinMainDlg::OnExit() {
   const int state = SdkState();
   const bool playing = state >= SDK_STATE_IMAGE && state <= SDK_STATE_MEDIA_PAUSED;
   if (m_bSkipExitConfirm != 1 && playing) {
-    const int answer = services_.dialogs->ShowMessage(
-        9, 0, i18n::LoadTranslatedString(65291), i18n::LoadTranslatedString(65305), DialogLook());
+    const int answer = services_.dialogs
+                           ->ShowMessage(9, 0, i18n::LoadTranslatedString(65291),
+                                         i18n::LoadTranslatedString(65305), DialogLook())
+                           .answer;
     if (answer != 1) {
       SetExitConfirming(false);
       if (exit_gate_.CancelExit())

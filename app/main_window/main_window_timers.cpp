@@ -137,7 +137,7 @@ void CQZinMainDlg::RunApSearchFlow() {
   RedrawIfIdle();
   bool automatic = settings_->values().m_bAutoProfileConnect;
   const ProfilePickerSetup setup{DialogLook(), settings_->data_folder(),
-                                 settings_->values().m_bAutoWifi};
+                                 settings_->values().m_bAutoWifi, m_pClient.get()};
   std::unique_ptr<ProfilePicker> picker = services_.dialogs->PrepareProfilePicker(setup);
   for (;;) {
     if (!picker || picker->LoadProfileList() < 1) {

@@ -289,13 +289,20 @@ TEST(LayoutSizeRestart, TableOfCommands) {
     int answer;
     const char* key;  // nullptr: nothing written and no restart
     const char* value;
+    // Unset: as a click gives; Enter in the question answers 1 but leaves with IDCANCEL.
+    std::optional<int> modal_result = std::nullopt;
   };
   const Case cases[] = {
-      {2048, false, vp::IDOK, "UISIZE", "1"},    {2047, true, vp::IDOK, "UISIZE", "0"},
+      {2048, false, vp::IDOK, "UISIZE", "1"},
+      {2047, true, vp::IDOK, "UISIZE", "0"},
       {2048, true, vp::IDOK, nullptr, nullptr},  // the layout in use: nothing more
-      {2047, false, vp::IDOK, nullptr, nullptr}, {2048, false, vp::IDCANCEL, nullptr, nullptr},
-      {2050, false, vp::IDOK, "SIZE", "2"},      {2055, false, vp::IDOK, "SIZE", "12"},
-      {2059, true, vp::IDOK, "SIZE", "20"},      {2052, false, 0, nullptr, nullptr},
+      {2047, false, vp::IDOK, nullptr, nullptr},
+      {2048, false, vp::IDCANCEL, nullptr, nullptr},
+      {2050, false, vp::IDOK, "SIZE", "2"},
+      {2055, false, vp::IDOK, "SIZE", "12"},
+      {2059, true, vp::IDOK, "SIZE", "20"},
+      {2052, false, 0, nullptr, nullptr},
+      {2048, false, 1, nullptr, nullptr, vp::IDCANCEL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -312,6 +319,7 @@ TEST(LayoutSizeRestart, TableOfCommands) {
     };
     CQZinMainDlg& w = h.Create();
     h.dialogs.answer = c.answer;
+    h.dialogs.modal_result = c.modal_result;
     h.log.Clear();
     spawned.clear();
     vp::PostMessage(w.hwnd(), vp::WM_COMMAND, static_cast<vp::WParam>(c.id), 0);

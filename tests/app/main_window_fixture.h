@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,19 +163,21 @@ class FakePicker final : public velmora::app::ProfilePicker {
 class FakeDialogs final : public velmora::app::CommonDialogs {
  public:
   explicit FakeDialogs(CallLog& log) : log_(log) {}
-  int ShowMessage(int mode, int icon, const std::string& title, const std::string& text,
-                  const velmora::app::CommonDialogLook& look) override {
+  velmora::app::DialogOutcome ShowMessage(int mode, int icon, const std::string& title,
+                                          const std::string& text,
+                                          const velmora::app::CommonDialogLook& look) override {
     log_.Add("ShowMessage " + std::to_string(mode) + " " + std::to_string(icon) + " " + title);
     last_text = text;
     last_look = look;
     // Runs while the dialog is open, as messages pumped by its modal loop would.
     if (while_open)
       while_open(mode);
-    return answer;
+    return {modal_result.value_or(answer == 1 ? vp::IDOK : vp::IDCANCEL), answer};
   }
   std::unique_ptr<velmora::app::ProfilePicker> PrepareProfilePicker(
-      const velmora::app::ProfilePickerSetup&) override {
+      const velmora::app::ProfilePickerSetup& setup) override {
     log_.Add("PrepareProfilePicker");
+    last_picker = setup;
     return std::make_unique<FakePicker>(log_, profile_groups, picker_answer, profile);
   }
   void CancelOpenDialogs() override {
@@ -184,7 +187,11 @@ class FakeDialogs final : public velmora::app::CommonDialogs {
       vp::EndModalLoop(h, vp::IDCANCEL);
   }
 
+  // The dialog's answer, and its modal result when it is not the one a button click gives (Enter
+  // in a question answers 1 but leaves with IDCANCEL).
   int answer = 0;
+  std::optional<int> modal_result;
+  velmora::app::ProfilePickerSetup last_picker;
   std::function<void(int mode)> while_open;
   int profile_groups = 0;
   int picker_answer = vp::IDCANCEL;

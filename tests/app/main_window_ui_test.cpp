@@ -457,6 +457,9 @@ TEST(MainWindowSearch, StartUpFlow) {
         calls.push_back(c);
     }
     EXPECT_EQ(calls, row.calls);
+    // The picker's editors follow the Wi-Fi setting and show the receiver in use.
+    EXPECT_EQ(h.dialogs.last_picker.auto_wifi, w.settings().values().m_bAutoWifi);
+    EXPECT_EQ(h.dialogs.last_picker.device, w.m_pClient.get());
     EXPECT_EQ(w.m_bUseProfile, row.groups > 0 && row.picker_answer == vp::IDOK ? 1 : 0);
     if (row.dialog_login) {
       EXPECT_EQ(w.m_nPanelMode, kPanelPresentation);

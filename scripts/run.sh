@@ -3,12 +3,13 @@
 #
 #   scripts/run.sh               Velmora3 presents this machine's screen to the bundled test
 #                                receiver on 127.0.0.1: it is driven as a presenter would drive it
-#                                (search, pick the receiver, type the login code, project), then
-#                                the picture the receiver got and a screenshot of the main window
-#                                are saved and where they are is printed
+#                                (search, pick the receiver, type the login code, project with the
+#                                full-screen button, stop, close), then the picture the receiver
+#                                got and a screenshot of the main window are saved and where they
+#                                are is printed; the logs of the run stay in build-release/run-logs
 #   scripts/run.sh A.B.C.D       Velmora3 on this display, for the receiver at that address: the
-#                                program searches, you pick the receiver and type the code it
-#                                shows into the program's login dialog
+#                                program searches, you pick the receiver (or type its address)
+#                                and type the code it shows into the program's login dialog
 #
 # Without a DISPLAY a private Xvfb display is started, with something drawn on it.
 # SECONDS_TO_PROJECT (default 5) sets how long the screen is projected to the test receiver.
@@ -42,13 +43,20 @@ bin=$root/build-release/bin
 if [ -n "$address" ]; then
   [ -n "${DISPLAY:-}" ] || fail "Velmora3 needs a display to present to $address: set DISPLAY"
   step "Starting Velmora3 on $DISPLAY"
-  echo "   It searches the local network: pick the receiver $address in the server list, type"
-  echo "   the login code the receiver shows into the login dialog, then press the full-screen"
-  echo "   button. Close the window to end."
+  echo "   It searches the local network: pick the receiver $address in the server list (when it"
+  echo "   is not listed, cancel the list and type $address into the login dialog), type the"
+  echo "   login code the receiver shows into the login dialog; the projection starts when the"
+  echo "   receiver is free, else press the full-screen button. Close the window to end."
+  # The program keeps its settings in its working folder, here the folder it was built into.
+  cd "$bin"
   exec "$bin/Velmora3"
 fi
 
 work=$(mktemp -d)
+# The logs of the run stay after it, for a look when a step fails.
+logs=$root/build-release/run-logs
+rm -rf "$logs"
+mkdir -p "$logs"
 pids=()
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
@@ -59,6 +67,17 @@ cleanup() {
 }
 trap cleanup EXIT
 drive() { "$bin/velmora-drive" "$@"; }
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+see_logs="see $logs/velmora3.log and $logs/receiver.log"
 
 # ---- the display ----
 if [ -n "${DISPLAY:-}" ]; then
@@ -74,12 +93,12 @@ else
   [ -n "$number" ] || fail "no free X display number between :90 and :140"
   step "No DISPLAY: starting a private Xvfb display :$number (1280x720)"
   # -noreset: the background drawn below stays when its short-lived client goes.
-  Xvfb ":$number" -screen 0 1280x720x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$number" -screen 0 1280x720x24 -nolisten tcp -noreset >"$logs/xvfb.log" 2>&1 &
   pids+=($!)
   export DISPLAY=":$number"
   for _ in $(seq 100); do
     xdpyinfo >/dev/null 2>&1 && break
-    kill -0 "${pids[-1]}" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+    kill -0 "${pids[-1]}" 2>/dev/null || { cat "$logs/xvfb.log" >&2; fail "Xvfb did not start"; }
     sleep 0.1
   done
   xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not answer on $DISPLAY"
@@ -102,60 +121,71 @@ screen=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*x[0-9]*\) pixe
 screen=${screen:-1920x1080}
 step "Starting the test receiver on 127.0.0.1 (screen $screen, login code $code)"
 "$bin/velmora-test-receiver" --bind 127.0.0.1 --control-port 3268 --discovery-port 1047 \
-  --login-code "$code" --screen "$screen" --png "$picture" >"$work/receiver.log" 2>&1 &
+  --login-code "$code" --screen "$screen" --png "$picture" >"$logs/receiver.log" 2>&1 &
 receiver=$!
 pids+=($receiver)
-for _ in $(seq 100); do
-  grep -q "listening on" "$work/receiver.log" && break
-  kill -0 "$receiver" 2>/dev/null || break
-  sleep 0.1
-done
-grep "listening on" "$work/receiver.log" ||
-  { cat "$work/receiver.log" >&2; fail "the test receiver did not start (ports 3268/1047 taken?)"; }
+listening() { grep -q "listening on" "$logs/receiver.log" || ! kill -0 "$receiver" 2>/dev/null; }
+wait_for 100 listening
+grep "listening on" "$logs/receiver.log" ||
+  { cat "$logs/receiver.log" >&2; fail "the test receiver did not start (ports 3268/1047 taken?)"; }
+# What the receiver heard: image blocks, and the sender's requests by code (0x86 and 0x8C start
+# the picture, 0x88 stops it).
+blocks() { grep -c "image block" "$logs/receiver.log" || true; }
+requests() { grep -cE "frame 0x($1)," "$logs/receiver.log" || true; }
+starts() { requests '86|8C'; }
+stops() { requests 88; }
+# more COUNTER N: the counter has gone past N.
+more() { [ "$("$1")" -gt "$2" ]; }
 
 # ---- Velmora3, driven as a presenter would ----
-# Its settings, logs and single-instance lock stay in a folder of this run.
+# Its settings and single-instance lock stay in a folder of this run, its working folder (where
+# it keeps jxs.ini and profile.ini).
 mkdir -p "$work/home/run" && chmod 700 "$work/home/run"
 export XDG_RUNTIME_DIR=$work/home/run XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config
 step "Starting Velmora3"
-"$bin/Velmora3" >"$work/velmora3.log" 2>&1 &
+(cd "$work/home" && exec "$bin/Velmora3") >"$logs/velmora3.log" 2>&1 &
 program=$!
 pids+=($program)
-drive wait Velmora3 30 >/dev/null || fail "the main window did not appear"
+drive wait Velmora3 30 >/dev/null || fail "the main window did not appear ($see_logs)"
 
 step "The start-up search finds the test receiver: picking it, typing the login code"
 # The Wi-Fi step before the search is passed (its warning confirmed, its list skipped).
-drive login "$code" || fail "the login through the program's dialogs did not go through"
+drive login "$code" || fail "the login through the program's dialogs did not go through ($see_logs)"
 
-step "Projecting full screen for $seconds s"
-received() { grep -q "image block" "$work/receiver.log"; }
-drive click Velmora3 10034
-for _ in $(seq 50); do
-  received && break
-  sleep 0.1
-done
-if ! received; then
-  # The window's own button did not start the picture: the program's command line can.
-  echo "   (the full-screen button started no picture; presenting through a second start)"
-  "$bin/Velmora3" -P 127.0.0.1 -c "$code"
-  for _ in $(seq 100); do
-    received && break
-    sleep 0.1
-  done
+# A receiver that is free gets the picture as soon as the login is through; the presenter stops
+# it and starts it again with the full-screen button.
+if wait_for 50 more blocks 0; then
+  step "Logged in and projecting; stopping with the stop button"
+  stopped=$(stops)
+  drive click Velmora3 10040
+  wait_for 50 more stops "$stopped" ||
+    fail "the stop button sent the receiver no stop ($see_logs)"
 fi
-received || { cat "$work/receiver.log" >&2; fail "the test receiver got no picture"; }
-sleep "$seconds"
-drive shot "$window_shot" Velmora3 || true
 
-step "Ending Velmora3 and the test receiver"
-drive close Velmora3 || true
-for _ in $(seq 100); do
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.1
-done
+step "Projecting with the full-screen button for $seconds s"
+started=$(starts)
+before=$(blocks)
+drive click Velmora3 10034
+wait_for 50 more starts "$started" ||
+  fail "the full-screen button asked the receiver for no picture ($see_logs)"
+wait_for 100 more blocks "$before" ||
+  fail "the full-screen button started no picture: the receiver got no image block ($see_logs)"
+sleep "$seconds"
+drive shot "$window_shot" Velmora3 || fail "no screenshot of the main window could be taken"
+
+step "Stopping the projection, closing Velmora3 and the test receiver"
+stopped=$(stops)
+drive click Velmora3 10040
+wait_for 50 more stops "$stopped" ||
+  fail "the stop button sent the receiver no stop ($see_logs)"
+drive close Velmora3 || fail "the main window could not be asked to close"
+ended() { ! kill -0 "$program" 2>/dev/null; }
+wait_for 150 ended ||
+  fail "Velmora3 did not end after its window was closed ($see_logs)"
 kill -INT "$receiver"
 wait "$receiver" || true
-[ -s "$picture" ] || fail "the test receiver saved no picture"
+[ -s "$picture" ] || fail "the test receiver saved no picture ($see_logs)"
 step "The picture the test receiver received is saved in $picture"
-[ -s "$window_shot" ] && step "A screenshot of Velmora3's main window is saved in $window_shot"
+step "A screenshot of Velmora3's main window is saved in $window_shot"
+step "The logs of the run are in $logs"
 exit 0

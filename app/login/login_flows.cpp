@@ -71,7 +71,7 @@ class WindowErrorPresenter final : public ErrorMessagePresenter {
  public:
   explicit WindowErrorPresenter(CQZinMainDlg& dlg) : dlg_(dlg) {}
   void ShowErrorMessage(const std::string& title, const std::string& message) override {
-    dlg_.services().seams->ShowErrorMessage(dlg_, title, message);
+    dlg_.ShowErrorMessage(title, message);
   }
 
  private:
@@ -126,8 +126,8 @@ void ShowSdkErrorOn(CQZinMainDlg& dlg, int code) {
 }
 
 void ShowCannotConnect(CQZinMainDlg& dlg) {
-  dlg.services().seams->ShowErrorMessage(dlg, i18n::LoadTranslatedString(kWarningTitle),
-                                         i18n::LoadTranslatedString(kCannotConnectText));
+  dlg.ShowErrorMessage(i18n::LoadTranslatedString(kWarningTitle),
+                       i18n::LoadTranslatedString(kCannotConnectText));
 }
 
 void ShowLoginLook(CQZinMainDlg& dlg) {
@@ -154,15 +154,14 @@ void ShowLoginFailureLook(CQZinMainDlg& dlg) {
 }
 
 void ApplyLoginQuality(CQZinMainDlg& dlg) {
-  dlg.services().seams->OnMenuCommand(
-      dlg, dlg.settings().values().m_bQualityBest ? kMenuQualityBest : kMenuQualityNormal);
+  dlg.OnMenuCommand(dlg.settings().values().m_bQualityBest ? kMenuQualityBest : kMenuQualityNormal);
 }
 
 void VirtualScreenStep(CQZinMainDlg& dlg) {
   if (!dlg.settings().values().m_bVirtualScreen)
     return;
   dlg.services().clock->SleepFor(vp::Clock::Duration(kVirtualScreenPauseMs));
-  dlg.services().seams->OnMenuCommand(dlg, kMenuSourceVirtualScreen);
+  dlg.OnMenuCommand(kMenuSourceVirtualScreen);
 }
 
 void ParseDeviceFeatures(CQZinMainDlg& dlg, std::string_view feature_text) {
@@ -177,7 +176,7 @@ void ApplyDeviceRecord(CQZinMainDlg& dlg, const DeviceRecord& record) {
   client.m_strDeviceName2 = record.SecondText();
   client.m_strDeviceName = record.Name();
   ParseDeviceFeatures(dlg, record.Feature());
-  dlg.services().seams->ReapplyCaptureLayer(dlg);
+  dlg.ReapplyCaptureLayer();
   client.m_bNoCodeNeeded = record.no_login_code != 0 ? 1 : 0;
 }
 

@@ -16,7 +16,7 @@ namespace velmora::app {
 
 class CQZinMainDlg;
 
-// What the login flows use besides the window and its seams.
+// What the login flows use besides the window.
 struct LoginEnvironment {
   ReceiverDialogs* dialogs = nullptr;
   // The PC's user name for a receiver that needs no code (LoginUserName).

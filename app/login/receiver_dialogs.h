@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window/main_window_seams.h"
+#include "app/main_window/common_dialogs.h"
 #include "dialogs/common_dialog/server_list_entry.h"
 #include "platform/ui/types.h"
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "app/serial_frames/serial_command_frame.h"
 #include "app/settings/main_settings.h"
@@ -64,10 +65,19 @@ std::string FormatTwoNumbers(std::string text, int first, int second) {
   return text;
 }
 
+// The window calls these without looking; a services struct without them is a wiring fault.
+MainWindowServices& Complete(MainWindowServices& services) {
+  if (!services.clock || !services.dialogs || !services.connection || !services.system_menu)
+    throw std::invalid_argument(
+        "the main window needs a clock, the common dialogs, the receiver connection and the "
+        "system menu");
+  return services;
+}
+
 }  // namespace
 
 CQZinMainDlg::CQZinMainDlg(MainWindowServices& services)
-    : services_(services),
+    : services_(Complete(services)),
       settings_(std::make_unique<MainSettings>(services.settings)),
       workers_(*services.clock) {
   // The icon is the first frame of a skin strip.
@@ -173,7 +183,7 @@ void CQZinMainDlg::StopAudio() {
 }
 
 void CQZinMainDlg::OnAutoWifi() {
-  services_.seams->OnMenuCommand(*this, kMenuAutoWifi);
+  OnMenuCommand(kMenuAutoWifi);
 }
 
 bool CQZinMainDlg::CreateMainWindow() {
@@ -333,7 +343,7 @@ vp::LResult CQZinMainDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam 
       if (w == IDC_READ_COMMANDFILE || w == IDC_APCONNECT_NOTIFY) {
         OnPrivateCommand(w, l);
       } else if ((w >= 2001 && w <= 2042) || w == 2047 || w == 2048 || (w >= 2050 && w <= 2059)) {
-        services_.seams->OnMenuCommand(*this, static_cast<int>(w));
+        OnMenuCommand(static_cast<int>(w));
       }
       break;
     case vp::WM_SYSCOMMAND:
@@ -381,9 +391,13 @@ vp::LResult CQZinMainDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam 
   return DefWindowProc(message, w, l);
 }
 
+void CQZinMainDlg::OnMenuCommand(int id) {
+  services_.system_menu->OnMenuCommand(*this, id);
+}
+
 void CQZinMainDlg::OnPrivateCommand(vp::WParam w, vp::LParam l) {
   if (w == IDC_READ_COMMANDFILE) {
-    services_.seams->ReadCommandFile(*this);
+    ReadCommandFile();
     return;
   }
   if (l == kApConnectNotManaged) {
@@ -482,9 +496,11 @@ void CQZinMainDlg::SetClientDisplay() {
       case 2: {
         CommonDialogLook look = DialogLook();
         look.layered = false;  // this question is never layered
-        const int answer = services_.dialogs->ShowMessage(
-            9, 4, i18n::LoadTranslatedString(65291),
-            FormatTwoNumbers(i18n::LoadTranslatedString(65274), w, h), look);
+        const int answer =
+            services_.dialogs
+                ->ShowMessage(9, 4, i18n::LoadTranslatedString(65291),
+                              FormatTwoNumbers(i18n::LoadTranslatedString(65274), w, h), look)
+                .answer;
         if (answer == 1) {
           m_iClientWidth = w;
           m_iClientHeight = h;
@@ -628,20 +644,6 @@ void CQZinMainDlg::UpdateUIStateBits(uint32_t set_bits, uint32_t clear_bits) {
   }
   if (!refresh_posted_.exchange(true))
     vp::PostMessage(hwnd(), kRefreshMessage);
-}
-
-// ---- The SDK object
-// -------------------------------------------------------------------------------
-
-std::unique_ptr<MainWindowClient> SdkClientFactory::Create() const {
-  std::unique_ptr<MainWindowClient> client = make ? make() : std::make_unique<CQZJXSClientEx>();
-  if (!control_ports.empty())
-    client->SetControlPorts(control_ports);
-  if (!image_ports.empty())
-    client->SetImagePorts(image_ports);
-  if (interfaces)
-    client->GetCmdClient().SetNetworkInterfaces(interfaces);
-  return client;
 }
 
 }  // namespace velmora::app

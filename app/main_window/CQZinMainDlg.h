@@ -1,7 +1,7 @@
 // The program's main window: a borderless, round-cornered skinned window carrying the projection
 // controls. It owns its skin elements, its back buffer, its SDK objects and its workers; what it
-// needs from outside comes in one MainWindowServices, and the parts of the program built
-// elsewhere are reached through MainWindowSeams and CommonDialogSeam.
+// needs from outside comes in one MainWindowServices; the login and search, the system menu and
+// the common dialogs, built on top of the window, are reached through the interfaces there.
 //
 // Threads: everything here runs on the UI thread that created the window, except
 // PostUIState/UpdateUIStateBits, which SDK, search and reconnect threads call: they change the
@@ -158,6 +158,11 @@ class CQZinMainDlg : public platform::Window,
   // The disconnect of the menu's search command and the reconnect button: stops play and media,
   // logs out, forgets the code and the address, shows the disconnected look.
   void DisconnectReceiverSteps();
+  // Applies the Advanced Screen Capture setting again for a new receiver: the layer switch by the
+  // receiver's setting.
+  void ReapplyCaptureLayer();
+  // Menu commands (WM_COMMAND 2001-2042 and 2047-2059), carried out by the system menu.
+  void OnMenuCommand(int id);
   CommonDialogLook DialogLook() const;
 
   // ---- Layout, panels and UI state ----
@@ -267,12 +272,12 @@ class CQZinMainDlg : public platform::Window,
   std::string m_strAppFolder;
   std::string m_strFontName;
   int m_nOSCode = 0;
-  std::unique_ptr<MainWindowClient> m_pClient;
+  std::unique_ptr<CQZJXSClientEx> m_pClient;
   std::unique_ptr<platform::CWlanJoin> m_pWlanJoin;
   std::unique_ptr<desktop::VirtualDisplay> m_pVirtualDisplay;
   std::unique_ptr<desktop::PresentationPowerScheme> m_pPowerScheme;
   std::unique_ptr<desktop::AudioPrograms> audio_;
-  std::vector<std::unique_ptr<MainWindowClient>> m_clients;
+  std::vector<std::unique_ptr<CQZJXSClientEx>> m_clients;
   std::string m_strCurrentAP;
   int m_iClientWidth = 0;
   int m_iClientHeight = 0;

@@ -17,7 +17,7 @@ void ApplyLook(CQZCommonDlg& dialog, const CommonDialogLook& look) {
   dialog.m_strFontName = look.font_name;
 }
 
-class CommonDialogPicker final : public ProfilePickerSeam {
+class CommonDialogPicker final : public ProfilePicker {
  public:
   CommonDialogPicker(CommonDialogAdapter& owner, std::unique_ptr<CQZCommonDlg> dialog)
       : owner_(owner), dialog_(std::move(dialog)) {}
@@ -48,24 +48,27 @@ int CommonDialogAdapter::RunTracked(CQZCommonDlg& dialog) {
   return result;
 }
 
-int CommonDialogAdapter::ShowMessage(int mode, int message_icon, const std::string& title,
-                                     const std::string& text, const CommonDialogLook& look) {
+DialogOutcome CommonDialogAdapter::ShowMessage(int mode, int message_icon, const std::string& title,
+                                               const std::string& text,
+                                               const CommonDialogLook& look) {
   CQZCommonDlg dialog(services_);
   dialog.m_nMode = mode;
   dialog.m_nMessageIcon = message_icon;
   dialog.m_strMessageTitle = title;
   dialog.m_strMessageText = text;
   ApplyLook(dialog, look);
-  RunTracked(dialog);
-  return dialog.m_nAnswer;
+  const int modal_result = RunTracked(dialog);
+  return {modal_result, dialog.m_nAnswer};
 }
 
-std::unique_ptr<ProfilePickerSeam> CommonDialogAdapter::PrepareProfilePicker(
+std::unique_ptr<ProfilePicker> CommonDialogAdapter::PrepareProfilePicker(
     const ProfilePickerSetup& setup) {
   auto dialog = std::make_unique<CQZCommonDlg>(services_);
   dialog->m_nMode = kProfilePickerMode;
   ApplyLook(*dialog, setup.look);
   dialog->m_strDataFolder = setup.data_folder;
+  dialog->m_bAllowSsidEdit = setup.auto_wifi ? 1 : 0;
+  dialog->m_pDevice = setup.device;
   return std::make_unique<CommonDialogPicker>(*this, std::move(dialog));
 }
 

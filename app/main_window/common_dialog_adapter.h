@@ -5,20 +5,20 @@
 #include <mutex>
 #include <vector>
 
-#include "app/main_window/main_window_seams.h"
+#include "app/main_window/common_dialogs.h"
 #include "dialogs/common_dialog/common_dlg_services.h"
 
 class CQZCommonDlg;
 
 namespace velmora::app {
 
-class CommonDialogAdapter final : public CommonDialogSeam {
+class CommonDialogAdapter final : public CommonDialogs {
  public:
   explicit CommonDialogAdapter(CommonDlgServices services = {}) : services_(services) {}
 
-  int ShowMessage(int mode, int message_icon, const std::string& title, const std::string& text,
-                  const CommonDialogLook& look) override;
-  std::unique_ptr<ProfilePickerSeam> PrepareProfilePicker(const ProfilePickerSetup& setup) override;
+  DialogOutcome ShowMessage(int mode, int message_icon, const std::string& title,
+                            const std::string& text, const CommonDialogLook& look) override;
+  std::unique_ptr<ProfilePicker> PrepareProfilePicker(const ProfilePickerSetup& setup) override;
   // Posts the close command to every dialog running now (on whichever thread it runs); each ends
   // as cancelled.
   void CancelOpenDialogs() override;

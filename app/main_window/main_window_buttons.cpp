@@ -68,22 +68,6 @@ const char* ClickLogName(int id) {
   }
 }
 
-// The state mask of an image play at a position (0 full screen, 1 to 4 split).
-uint32_t PlayMask(int position) {
-  switch (position) {
-    case 1:
-      return ui_state::kConnected | ui_state::kImageSplit1;
-    case 2:
-      return ui_state::kConnected | ui_state::kImageSplit2;
-    case 3:
-      return ui_state::kConnected | ui_state::kImageSplit3;
-    case 4:
-      return ui_state::kConnected | ui_state::kImageSplit4;
-    default:
-      return ui_state::kConnected | ui_state::kImageFullScreen;
-  }
-}
-
 // The position a paused play ran at, from the mask; -1 when no position bit is set.
 int PausedPosition(uint32_t mask) {
   if (mask & ui_state::kImageFullScreen)
@@ -126,7 +110,7 @@ int CQZinMainDlg::DoEvent(int event_code, CQZin* element) {
     RefreshSplitScreenButton();
     BlitBackBuffer();
   } else if (event_code == DOEVENT_OSD_PRESSED) {
-    services_.seams->ShowLoginCode(*this);
+    services_.connection->ShowLoginCode(*this);
   } else if (element) {
     DispatchClick(element);
   }
@@ -158,11 +142,10 @@ void CQZinMainDlg::DispatchClick(CQZin* element) {
     case kReconnectButton:
       m_bManualReconnect = 1;
       m_bConnectionLost = 0;
-      services_.seams->StartReconnect(*this);
+      services_.connection->StartReconnect(*this);
       break;
     case kMenuButton:
-      if (SystemMenuSeam* menu = services_.system_menu)
-        menu->BuildSystemMenu(*this);
+      services_.system_menu->BuildSystemMenu(*this);
       break;
     case kMinimizeButton:
       vp::ShowWindow(hwnd(), vp::SW_MINIMIZE);
@@ -292,7 +275,8 @@ bool CQZinMainDlg::StartProjection(int position) {
     return false;
   }
   m_bSending = 1;
-  m_dwUIState.store(MaskWithMediaBits(PlayMask(position)) | ui_state::kMediaStopped);
+  m_dwUIState.store(MaskWithMediaBits(ui_state::StartedPlayMask(SdkPosition(position))) |
+                    ui_state::kMediaStopped);
   return true;
 }
 
@@ -474,8 +458,10 @@ void CQZinMainDlg::OnExit() {
   const int state = SdkState();
   const bool playing = state >= SDK_STATE_IMAGE && state <= SDK_STATE_MEDIA_PAUSED;
   if (m_bSkipExitConfirm != 1 && playing) {
-    const int answer = services_.dialogs->ShowMessage(
-        9, 0, i18n::LoadTranslatedString(65291), i18n::LoadTranslatedString(65305), DialogLook());
+    const int answer = services_.dialogs
+                           ->ShowMessage(9, 0, i18n::LoadTranslatedString(65291),
+                                         i18n::LoadTranslatedString(65305), DialogLook())
+                           .answer;
     if (answer != 1) {
       SetExitConfirming(false);
       if (exit_gate_.CancelExit())

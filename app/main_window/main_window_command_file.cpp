@@ -54,7 +54,7 @@ int CQZinMainDlg::FindOrCreateClient(const std::string& address) {
   const auto target = platform::ParseIpv4(address);
   if (!target || !m_pClient)
     return -1;
-  std::unique_ptr<MainWindowClient> client = services_.sdk.Create();
+  std::unique_ptr<CQZJXSClientEx> client = services_.sdk.Create();
   DeviceRecord record{};
   if (m_pClient->ConnectToDeviceThruIP(*target, &record, kConnectTimeoutS) < 0)
     return -1;

@@ -50,10 +50,11 @@ bool CQZinMainDlg::OnLayoutSizeCommand(int id) {
   const auto change = SizeChangeFor(id);
   if (!change)
     return false;
-  const int answer = services_.dialogs->ShowMessage(
+  // Decided by the modal result: Enter leaves the question with Cancel.
+  const DialogOutcome outcome = services_.dialogs->ShowMessage(
       kConfirmMode, 0, i18n::LoadTranslatedString(kInfoTitleId),
       WithProgramName(i18n::LoadTranslatedString(kRestartTextId)), DialogLook());
-  if (answer != platform::IDOK)
+  if (outcome.modal_result != platform::IDOK)
     return true;
   if (change->ui_size && m_bLargeUI == change->value)
     return true;

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window/main_window_client.h"
-#include "app/main_window/main_window_seams.h"
+#include "app/main_window/common_dialogs.h"
+#include "app/main_window/receiver_connection.h"
+#include "app/main_window/sdk_client_factory.h"
+#include "app/main_window/system_menu_handler.h"
 #include "app/settings/main_settings.h"
 #include "app/wifi_connection/wifi_connection.h"
 #include "desktop/audio_routing.h"
@@ -55,9 +57,10 @@ struct MainWindowServices {
   // Where the audio mixer's folder is looked for.
   std::string program_files_folder = desktop::kProgramFilesFolder;
   SdkClientFactory sdk;
-  CommonDialogSeam* dialogs = nullptr;
-  MainWindowSeams* seams = nullptr;
-  SystemMenuSeam* system_menu = nullptr;
+  // The parts built on top of the window; the window needs all three.
+  CommonDialogs* dialogs = nullptr;
+  ReceiverConnection* connection = nullptr;
+  SystemMenuHandler* system_menu = nullptr;
   // Told the name of each set-up and teardown step as it is done (a trace for tests and logs).
   std::function<void(const char* step)> on_step;
 };

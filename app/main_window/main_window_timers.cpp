@@ -51,7 +51,7 @@ void CQZinMainDlg::OnTimer(uintptr_t id) {
     case IDT_HIDEOSD:
       LogLine(LOG_DEBUG, "OnTimer IDT_HIDEOSD");
       vp::KillTimer(hwnd(), IDT_HIDEOSD);
-      services_.seams->HideLoginCodeOsd(*this);
+      services_.connection->HideLoginCodeOsd(*this);
       break;
     case IDT_DEVICEUPDATE:
       LogLine(LOG_DEBUG, "OnTimer IDT_DEVICEUPDATE");
@@ -66,7 +66,7 @@ void CQZinMainDlg::OnTimer(uintptr_t id) {
       vp::KillTimer(hwnd(), IDT_RECONNECT);
       // The reconnection runs on a worker the window owns and joins before it goes; what it
       // needs from the window is copied now, on this thread.
-      if (auto body = services_.seams->MakeAutoReconnect(*this))
+      if (auto body = services_.connection->MakeAutoReconnect(*this))
         workers_.Start(kReconnectWorker, std::move(body));
       break;
     case IDT_SOURCEKEYS: {
@@ -137,8 +137,8 @@ void CQZinMainDlg::RunApSearchFlow() {
   RedrawIfIdle();
   bool automatic = settings_->values().m_bAutoProfileConnect;
   const ProfilePickerSetup setup{DialogLook(), settings_->data_folder(),
-                                 settings_->values().m_bAutoWifi};
-  std::unique_ptr<ProfilePickerSeam> picker = services_.dialogs->PrepareProfilePicker(setup);
+                                 settings_->values().m_bAutoWifi, m_pClient.get()};
+  std::unique_ptr<ProfilePicker> picker = services_.dialogs->PrepareProfilePicker(setup);
   for (;;) {
     if (!picker || picker->LoadProfileList() < 1) {
       picker.reset();
@@ -165,7 +165,7 @@ void CQZinMainDlg::RunApSearchFlow() {
     RedrawIfIdle();
     RefreshUI();
     vp::SetTimer(hwnd(), IDT_DEVICEUPDATE, kDeviceUpdateMs);
-    const bool connected = services_.seams->ConnectWithProfile(*this);
+    const bool connected = services_.connection->ConnectWithProfile(*this);
     vp::KillTimer(hwnd(), IDT_DEVICEUPDATE);
     if (connected)
       return;
@@ -179,7 +179,7 @@ void CQZinMainDlg::RunApSearchFlow() {
   }
   // A picked profile failed: log in through the dialog with its address.
   m_pClient->m_bNoCodeNeeded = 0;
-  if (services_.seams->LoginWithDialog(*this, m_pCurrentProfile->ServerIP)) {
+  if (services_.connection->LoginWithDialog(*this, m_pCurrentProfile->ServerIP)) {
     SetStatusImages(kLookConnected);
     m_nPanelMode = kPanelPresentation;
     ApplyPanelMode(kPanelPresentation);
@@ -187,15 +187,15 @@ void CQZinMainDlg::RunApSearchFlow() {
     SetClientDisplay();
     uint8_t status[2] = {0, 0};
     m_pClient->GetDeviceStatus(status);
-    services_.seams->ApplyLoginQuality(*this);
+    services_.connection->ApplyLoginQuality(*this);
     if (status[0] == 0 && status[1] == 0) {
-      services_.seams->VirtualScreenStep(*this);
+      services_.connection->VirtualScreenStep(*this);
       ApplyLargeLayout();
       StartProjection(0);
     }
     RefreshUI();
   } else {
-    services_.seams->ShowLoginFailure(*this);
+    services_.connection->ShowLoginFailure(*this);
     vp::InvalidateRect(hwnd(), nullptr, true);
   }
 }
@@ -225,9 +225,9 @@ void CQZinMainDlg::StartDeviceSearch() {
   RefreshUI();
   vp::SetTimer(hwnd(), IDT_DEVICEUPDATE, kDeviceUpdateMs);
   if (m_bUseProfile == 1) {
-    services_.seams->ConnectWithProfile(*this);
+    services_.connection->ConnectWithProfile(*this);
   } else {
-    services_.seams->ConnectFromServerList(*this);
+    services_.connection->ConnectFromServerList(*this);
   }
   vp::KillTimer(hwnd(), IDT_DEVICEUPDATE);
 }

@@ -107,7 +107,7 @@ void ShowReconnectDialog(CQZinMainDlg& dlg, ReceiverDialogs& dialogs) {
 
 void StartReconnect(CQZinMainDlg& dlg) {
   dlg.m_bVideoMode = 0;
-  dlg.services().seams->DisconnectReceiver(dlg);
+  dlg.DisconnectReceiverSteps();
   vp::SetTimer(dlg.hwnd(), IDT_APSEARCH, kApSearchMs);
 }
 

@@ -3,7 +3,7 @@
 #include "app/login/login_text.h"
 #include "app/main_window/CQZinMainDlg.h"
 #include "app/main_window/common_dialog_adapter.h"
-#include "app/receiver_search/connection_seams.h"
+#include "app/receiver_search/receiver_connection_flows.h"
 #include "app/system_info/font_faces.h"
 #include "app/system_info/os_version_code.h"
 #include "app/system_menu/menu_dialogs.h"
@@ -30,7 +30,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   platform::BackgroundLauncher children;
   CommonDialogAdapter dialogs;
   CommonDlgReceiverDialogs receiver_dialogs(dialogs, [] { return LoginUserName(); });
-  ConnectionSeams seams(
+  ReceiverConnectionFlows connection(
       receiver_dialogs, [](int mode) { SetDXEMode(mode); }, [] { return LoginUserName(); });
   OutsideLauncher outside(SystemUrlLauncher(), children);
   CommonDlgMenuDialogs menu_dialogs(dialogs);
@@ -65,7 +65,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   services.login_user_name = [] { return LoginUserName(); };
   services.sdk.clock = &clock;
   services.dialogs = &dialogs;
-  services.seams = &seams;
+  services.connection = &connection;
   services.system_menu = &system_menu;
   services.audio = &audio.services();
 

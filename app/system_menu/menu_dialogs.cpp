@@ -23,8 +23,7 @@ int CommonDlgMenuDialogs::ShowDeviceDialog(int mode, const CommonDialogLook& loo
   dialog.m_nMode = mode;
   ApplyLook(dialog, look);
   dialog.m_pDevice = device;
-  adapter_.RunTracked(dialog);
-  return dialog.m_nAnswer;
+  return adapter_.RunTracked(dialog);
 }
 
 void CommonDlgMenuDialogs::ShowProfileDialog(int mode, const ProfileDialogSetup& setup) {
@@ -33,6 +32,7 @@ void CommonDlgMenuDialogs::ShowProfileDialog(int mode, const ProfileDialogSetup&
   ApplyLook(dialog, setup.look);
   dialog.m_strDataFolder = setup.data_folder;
   dialog.m_pDevice = setup.device;
+  dialog.m_bAllowSsidEdit = setup.auto_wifi ? 1 : 0;
   if (mode == menu_dialog_mode::kSaveProfile)
     dialog.LoadProfileList();
   adapter_.RunTracked(dialog);

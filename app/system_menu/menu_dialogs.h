@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/main_window/main_window_seams.h"
+#include "app/main_window/common_dialogs.h"
 #include "dialogs/common_dialog/common_dlg_services.h"
 
 namespace velmora::app {
@@ -29,13 +29,15 @@ struct ProfileDialogSetup {
   CommonDialogLook look;
   std::string data_folder;
   CommonDlgDevice* device = nullptr;
+  // Automatic Wi-Fi on: the SSID and key of a profile may be edited.
+  bool auto_wifi = false;
 };
 
 class MenuDialogs {
  public:
   virtual ~MenuDialogs() = default;
   // About (5), Info (24) and the send-audio questions (18, 19), about `device` (may be null);
-  // returns the dialog's answer (1 when confirmed).
+  // returns the dialog's modal result (IDOK when confirmed).
   virtual int ShowDeviceDialog(int mode, const CommonDialogLook& look, CommonDlgDevice* device) = 0;
   // "Save current as" (7, the profile list loaded first) or "Manage Profile" (13).
   virtual void ShowProfileDialog(int mode, const ProfileDialogSetup& setup) = 0;

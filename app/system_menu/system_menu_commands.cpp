@@ -54,7 +54,9 @@ CommonDialogLook Look(CQZinMainDlg& dlg) {
   return {dlg.settings().values().m_bLayeredDialogs, dlg.m_strAppFolder, dlg.m_strFontName};
 }
 
-int Ask(CQZinMainDlg& dlg, int dialog_mode, int icon, int title, int text) {
+// Questions are decided either by the answer (Enter confirms) or by the modal result (Enter
+// leaves with Cancel); each command reads the one it is decided by.
+DialogOutcome Ask(CQZinMainDlg& dlg, int dialog_mode, int icon, int title, int text) {
   return dlg.services().dialogs->ShowMessage(dialog_mode, icon, Text(title), Text(text), Look(dlg));
 }
 
@@ -158,7 +160,7 @@ void SystemMenuCommands::OnMenuCommand(CQZinMainDlg& dlg, int id) {
     case mc::kSendAudioNo:
       return OnSendAudioDisplayNo(dlg);
     case mc::kResetConnection:
-      return dlg.services().seams->ResetConnection(dlg);
+      return dlg.services().connection->ResetConnection(dlg);
     case mc::kChangeDisplayYes:
       return OnChangeDisplay(dlg, 0);
     case mc::kChangeDisplayNo:
@@ -182,7 +184,7 @@ void SystemMenuCommands::OnMenuCommand(CQZinMainDlg& dlg, int id) {
 
 void SystemMenuCommands::OnShowLoginCode(CQZinMainDlg& dlg) {
   if (dlg.ShowsOwnLoginCode())
-    dlg.services().seams->ShowLoginCode(dlg);
+    dlg.services().connection->ShowLoginCode(dlg);
 }
 
 void SystemMenuCommands::OnWebAdmin(CQZinMainDlg& dlg) {
@@ -193,7 +195,7 @@ void SystemMenuCommands::OnWebAdmin(CQZinMainDlg& dlg) {
 void SystemMenuCommands::OnSearchServer(CQZinMainDlg& dlg) {
   const int state = SdkState(dlg);
   if (state >= SDK_STATE_IMAGE && state <= SDK_STATE_MEDIA_PAUSED &&
-      Ask(dlg, mode::kQuestion, 0, 65291, 65305) != 1)
+      Ask(dlg, mode::kQuestion, 0, 65291, 65305).answer != 1)
     return;
   dlg.RedrawIfIdle();
   const vp::Hwnd hwnd = dlg.hwnd();
@@ -211,7 +213,7 @@ void SystemMenuCommands::OnSearchServer(CQZinMainDlg& dlg) {
   dlg.RedrawIfIdle();
   dlg.m_bFromServerList = 0;
   dlg.m_bVideoMode = 0;
-  dlg.services().seams->DisconnectReceiver(dlg);
+  dlg.DisconnectReceiverSteps();
   vp::SetTimer(hwnd, IDT_APSEARCH, kApSearchMs);
 }
 
@@ -268,7 +270,7 @@ void SystemMenuCommands::OnHideUI(CQZinMainDlg& dlg) {
     return;
   }
   if (v.m_bCapLayer) {
-    if (Ask(dlg, mode::kQuestion, kIconQuestion, 65292, 65317) != 1)
+    if (Ask(dlg, mode::kQuestion, kIconQuestion, 65292, 65317).modal_result != vp::IDOK)
       return;
     dlg.DisableLayerCapture();
     v.m_bCapLayer = false;
@@ -287,10 +289,10 @@ void SystemMenuCommands::OnAdvancedScreenCapture(CQZinMainDlg& dlg) {
     Write(dlg, "CapLayer", "false");
     return;
   }
-  if (Ask(dlg, mode::kExplanation, kIconInformation, 65291, 65315) != 1)
+  if (Ask(dlg, mode::kExplanation, kIconInformation, 65291, 65315).modal_result == vp::IDCANCEL)
     return;
   if (v.m_bLayeredDialogs) {
-    if (Ask(dlg, mode::kQuestion, kIconQuestion, 65292, 65316) != 1)
+    if (Ask(dlg, mode::kQuestion, kIconQuestion, 65292, 65316).modal_result != vp::IDOK)
       return;
     dlg.ClearLayered();
     v.m_bLayeredDialogs = false;
@@ -328,6 +330,7 @@ void SystemMenuCommands::OnProfileDialog(CQZinMainDlg& dlg, int dialog_mode) {
   setup.look = Look(dlg);
   setup.data_folder = dlg.settings().m_strSettingsPath();
   setup.device = dlg.m_pClient.get();
+  setup.auto_wifi = dlg.settings().values().m_bAutoWifi;
   services_.dialogs->ShowProfileDialog(dialog_mode, setup);
 }
 
@@ -345,7 +348,8 @@ void SystemMenuCommands::OnHelp(CQZinMainDlg& dlg) {
 }
 
 void SystemMenuCommands::OnDeleteFixedProfile(CQZinMainDlg& dlg) {
-  if (Ask(dlg, mode::kQuestion, kIconQuestion, 65355, 65356) != 1 || !dlg.m_pWlanJoin)
+  if (Ask(dlg, mode::kQuestion, kIconQuestion, 65355, 65356).modal_result != vp::IDOK ||
+      !dlg.m_pWlanJoin)
     return;
   dlg.m_strCurrentAP = dlg.m_pWlanJoin->GetCurrrentWlanJoinName();
   dlg.m_pWlanJoin->DeleteFixProfile(kFixedProfileName, dlg.m_strCurrentAP);
@@ -460,12 +464,12 @@ void SystemMenuCommands::OnSourceVirtualScreen(CQZinMainDlg& dlg) {
     return;
   const int code = dlg.services().os_version_code ? dlg.services().os_version_code() : 0;
   if (!HasVirtualDisplay(code)) {
-    dlg.services().seams->ShowErrorMessage(dlg, Text(65291), Text(65319));
+    dlg.ShowErrorMessage(Text(65291), Text(65319));
     return;
   }
   desktop::VirtualDisplay* display = dlg.m_pVirtualDisplay.get();
   if (!display || !display->DetectVirtualDisplay()) {
-    dlg.services().seams->ShowErrorMessage(dlg, Text(65291), Text(65318));
+    dlg.ShowErrorMessage(Text(65291), Text(65318));
     return;
   }
   dlg.m_bIgnoreDisplayChange = 1;
@@ -485,7 +489,7 @@ void SystemMenuCommands::OnSourceVirtualScreen(CQZinMainDlg& dlg) {
   m_nAttachedDisplay = display->FindExtendedDisplay() == 1 ? 1 : 0;
   if (!((code == 17 || code == 18) && m_nAttachedDisplay == 1) &&
       display->ActivateVirtualDisplay() == desktop::kResultFail) {
-    dlg.services().seams->ShowErrorMessage(dlg, Text(65291), Text(code == 18 ? 65319 : 65318));
+    dlg.ShowErrorMessage(Text(65291), Text(code == 18 ? 65319 : 65318));
     dlg.m_bIgnoreDisplayChange = 0;
     return;
   }
@@ -527,10 +531,10 @@ void SystemMenuCommands::OnSendAudioDisplayYes(CQZinMainDlg& dlg) {
     }
     return;
   }
-  const int answer = services_.dialogs ? services_.dialogs->ShowDeviceDialog(
+  const int result = services_.dialogs ? services_.dialogs->ShowDeviceDialog(
                                              mode::kSendAudioOn, Look(dlg), dlg.m_pClient.get())
-                                       : 0;
-  if (answer != 1) {
+                                       : vp::IDCANCEL;
+  if (result != vp::IDOK) {
     set_send_audio(false);
     return;
   }
@@ -557,10 +561,10 @@ void SystemMenuCommands::OnSendAudioDisplayNo(CQZinMainDlg& dlg) {
     dlg.MuteLocalVolumed(false);
     return;
   }
-  const int answer = services_.dialogs ? services_.dialogs->ShowDeviceDialog(
+  const int result = services_.dialogs ? services_.dialogs->ShowDeviceDialog(
                                              mode::kSendAudioOff, Look(dlg), dlg.m_pClient.get())
-                                       : 0;
-  if (answer != 1)
+                                       : vp::IDCANCEL;
+  if (result != vp::IDOK)
     return;
   dlg.m_bSkipExitConfirm = 1;
   clear_send_audio();

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/main_window/main_window_seams.h"
+#include "app/main_window/system_menu_handler.h"
 #include "app/system_menu/system_menu_model.h"
 
 namespace velmora::app {
@@ -28,11 +28,11 @@ struct SystemMenuServices {
   std::function<void(CQZinMainDlg&, const SystemMenuModel&)> track;
 };
 
-class SystemMenuCommands final : public SystemMenuSeam {
+class SystemMenuCommands final : public SystemMenuHandler {
  public:
   explicit SystemMenuCommands(SystemMenuServices services);
 
-  // SystemMenuSeam
+  // SystemMenuHandler
   void BuildSystemMenu(CQZinMainDlg& dlg) override;
   void OnMenuCommand(CQZinMainDlg& dlg, int id) override;
 

@@ -280,6 +280,8 @@ bool WifiConnection::ChooseTarget(const ApConnectRequest& request, const LastWif
   if (RunWorkerDialog(chooser) != vp::IDOK)
     return false;
   if (chooser.m_nSelected < 0) {
+    // Returned like every other outcome, so the waiting UI thread goes on to the receiver search
+    // itself; a notice posted instead would leave that wait pumping until the program ends.
     out->result = kApConnectNoSelection;
     return false;
   }

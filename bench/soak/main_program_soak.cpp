@@ -1,8 +1,9 @@
 // main_program_soak [--minutes N] [--restart-seconds S]: Velmora3 on a display of its own, logged
-// in through its dialogs and projecting full screen to a test receiver that is stopped and
-// started again every S seconds (default 60) for N minutes (default 10), while the screen keeps
-// changing. Prints the program's resident memory, open descriptors and threads at the start and
-// the end, the reconnections that succeeded and the image blocks the receivers got.
+// in through its dialogs and projecting full screen (the full-screen button) to a test receiver
+// that is stopped and started again every S seconds (default 60) for N minutes (default 10), while
+// the screen keeps changing. Prints the program's resident memory, open descriptors and threads
+// at every restart, at the start and at the end, the reconnections that succeeded and the image
+// blocks the receivers got.
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -105,6 +106,15 @@ class ScreenChanger {
   std::thread thread_;
 };
 
+// The main window's stop button.
+constexpr int kStopButton = 10040;
+
+// Requests that start the picture.
+size_t StartRequests(tr::TestReceiver& control) {
+  return control.CountFrames(tr::wire::kStartPlayImage) +
+         control.CountFrames(tr::wire::kStartPlayAckImage);
+}
+
 int Fail(const std::string& what) {
   std::fprintf(stderr, "main_program_soak: %s\n", what.c_str());
   return 1;
@@ -128,7 +138,7 @@ int main(int argc, char** argv) {
     if (arg == "--minutes")
       minutes = std::max(1, std::atoi(argv[i + 1]));
     else if (arg == "--restart-seconds")
-      restart_s = std::max(10, std::atoi(argv[i + 1]));
+      restart_s = std::max(20, std::atoi(argv[i + 1]));
     else
       return Fail("unknown option " + arg + " (--minutes N, --restart-seconds S)");
   }
@@ -146,6 +156,8 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
   setenv("DISPLAY", xvfb->name().c_str(), 1);
+  // The program keeps its settings in its working folder: a folder of this run.
+  std::filesystem::current_path(home.path());
 
   dd::ReceiverPortsLock ports;
   if (!ports.held())
@@ -165,27 +177,50 @@ int main(int argc, char** argv) {
     return Fail("Velmora3 cannot start");
   struct Ender {
     pid_t pid;
-    ~Ender() { vp::TerminateProcess(pid, vp::Clock::Duration(10'000), vp::RealClock::Instance()); }
+    ~Ender() {
+      if (pid > 0)
+        vp::TerminateProcess(pid, vp::Clock::Duration(10'000), vp::RealClock::Instance());
+    }
   } ender{program};
   if (auto error = dd::LogInThroughDialogs(*desk, config.login_code); !error.empty())
     return Fail("log-in: " + error);
   if (!WaitUntil([&] { return receiver->AcceptedLogins() == 1; }, 20s))
     return Fail("the receiver saw no login");
+  // A free receiver gets the picture as soon as the login is through; the presenter stops it
+  // and projects with the full-screen button.
+  Receiver& first = *receiver;
+  if (first.image.WaitFor([&] { return first.image.BlockCount() > 0; }, 10s)) {
+    const size_t stops = first.control.CountFrames(tr::wire::kStopPlayImage);
+    if (auto error = dd::ClickInMainWindow(*desk, kStopButton); !error.empty())
+      return Fail("stop: " + error);
+    if (!WaitUntil([&] { return first.control.CountFrames(tr::wire::kStopPlayImage) > stops; },
+                   10s))
+      return Fail("the stop button sent the receiver no stop");
+  }
+  const size_t starts = StartRequests(first.control);
+  const size_t blocks_before = first.image.BlockCount();
   if (auto error = dd::ClickInMainWindow(*desk, dd::kFullScreenButton); !error.empty())
     return Fail("full screen: " + error);
-  const bool projecting = WaitUntil([&] { return receiver->image.BlockCount() > 0; }, 10s);
-  if (!projecting)
-    std::printf("the full-screen button started no picture: reconnections only\n");
+  if (!WaitUntil([&] { return StartRequests(first.control) > starts; }, 10s))
+    return Fail("the full-screen button asked the receiver for no picture");
+  if (!WaitUntil([&] { return first.image.BlockCount() > blocks_before; }, 10s))
+    return Fail("the full-screen button started no picture: the receiver got no image block");
 
   ScreenChanger changer(xvfb->name());
   std::this_thread::sleep_for(5s);
   const ProcessFigures start = FiguresOf(program);
   size_t blocks = 0;
   int restarts = 0, reconnected = 0, projecting_again = 0;
-  const auto end = Clock::now() + std::chrono::minutes(minutes);
-  while (Clock::now() + std::chrono::seconds(restart_s) <= end) {
-    std::this_thread::sleep_for(std::chrono::seconds(restart_s) - 2s);
-    blocks += receiver->image.BlockCount();
+  // The restarts keep to a grid of S seconds from the start, however long a reconnection takes.
+  const auto began = Clock::now();
+  const auto end = began + std::chrono::minutes(minutes);
+  for (int k = 1; began + k * std::chrono::seconds(restart_s) < end; ++k) {
+    std::this_thread::sleep_until(began + k * std::chrono::seconds(restart_s) - 2s);
+    // Taken while projecting, a minute after the last reconnection: what a reconnection leaves
+    // behind adds up here.
+    const ProcessFigures before = FiguresOf(program);
+    const size_t got = receiver->image.BlockCount();
+    blocks += got;
     receiver.reset();  // stops the receiver: every connection of the program is cut
     std::this_thread::sleep_for(2s);
     receiver = std::make_unique<Receiver>(config);
@@ -193,17 +228,27 @@ int main(int argc, char** argv) {
       return Fail("the receiver cannot start again");
     ++restarts;
     // The reconnection logs in again within the interval, and the picture comes back.
-    const auto deadline = std::chrono::seconds(restart_s) - 5s;
-    if (WaitUntil([&] { return receiver->AcceptedLogins() >= 1; }, deadline)) {
+    const auto restarted = Clock::now();
+    const auto seconds_since = [&] {
+      return std::chrono::duration<double>(Clock::now() - restarted).count();
+    };
+    double login_s = -1, picture_s = -1;
+    if (WaitUntil([&] { return receiver->AcceptedLogins() >= 1; },
+                  std::chrono::seconds(restart_s) - 15s)) {
       ++reconnected;
-      if (projecting && WaitUntil([&] { return receiver->image.BlockCount() > 0; }, 10s))
+      login_s = seconds_since();
+      if (WaitUntil([&] { return receiver->image.BlockCount() > 0; }, 10s)) {
         ++projecting_again;
+        picture_s = seconds_since();
+      }
     }
-    std::printf("restart %d: %s\n", restarts,
-                receiver->AcceptedLogins() ? "reconnected" : "no reconnection");
+    std::printf(
+        "restart %d: before it %ld kB, %ld descriptors, %ld threads, %zu blocks received; "
+        "login after %.1f s, picture after %.1f s (-1: none)\n",
+        restarts, before.rss_kb, before.descriptors, before.threads, got, login_s, picture_s);
     std::fflush(stdout);
   }
-  std::this_thread::sleep_for(2s);
+  std::this_thread::sleep_until(end);
   blocks += receiver->image.BlockCount();
   const ProcessFigures last = FiguresOf(program);
 
@@ -213,7 +258,14 @@ int main(int argc, char** argv) {
   std::printf("| threads | %ld | %ld |\n", start.threads, last.threads);
   std::printf("receiver restarts %d, reconnections %d, projecting again %d, image blocks %zu\n",
               restarts, reconnected, projecting_again, blocks);
+  // The presenter's end: stop, then close the window; the program ends by itself.
+  if (auto error = dd::ClickInMainWindow(*desk, kStopButton); !error.empty())
+    return Fail("stop at the end: " + error);
+  std::this_thread::sleep_for(1s);
   if (const auto window = desk->FindTopLevel(dd::kMainWindowTitle))
     desk->RequestClose(*window);
+  if (!vp::WaitForProcessExit(program, vp::Clock::Duration(15'000), vp::RealClock::Instance()))
+    return Fail("Velmora3 did not end after its window was closed");
+  ender.pid = 0;
   return 0;
 }

@@ -141,7 +141,7 @@ class CQZCommonDlg : public velmora::platform::Window,
   // --- Nested dialogs ------------------------------------------------------------------------
   // A dialog of `mode` that shares this one's services, folders, font, receiver and layering.
   std::unique_ptr<CQZCommonDlg> MakeNested(int mode) const;
-  // Runs it through the nested-dialog seam; returns its modal result.
+  // Runs it through the nested-dialog runner; returns its modal result.
   int RunNested(CQZCommonDlg& nested);
 
   // --- Actions: buttons, keys, list and combo events -----------------------------------------

@@ -1,5 +1,6 @@
-// What the common dialog reaches outside itself, as seams: the receiver it describes, the
-// nested dialogs it opens, the main window's receiver search, and the system services.
+// What the common dialog reaches outside itself, as interfaces its opener fills: the receiver it
+// describes, the nested dialogs it opens, the main window's receiver search, and the system
+// services.
 #pragma once
 
 #include <cstdint>

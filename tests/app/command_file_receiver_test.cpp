@@ -40,12 +40,11 @@ class CommandFileReceiverTest : public ::testing::Test {
     HarnessOptions options;
     options.real_clock = true;  // the SDK's waits run on the real clock
     harness_ = std::make_unique<MainWindowHarness>(options);
-    harness_->seams.read_command_file = true;
     harness_->services.sdk.control_ports = {receiver_->control_port()};
     harness_->services.sdk.image_ports = {receiver_->image_port()};
     harness_->services.sdk.make = [] {
-      auto client = std::make_unique<velmora::app::MainWindowClient>(
-          main_window_test::TestClientEnvironment());
+      auto client =
+          std::make_unique<velmora::app::CQZJXSClientEx>(main_window_test::TestClientEnvironment());
       client->SetCaptureFactory(
           [] { return std::make_unique<velmora::platform::SyntheticFrameSource>(640, 480); });
       return client;

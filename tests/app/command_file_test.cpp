@@ -22,6 +22,10 @@ struct Case {
   std::optional<Lines> lines;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class CommandFileLinesTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandFileLinesTest, GivesTheBlockOfTheFirstMatchingSwitch) {

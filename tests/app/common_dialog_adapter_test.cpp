@@ -29,7 +29,10 @@ TEST(CommonDialogAdapter, ExitClosesARunningMessageAsCancelled) {
     return 0;
   };
   vp::PostMessage(exit_runner.hwnd(), kCancelNow);
-  EXPECT_EQ(adapter.ShowMessage(9, 4, "Info", "Change the resolution?", {}), 2);
+  const velmora::app::DialogOutcome outcome =
+      adapter.ShowMessage(9, 4, "Info", "Change the resolution?", {});
+  EXPECT_EQ(outcome.modal_result, vp::IDCANCEL);
+  EXPECT_EQ(outcome.answer, 2);
 }
 
 TEST(CommonDialogAdapter, PickerWithoutProfilesOffersNone) {

@@ -1,5 +1,5 @@
 // The main window on the headless window system with the real login, search and reconnection
-// seams, scripted receiver dialogs, and an SDK object that talks to the in-process test receiver.
+// flows, scripted receiver dialogs, and an SDK object that talks to the in-process test receiver.
 #pragma once
 
 #include <deque>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/receiver_search/connection_seams.h"
+#include "app/receiver_search/receiver_connection_flows.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "platform/net/interfaces.h"
 #include "tests/app/main_window_fixture.h"
@@ -68,10 +68,10 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
 
 // The SDK object of the receiver, with the picture start and the projector commands recorded
 // instead of sent (the flows here are about what leads to them).
-class RecordingClient final : public app::MainWindowClient {
+class RecordingClient final : public app::CQZJXSClientEx {
  public:
   explicit RecordingClient(CallLog& log)
-      : app::MainWindowClient(main_window_test::TestClientEnvironment()), log_(log) {}
+      : app::CQZJXSClientEx(main_window_test::TestClientEnvironment()), log_(log) {}
   // The connections end while this object's overrides still exist.
   ~RecordingClient() override { ShutdownConnections(); }
   int StartPlayImage(PlayPosition p) override {
@@ -88,26 +88,14 @@ class RecordingClient final : public app::MainWindowClient {
   CallLog& log_;
 };
 
-// The real seams, with the parts built elsewhere recorded.
-class TestSeams final : public app::ConnectionSeams {
- public:
-  TestSeams(app::ReceiverDialogs& dialogs, CallLog& log)
-      : ConnectionSeams(
-            dialogs, [&log](int mode) { log.Add("SetDXEMode " + std::to_string(mode)); },
-            [] { return std::string("presenter"); }),
-        log_(log) {}
-  void ShowErrorMessage(CQZinMainDlg&, const std::string& title, const std::string& text) override {
-    log_.Add("ShowErrorMessage " + title + ": " + text);
-  }
-  void DisconnectReceiver(CQZinMainDlg&) override { log_.Add("DisconnectReceiver"); }
-  void OnMenuCommand(CQZinMainDlg& dlg, int id) override {
-    log_.Add("OnMenuCommand " + std::to_string(id));
-    ConnectionSeams::OnMenuCommand(dlg, id);
-  }
-
- private:
-  CallLog& log_;
-};
+// The real login, search and reconnection flows, with the capture switch recorded and the user
+// name of a test.
+inline std::function<void(int)> RecordedDxeMode(CallLog& log) {
+  return [&log](int mode) { log.Add("SetDXEMode " + std::to_string(mode)); };
+}
+inline std::string TestUserName() {
+  return "presenter";
+}
 
 inline vp::FixedNetworkInterfaces& LoopbackOnly() {
   static vp::FixedNetworkInterfaces loopback{
@@ -118,12 +106,12 @@ inline vp::FixedNetworkInterfaces& LoopbackOnly() {
 // A window whose SDK objects talk to `receiver` (control port, discovery port, loopback).
 struct ConnectionHarness {
   explicit ConnectionHarness(main_window_test::HarnessOptions options = {}) : h(options) {
-    h.services.seams = &seams;
+    h.services.connection = &flows;
     h.services.sdk.make = [this] { return std::make_unique<RecordingClient>(h.log); };
     h.services.sdk.interfaces = &LoopbackOnly();
     h.services.sdk.discovery_timeout_s = 1;
   }
-  // The window goes first: it calls the seams while it is torn down.
+  // The window goes first: it calls the flows while it is torn down.
   ~ConnectionHarness() { h.window.reset(); }
   void PointAt(const velmora::test_receiver::TestReceiver& receiver) {
     h.services.sdk.control_ports = {receiver.control_port()};
@@ -146,11 +134,11 @@ struct ConnectionHarness {
     h.log.Clear();
     return dlg;
   }
-  app::MainWindowClient& client() { return *h.window->m_pClient; }
+  app::CQZJXSClientEx& client() { return *h.window->m_pClient; }
 
   main_window_test::MainWindowHarness h;
   ScriptedReceiverDialogs dialogs{h.log};
-  TestSeams seams{dialogs, h.log};
+  app::ReceiverConnectionFlows flows{dialogs, RecordedDxeMode(h.log), TestUserName};
 };
 
 }  // namespace connection_test

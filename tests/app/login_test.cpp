@@ -96,7 +96,7 @@ TEST_F(LoginFlowTest, ReceiverWithoutCodeLogsInWithoutDialogAndTheCodeWindowStay
   app::ApplyDeviceRecord(dlg, record);
   ASSERT_EQ(c.client().m_bNoCodeNeeded, 1);
 
-  EXPECT_TRUE(c.seams.LoginWithDialog(dlg, ""));
+  EXPECT_TRUE(c.flows.LoginWithDialog(dlg, ""));
   EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 0);
   ASSERT_EQ(receiver->Logins().size(), 1u);
   EXPECT_EQ(receiver->Logins()[0].user, "presenter");
@@ -107,11 +107,11 @@ TEST_F(LoginFlowTest, ReceiverWithoutCodeLogsInWithoutDialogAndTheCodeWindowStay
   EXPECT_EQ(c.h.log.Count("SendUartCommand 53 0"), 1);
   EXPECT_EQ(c.h.log.Count("SetDXEMode 1"), 1);
 
-  c.seams.ShowLoginCode(dlg);
-  EXPECT_FALSE(c.seams.login_code_osd().hwnd()) << "no code to show";
+  c.flows.ShowLoginCode(dlg);
+  EXPECT_FALSE(c.flows.login_code_osd().hwnd()) << "no code to show";
   c.client().m_strLoginCode = dlg.settings().values().m_strBuiltInLoginCode;
-  c.seams.ShowLoginCode(dlg);
-  EXPECT_FALSE(c.seams.login_code_osd().hwnd()) << "the built-in code is never shown";
+  c.flows.ShowLoginCode(dlg);
+  EXPECT_FALSE(c.flows.login_code_osd().hwnd()) << "the built-in code is never shown";
 }
 
 TEST_F(LoginFlowTest, WrongCodeShowsTheMessageAndTheDialogAgainThenTheRightCodeConnects) {
@@ -119,7 +119,7 @@ TEST_F(LoginFlowTest, WrongCodeShowsTheMessageAndTheDialogAgainThenTheRightCodeC
   CQZinMainDlg& dlg = c.Create();
   c.dialogs.logins = {Typed("J\xC3\xA9r\xC3\xB4me", "9999"), Typed("J\xC3\xA9r\xC3\xB4me", "1234")};
 
-  EXPECT_TRUE(app::ConnectByDialog(dlg, c.seams.environment()));
+  EXPECT_TRUE(app::ConnectByDialog(dlg, c.flows.environment()));
 
   EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 1);
   EXPECT_EQ(c.h.log.Count("RunLogin 127.0.0.1"), 1) << "the dialog opens again on the address";
@@ -128,10 +128,7 @@ TEST_F(LoginFlowTest, WrongCodeShowsTheMessageAndTheDialogAgainThenTheRightCodeC
   EXPECT_FALSE(logins[0].accepted);
   EXPECT_TRUE(logins[1].accepted);
   EXPECT_EQ(logins[1].user, "J\xC3\xA9r\xC3\xB4me") << "sent in UTF-8";
-  int messages = 0;
-  for (const std::string& call : c.h.log.All())
-    messages += call.rfind("ShowErrorMessage", 0) == 0;
-  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(c.h.log.Count("ShowMessage 10 0 Warning"), 1);
   EXPECT_EQ(dlg.m_strLoginCode, "1234");
   EXPECT_EQ(c.client().m_strLoginCode, "1234");
   EXPECT_EQ(c.client().m_strDeviceName, receiver->config().name);
@@ -146,13 +143,11 @@ TEST_F(LoginFlowTest, UnreachableAddressWarnsAndReopensTheDialogOnIt) {
   receiver->Stop();
   c.dialogs.logins = {Typed("anna", "1234")};
 
-  EXPECT_FALSE(app::ConnectByDialog(dlg, c.seams.environment()));
+  EXPECT_FALSE(app::ConnectByDialog(dlg, c.flows.environment()));
 
-  const std::vector<std::string> calls = c.h.log.All();
-  const auto warned = std::find_if(calls.begin(), calls.end(), [](const std::string& s) {
-    return s.rfind("ShowErrorMessage Warning: Cannot establish connection", 0) == 0;
-  });
-  EXPECT_NE(warned, calls.end());
+  EXPECT_EQ(c.h.log.Count("ShowMessage 10 0 Warning"), 1);
+  EXPECT_EQ(c.h.dialogs.last_text.rfind("Cannot establish connection", 0), 0u)
+      << c.h.dialogs.last_text;
   EXPECT_EQ(c.h.log.Count("RunLogin 127.0.0.1"), 1) << "opened again on the typed address";
   EXPECT_TRUE(receiver->Logins().empty());
   // The failure look: the reconnect button shown, the status image the failed one.
@@ -167,7 +162,7 @@ TEST_F(LoginFlowTest, BusyReceiverConnectsWithoutProjecting) {
   CQZinMainDlg& dlg = c.Create();
   c.dialogs.logins = {Typed("anna", "1234")};
 
-  EXPECT_TRUE(app::ConnectByDialog(dlg, c.seams.environment()));
+  EXPECT_TRUE(app::ConnectByDialog(dlg, c.flows.environment()));
 
   EXPECT_EQ(c.h.log.Count("StartPlayImage 128"), 0);
   EXPECT_EQ(dlg.m_dwUIState.load(), app::ui_state::kImageStopped);
@@ -183,12 +178,12 @@ TEST_F(LoginFlowTest, ProfileConnectsWithItsCodeAndNameAndAWrongOneEndsWithTheMe
   profile.UserName = "anna";
   profile.LoginCode = "0000";
   dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
-  EXPECT_FALSE(c.seams.ConnectWithProfile(dlg));
+  EXPECT_FALSE(c.flows.ConnectWithProfile(dlg));
   EXPECT_EQ(c.h.log.Count("StartPlayImage 128"), 0);
 
   profile.LoginCode = "1234";
   dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
-  EXPECT_TRUE(c.seams.ConnectWithProfile(dlg));
+  EXPECT_TRUE(c.flows.ConnectWithProfile(dlg));
   EXPECT_EQ(c.client().m_strDeviceName, "Room 4");
   EXPECT_EQ(dlg.m_strLoginCode, "1234");
   EXPECT_EQ(dlg.m_strLastSsid, receiver->config().name);
@@ -201,7 +196,7 @@ TEST_F(LoginFlowTest, ProfileConnectsWithItsCodeAndNameAndAWrongOneEndsWithTheMe
 TEST_F(LoginFlowTest, CancelledDialogEndsTheFlowWithTheFailureLook) {
   StartReceiver();
   CQZinMainDlg& dlg = c.Create();
-  EXPECT_FALSE(app::ConnectByDialog(dlg, c.seams.environment()));
+  EXPECT_FALSE(app::ConnectByDialog(dlg, c.flows.environment()));
   EXPECT_TRUE(receiver->Logins().empty());
   EXPECT_EQ(dlg.FindElement("QZINMAIN_RECONNECT_BUTTON")->m_bVisible, 1);
 
@@ -209,7 +204,7 @@ TEST_F(LoginFlowTest, CancelledDialogEndsTheFlowWithTheFailureLook) {
   c.h.log.Clear();
   dlg.m_bExitConfirming = 1;
   c.dialogs.logins = {Typed("anna", "1234")};
-  EXPECT_FALSE(app::ConnectByDialog(dlg, c.seams.environment()));
+  EXPECT_FALSE(app::ConnectByDialog(dlg, c.flows.environment()));
   EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 0);
 }
 
@@ -223,8 +218,8 @@ TEST(LoginCodeWindowTest, SizesByDesktopWidthHidesOnClickAndEndsWithTheTimer) {
     ConnectionHarness c(options);
     CQZinMainDlg& dlg = c.Create();
     c.client().m_strLoginCode = "4711";
-    c.seams.ShowLoginCode(dlg);
-    const vp::Hwnd first = c.seams.login_code_osd().hwnd();
+    c.flows.ShowLoginCode(dlg);
+    const vp::Hwnd first = c.flows.login_code_osd().hwnd();
     ASSERT_TRUE(first);
     EXPECT_EQ(vp::GetWindowRect(first), vp::Rect::FromXywh(0, 0, width, 58));
     EXPECT_EQ(
@@ -233,8 +228,8 @@ TEST(LoginCodeWindowTest, SizesByDesktopWidthHidesOnClickAndEndsWithTheTimer) {
     EXPECT_TRUE(vp::IsWindowVisible(first));
 
     c.h.Advance(6000);
-    c.seams.ShowLoginCode(dlg);  // pressed again: a new window and a new ten seconds
-    const vp::Hwnd second = c.seams.login_code_osd().hwnd();
+    c.flows.ShowLoginCode(dlg);  // pressed again: a new window and a new ten seconds
+    const vp::Hwnd second = c.flows.login_code_osd().hwnd();
     EXPECT_FALSE(vp::IsWindow(first));
     c.h.Advance(6000);
     EXPECT_TRUE(vp::IsWindow(second)) << "the first press's ten seconds no longer count";
@@ -257,8 +252,8 @@ TEST(StartUpFlowTest, FindsTheReceiverAndLogsInWithTheCodeItShows) {
   main_window_test::MainWindowHarness h;
   app::CommonDialogAdapter adapter;
   app::CommonDlgReceiverDialogs dialogs(adapter, [] { return std::string("presenter"); });
-  TestSeams seams(dialogs, h.log);
-  h.services.seams = &seams;
+  app::ReceiverConnectionFlows flows(dialogs, RecordedDxeMode(h.log), TestUserName);
+  h.services.connection = &flows;
   h.services.sdk.make = [&h] { return std::make_unique<RecordingClient>(h.log); };
   h.services.sdk.interfaces = &LoopbackOnly();
   h.services.sdk.discovery_timeout_s = 1;

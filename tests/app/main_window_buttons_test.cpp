@@ -95,13 +95,7 @@ TEST(MainWindowDispatcher, ClicksByControlId) {
        0x80010000},
       {"mute", 10046, SDK_STATE_IDLE, 0x80010000, {"MuteUnmuteVolume"}, 0x80014000},
       {"reconnect", 10007, SDK_STATE_DISCONNECTED, 0, {"StartReconnect"}, 0},
-      {"system menu",
-       10009,
-       SDK_STATE_IDLE,
-       0,
-       {"ShowSystemMenu"},
-       0,
-       [](MainWindowHarness& h) { h.services.system_menu = &h.system_menu; }},
+      {"system menu", 10009, SDK_STATE_IDLE, 0, {"ShowSystemMenu"}, 0},
       {"time ball: nothing", 10052, SDK_STATE_MEDIA, 0x80001000, {}, 0x80001000},
   };
   for (const Row& row : rows) {
@@ -152,7 +146,6 @@ TEST(MainWindowDispatcher, BusyWindowIgnoresClicksThatNeedTheSdk) {
       Click(w, id);
     EXPECT_EQ(Calls(h), std::vector<std::string>{});
     // Clicks that need no SDK still act.
-    h.services.system_menu = &h.system_menu;
     Click(w, 10009);
     EXPECT_EQ(h.log.Count("ShowSystemMenu"), 1);
   }
@@ -557,21 +550,30 @@ TEST(MainWindowExit, LostConnectionDuringTheExitQuestion) {
 // -------------------------------------------------------------------------------
 
 TEST(MainWindowEvents, StartedPlayByPositionAndStoppedPlay) {
+  // A position the window has no button for (the receiver orders the play) shows as the
+  // full-screen play: the play runs, and the presenter must be able to pause and stop it.
   const std::pair<PlayPosition, uint32_t> rows[] = {{PLAY_POSITION_FULL, 0x80040000},
                                                     {1, 0x80400000},
                                                     {2, 0x80200000},
                                                     {3, 0x80100000},
                                                     {4, 0x80080000},
-                                                    {7, 0x80000000}};
+                                                    {0, 0x80040000},
+                                                    {7, 0x80040000},
+                                                    {0x81, 0x80040000}};
   for (const auto& [position, mask] : rows) {
     SCOPED_TRACE(position);
     MainWindowHarness h;
     CQZinMainDlg& w = Connected(h);
+    w.m_dwUIState.store(0x80800000);
+    w.RefreshUI();
+    ASSERT_EQ(w.Button(10040)->m_nState, SKIN_BUTTON_DISABLED);
     h.client->play_position = position;
     w.OnSdkEvent({SdkEventKind::kStartPlayImage});
     EXPECT_EQ(w.m_dwUIState.load(), mask);
     EXPECT_EQ(w.m_bSending, 1);
     EXPECT_EQ(w.m_bSignalIdle.load(), 0);
+    EXPECT_NE(w.Button(10040)->m_nState, SKIN_BUTTON_DISABLED);
+    EXPECT_NE(w.Button(10039)->m_nState, SKIN_BUTTON_DISABLED);
   }
   MainWindowHarness h;
   CQZinMainDlg& w = Connected(h);
@@ -654,7 +656,7 @@ TEST(MainWindowEvents, LostConnectionSequence) {
     w.m_bSending = 1;
     w.m_dwUIState = 0x80050000;
     w.m_bManualReconnect = 1;
-    h.seams.on_reconnect_dialog = [&](CQZinMainDlg& dlg) {
+    h.connection.on_reconnect_dialog = [&](CQZinMainDlg& dlg) {
       // The dialog opens with the window back to the presentation panel, compact.
       EXPECT_EQ(dlg.m_nPanelMode, kPanelPresentation);
       EXPECT_EQ(vp::GetWindowRect(dlg.hwnd()).Width(), 320);

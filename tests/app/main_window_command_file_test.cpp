@@ -24,10 +24,10 @@ using Kind = velmora::desktop::MediaStreamKind;
 
 // An SDK object of the window; the first one made is the window's own, the others are the
 // command file's ("c1", "c2", ...).
-class NamedClient final : public velmora::app::MainWindowClient {
+class NamedClient final : public velmora::app::CQZJXSClientEx {
  public:
   NamedClient(CallLog& log, std::string name, std::function<void()>& during_login)
-      : velmora::app::MainWindowClient(TestClientEnvironment()),
+      : velmora::app::CQZJXSClientEx(TestClientEnvironment()),
         log_(log),
         name_(std::move(name)),
         during_login_(during_login) {}
@@ -76,7 +76,6 @@ class NamedClient final : public velmora::app::MainWindowClient {
 class CommandFileWindowTest : public ::testing::Test {
  protected:
   CommandFileWindowTest() {
-    h.seams.read_command_file = true;
     h.services.login_user_name = [] { return "presenter"; };
     h.services.sdk.make = [this] {
       const std::string name = made_ == 0 ? "own" : "c" + std::to_string(made_);
@@ -290,20 +289,27 @@ TEST(LayoutSizeRestart, TableOfCommands) {
     int answer;
     const char* key;  // nullptr: nothing written and no restart
     const char* value;
+    // Unset: as a click gives; Enter in the question answers 1 but leaves with IDCANCEL.
+    std::optional<int> modal_result = std::nullopt;
   };
   const Case cases[] = {
-      {2048, false, vp::IDOK, "UISIZE", "1"},    {2047, true, vp::IDOK, "UISIZE", "0"},
+      {2048, false, vp::IDOK, "UISIZE", "1"},
+      {2047, true, vp::IDOK, "UISIZE", "0"},
       {2048, true, vp::IDOK, nullptr, nullptr},  // the layout in use: nothing more
-      {2047, false, vp::IDOK, nullptr, nullptr}, {2048, false, vp::IDCANCEL, nullptr, nullptr},
-      {2050, false, vp::IDOK, "SIZE", "2"},      {2055, false, vp::IDOK, "SIZE", "12"},
-      {2059, true, vp::IDOK, "SIZE", "20"},      {2052, false, 0, nullptr, nullptr},
+      {2047, false, vp::IDOK, nullptr, nullptr},
+      {2048, false, vp::IDCANCEL, nullptr, nullptr},
+      {2050, false, vp::IDOK, "SIZE", "2"},
+      {2055, false, vp::IDOK, "SIZE", "12"},
+      {2059, true, vp::IDOK, "SIZE", "20"},
+      {2052, false, 0, nullptr, nullptr},
+      {2048, false, 1, nullptr, nullptr, vp::IDCANCEL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     HarnessOptions options;
     options.settings += std::string("UISIZE=") + (c.large_in_use ? "1" : "0") + "\r\nSIZE=12\r\n";
     MainWindowHarness h(options);
-    h.seams.run_menu_commands = true;
+    h.system_menu.run_layout_size_commands = true;
     std::vector<std::pair<std::string, std::vector<std::string>>> spawned;
     h.services.spawn = [&](const std::string& path, const std::vector<std::string>& args) {
       // The exit's volume program is not what is looked at here.
@@ -313,6 +319,7 @@ TEST(LayoutSizeRestart, TableOfCommands) {
     };
     CQZinMainDlg& w = h.Create();
     h.dialogs.answer = c.answer;
+    h.dialogs.modal_result = c.modal_result;
     h.log.Clear();
     spawned.clear();
     vp::PostMessage(w.hwnd(), vp::WM_COMMAND, static_cast<vp::WParam>(c.id), 0);
@@ -342,7 +349,7 @@ TEST(LayoutSizeRestart, TableOfCommands) {
 
 TEST(LayoutSizeRestart, FailedSettingsWriteShowsTheErrorAndDoesNotRestart) {
   MainWindowHarness h;
-  h.seams.run_menu_commands = true;
+  h.system_menu.run_layout_size_commands = true;
   int spawned = 0;
   h.services.spawn = [&](const std::string&, const std::vector<std::string>&) {
     return ++spawned, 0;

@@ -1,5 +1,5 @@
-// The main window on a headless window system with a manual clock, fake SDK objects, recording
-// seams and fake system services; the settings file is written by each test.
+// The main window on a headless window system with a manual clock, fake SDK objects, a recording
+// login flow and system menu, and fake system services; the settings file is written by each test.
 #pragma once
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,10 +67,10 @@ inline velmora::app::SdkClientEnvironment TestClientEnvironment() {
 }
 
 // An SDK object whose facade calls are recorded and answered from the fields below.
-class FakeClient : public velmora::app::MainWindowClient {
+class FakeClient : public velmora::app::CQZJXSClientEx {
  public:
   explicit FakeClient(CallLog& log)
-      : velmora::app::MainWindowClient(TestClientEnvironment()), log_(log) {}
+      : velmora::app::CQZJXSClientEx(TestClientEnvironment()), log_(log) {}
   SdkState GetState() override { return state; }
   bool IsBusy() override { return busy; }
   int GetErrorCode() override { return error_code; }
@@ -143,7 +144,7 @@ class FakeClient : public velmora::app::MainWindowClient {
   CallLog& log_;
 };
 
-class FakePicker final : public velmora::app::ProfilePickerSeam {
+class FakePicker final : public velmora::app::ProfilePicker {
  public:
   FakePicker(CallLog& log, int groups, int modal_answer, ProfileRecord profile)
       : log_(log), groups_(groups), modal_answer_(modal_answer), profile_(std::move(profile)) {}
@@ -159,22 +160,24 @@ class FakePicker final : public velmora::app::ProfilePickerSeam {
   ProfileRecord profile_;
 };
 
-class FakeDialogs final : public velmora::app::CommonDialogSeam {
+class FakeDialogs final : public velmora::app::CommonDialogs {
  public:
   explicit FakeDialogs(CallLog& log) : log_(log) {}
-  int ShowMessage(int mode, int icon, const std::string& title, const std::string& text,
-                  const velmora::app::CommonDialogLook& look) override {
+  velmora::app::DialogOutcome ShowMessage(int mode, int icon, const std::string& title,
+                                          const std::string& text,
+                                          const velmora::app::CommonDialogLook& look) override {
     log_.Add("ShowMessage " + std::to_string(mode) + " " + std::to_string(icon) + " " + title);
     last_text = text;
     last_look = look;
     // Runs while the dialog is open, as messages pumped by its modal loop would.
     if (while_open)
       while_open(mode);
-    return answer;
+    return {modal_result.value_or(answer == 1 ? vp::IDOK : vp::IDCANCEL), answer};
   }
-  std::unique_ptr<velmora::app::ProfilePickerSeam> PrepareProfilePicker(
-      const velmora::app::ProfilePickerSetup&) override {
+  std::unique_ptr<velmora::app::ProfilePicker> PrepareProfilePicker(
+      const velmora::app::ProfilePickerSetup& setup) override {
     log_.Add("PrepareProfilePicker");
+    last_picker = setup;
     return std::make_unique<FakePicker>(log_, profile_groups, picker_answer, profile);
   }
   void CancelOpenDialogs() override {
@@ -184,7 +187,11 @@ class FakeDialogs final : public velmora::app::CommonDialogSeam {
       vp::EndModalLoop(h, vp::IDCANCEL);
   }
 
+  // The dialog's answer, and its modal result when it is not the one a button click gives (Enter
+  // in a question answers 1 but leaves with IDCANCEL).
   int answer = 0;
+  std::optional<int> modal_result;
+  velmora::app::ProfilePickerSetup last_picker;
   std::function<void(int mode)> while_open;
   int profile_groups = 0;
   int picker_answer = vp::IDCANCEL;
@@ -202,33 +209,42 @@ class FakeDialogs final : public velmora::app::CommonDialogSeam {
   CallLog& log_;
 };
 
-// A system menu that records its popup.
-class RecordingSystemMenu final : public velmora::app::SystemMenuSeam {
+// A system menu that records its popup and its commands; a test hands the commands on to the
+// real system menu, or to the window's layout-size commands alone.
+class RecordingSystemMenu final : public velmora::app::SystemMenuHandler {
  public:
   explicit RecordingSystemMenu(CallLog& log) : log_(log) {}
-  void BuildSystemMenu(CQZinMainDlg&) override { log_.Add("ShowSystemMenu"); }
-  void OnMenuCommand(CQZinMainDlg&, int id) override {
-    log_.Add("SystemMenu command " + std::to_string(id));
+  void BuildSystemMenu(CQZinMainDlg& dlg) override {
+    log_.Add("ShowSystemMenu");
+    if (forward_to)
+      forward_to->BuildSystemMenu(dlg);
   }
+  void OnMenuCommand(CQZinMainDlg& dlg, int id) override {
+    log_.Add("OnMenuCommand " + std::to_string(id));
+    if (forward_to)
+      forward_to->OnMenuCommand(dlg, id);
+    else if (run_layout_size_commands)
+      dlg.OnLayoutSizeCommand(id);
+  }
+
+  velmora::app::SystemMenuHandler* forward_to = nullptr;
+  bool run_layout_size_commands = false;
 
  private:
   CallLog& log_;
 };
 
-class RecordingSeams final : public velmora::app::MainWindowSeams {
+// The login, search and reconnection, recorded, with the answers a test sets.
+class RecordingConnection final : public velmora::app::ReceiverConnection {
  public:
-  explicit RecordingSeams(CallLog& log) : log_(log) {}
+  explicit RecordingConnection(CallLog& log) : log_(log) {}
   void ShowLoginCode(CQZinMainDlg&) override { log_.Add("ShowLoginCode"); }
   void StartReconnect(CQZinMainDlg&) override { log_.Add("StartReconnect"); }
+  void ResetConnection(CQZinMainDlg&) override { log_.Add("ResetConnection"); }
   void ShowReconnectDialog(CQZinMainDlg& dlg) override {
     log_.Add("ShowReconnectDialog");
     if (on_reconnect_dialog)
       on_reconnect_dialog(dlg);
-  }
-  void ReadCommandFile(CQZinMainDlg& dlg) override {
-    log_.Add("ReadCommandFile");
-    if (read_command_file)
-      MainWindowSeams::ReadCommandFile(dlg);
   }
   bool ConnectWithProfile(CQZinMainDlg&) override {
     log_.Add("ConnectWithProfile");
@@ -252,18 +268,10 @@ class RecordingSeams final : public velmora::app::MainWindowSeams {
   void ShowLoginFailure(CQZinMainDlg&) override { log_.Add("ShowLoginFailure"); }
   void ApplyLoginQuality(CQZinMainDlg&) override { log_.Add("ApplyLoginQuality"); }
   void VirtualScreenStep(CQZinMainDlg&) override { log_.Add("VirtualScreenStep"); }
-  void OnMenuCommand(CQZinMainDlg& dlg, int id) override {
-    log_.Add("OnMenuCommand " + std::to_string(id));
-    if (run_menu_commands)
-      MainWindowSeams::OnMenuCommand(dlg, id);
-  }
 
   std::function<void(CQZinMainDlg&)> on_reconnect_dialog;
   std::vector<bool> connect_with_profile_results;
   bool login_with_dialog = false;
-  // The window's own command-file reading and menu commands run behind the record.
-  bool read_command_file = false;
-  bool run_menu_commands = false;
 
  private:
   static bool Pop(std::vector<bool>& v) {
@@ -325,7 +333,7 @@ struct HarnessOptions {
   std::string settings = "[JXS]\r\nAutoWifi=false\r\nAutoPowerManager=false\r\nCapLayer=false\r\n";
   int os_version_code = 17;
   // The window's SDK objects, in place of the recording fakes.
-  std::function<std::unique_ptr<velmora::app::MainWindowClient>()> make_client;
+  std::function<std::unique_ptr<velmora::app::CQZJXSClientEx>()> make_client;
 };
 
 class MainWindowHarness {
@@ -372,7 +380,8 @@ class MainWindowHarness {
     if (options.make_client)
       services.sdk.make = options.make_client;
     services.dialogs = &dialogs;
-    services.seams = &seams;
+    services.connection = &connection;
+    services.system_menu = &system_menu;
     // Wi-Fi: the scripted library, the dialogs answered, an address that comes at once, and
     // worker pauses that pass without waiting.
     wlan->SetListHook([this] { log.Add("ListAP"); });
@@ -419,8 +428,7 @@ class MainWindowHarness {
 
   CallLog log;
   FakeDialogs dialogs{log};
-  RecordingSeams seams{log};
-  // Not installed unless a test puts it into services.system_menu.
+  RecordingConnection connection{log};
   RecordingSystemMenu system_menu{log};
   vp::FakePresentationKeepAwake keep_awake;
   vp::FixedDisplayModeList display_modes{{{1920, 1080}, {1280, 720}, {1024, 768}}};

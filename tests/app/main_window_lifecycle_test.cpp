@@ -161,7 +161,7 @@ TEST(MainWindowLifecycle, PrivateCommands) {
     size_t message_boxes;
   };
   const Row rows[] = {
-      {10221, 0, {"ReadCommandFile"}, 0},
+      {10221, 0, {}, 0},
       {50000, 50001, {"ConnectFromServerList"}, 0},
       {50000, 50006, {"OnMenuCommand 2025", "ConnectFromServerList"}, 1},
       {10219, 0, {}, 0},
@@ -184,6 +184,7 @@ TEST(MainWindowLifecycle, PrivateCommands) {
         calls.push_back(c);
     }
     EXPECT_EQ(calls, row.calls);
+    EXPECT_EQ(w.IsCommandFileSeen(), row.w == 10221) << "the command file is read on 10221 only";
     ASSERT_EQ(h.message_boxes.asked().size(), row.message_boxes);
     if (row.message_boxes) {
       EXPECT_EQ(h.message_boxes.asked()[0].caption, "");

@@ -445,8 +445,8 @@ TEST(MainWindowSearch, StartUpFlow) {
     MainWindowHarness h(options);
     h.dialogs.profile_groups = row.groups;
     h.dialogs.picker_answer = row.picker_answer;
-    h.seams.connect_with_profile_results = row.connect_results;
-    h.seams.login_with_dialog = row.dialog_login;
+    h.connection.connect_with_profile_results = row.connect_results;
+    h.connection.login_with_dialog = row.dialog_login;
     CQZinMainDlg& w = h.Create();
     h.log.Clear();
     h.Advance(10);
@@ -457,6 +457,9 @@ TEST(MainWindowSearch, StartUpFlow) {
         calls.push_back(c);
     }
     EXPECT_EQ(calls, row.calls);
+    // The picker's editors follow the Wi-Fi setting and show the receiver in use.
+    EXPECT_EQ(h.dialogs.last_picker.auto_wifi, w.settings().values().m_bAutoWifi);
+    EXPECT_EQ(h.dialogs.last_picker.device, w.m_pClient.get());
     EXPECT_EQ(w.m_bUseProfile, row.groups > 0 && row.picker_answer == vp::IDOK ? 1 : 0);
     if (row.dialog_login) {
       EXPECT_EQ(w.m_nPanelMode, kPanelPresentation);

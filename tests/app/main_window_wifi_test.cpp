@@ -82,7 +82,7 @@ TEST_F(MainWindowWifi, AProfileJoinsItsReceiversNetworkBeforeTheProfileConnects)
   h_.dialogs.picker_answer = vp::IDOK;
   h_.dialogs.profile.SSID = "Receiver";
   h_.dialogs.profile.WPAKey = "receiver-key";
-  h_.seams.connect_with_profile_results = {true};
+  h_.connection.connect_with_profile_results = {true};
   CQZinMainDlg& w = h_.Create();
   // Set up: the way back of an earlier run is forgotten.
   EXPECT_EQ(h_.Setting("isQZZCFlag"), "0");

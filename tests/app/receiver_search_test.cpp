@@ -49,9 +49,9 @@ bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 5s) {
 }
 
 // An SDK object whose searches find the scripted receivers, one list per search.
-class DiscoveryClient final : public app::MainWindowClient {
+class DiscoveryClient final : public app::CQZJXSClientEx {
  public:
-  DiscoveryClient() : app::MainWindowClient(main_window_test::TestClientEnvironment()) {}
+  DiscoveryClient() : app::CQZJXSClientEx(main_window_test::TestClientEnvironment()) {}
   ~DiscoveryClient() override { ShutdownConnections(); }
   int DeviceDiscover(std::vector<DeviceRecord>* found, const std::atomic<bool>*, bool, uint16_t,
                      uint16_t, int) override {
@@ -110,7 +110,7 @@ TEST_F(SearchTest, OneReceiverOpensTheListOnRowZero) {
   CQZinMainDlg& dlg = c.Create();
   dlg.m_nSelectedServer = 3;
   discovery->searches = {{a_}};
-  EXPECT_TRUE(app::ShowServerList(dlg, c.seams.environment()));
+  EXPECT_TRUE(app::ShowServerList(dlg, c.flows.environment()));
   EXPECT_EQ(dlg.m_nSelectedServer, 0);
   EXPECT_EQ(c.h.log.Count("RunServerList 1"), 1);
 }
@@ -120,7 +120,7 @@ TEST_F(SearchTest, RefreshWhileTheListIsOpenShowsTheNewSearchAndThePickFollowsTh
   discovery->searches = {{a_, b_}, {c_, a_}};
   c.dialogs.refresh_in_list = true;
   c.dialogs.pick = 1;
-  EXPECT_TRUE(app::ShowServerList(dlg, c.seams.environment()));
+  EXPECT_TRUE(app::ShowServerList(dlg, c.flows.environment()));
   EXPECT_EQ(c.dialogs.shown_entries.size(), 2u);
   ASSERT_EQ(c.dialogs.refreshed_entries.size(), 2u);
   EXPECT_EQ(c.dialogs.refreshed_entries[0].address, "10.0.0.3");
@@ -135,7 +135,7 @@ TEST_F(SearchTest, RefreshFindingNothingEmptiesTheListAndOkChoosesNoReceiver) {
   discovery->searches = {{a_}, {}};
   c.dialogs.refresh_in_list = true;
   c.dialogs.pick = -1;
-  EXPECT_FALSE(app::ShowServerList(dlg, c.seams.environment()));
+  EXPECT_FALSE(app::ShowServerList(dlg, c.flows.environment()));
   EXPECT_TRUE(c.dialogs.refreshed_entries.empty());
   EXPECT_TRUE(dlg.m_vecDevices.empty());
 }
@@ -144,13 +144,13 @@ TEST_F(SearchTest, CancelledListOpensTheLoginDialogInstead) {
   CQZinMainDlg& dlg = c.Create();
   discovery->searches = {{a_}};
   c.dialogs.server_list_result = vp::IDCANCEL;
-  c.seams.ConnectFromServerList(dlg);
+  c.flows.ConnectFromServerList(dlg);
   EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 1);
 }
 
 TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
   c.h.services.sdk.make = [] {
-    return std::make_unique<app::MainWindowClient>(main_window_test::TestClientEnvironment());
+    return std::make_unique<app::CQZJXSClientEx>(main_window_test::TestClientEnvironment());
   };
   auto silent = Receiver();
   c.PointAt(*silent);
@@ -158,7 +158,7 @@ TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
   c.h.services.sdk.discovery_low_port = c.h.services.sdk.discovery_high_port =
       static_cast<uint16_t>(silent->discovery_port() + 1);
   CQZinMainDlg& dlg = c.Create();
-  EXPECT_FALSE(app::ShowServerList(dlg, c.seams.environment()));
+  EXPECT_FALSE(app::ShowServerList(dlg, c.flows.environment()));
   EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 1);
   EXPECT_EQ(c.h.log.Count("RunServerList 0"), 0);
 }
@@ -167,7 +167,7 @@ TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
 // every way out); a search on the worker stops its discovery at the exit and is joined.
 TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   c.h.services.sdk.make = [] {
-    return std::make_unique<app::MainWindowClient>(main_window_test::TestClientEnvironment());
+    return std::make_unique<app::CQZJXSClientEx>(main_window_test::TestClientEnvironment());
   };
   auto receiver = Receiver();
   c.PointAt(*receiver);
@@ -217,9 +217,9 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
 // ---- Reconnection ------------------------------------------------------------------------------
 
 // An SDK object whose receiver answers as scripted; the worker calls it.
-class ReconnectClient final : public app::MainWindowClient {
+class ReconnectClient final : public app::CQZJXSClientEx {
  public:
-  ReconnectClient() : app::MainWindowClient(main_window_test::TestClientEnvironment()) {}
+  ReconnectClient() : app::CQZJXSClientEx(main_window_test::TestClientEnvironment()) {}
   int ConnectToDeviceThruIP(vp::Ipv4Net, DeviceRecord*, int) override {
     const int n = ++attempts;
     return n > failing_attempts ? 0 : -111;
@@ -347,7 +347,7 @@ TEST_F(ReconnectTest, CancelledNoticeStopsTheWorkerAndAnEarlyCancelStartsNone) {
     EXPECT_TRUE(WaitUntil([&] { return fake->attempts.load() >= 1; }));
     return static_cast<int>(vp::IDCANCEL);
   };
-  c.seams.ShowReconnectDialog(dlg);
+  c.flows.ShowReconnectDialog(dlg);
   EXPECT_TRUE(WaitUntil([&] { return !dlg.workers().IsRunning(app::kReconnectWorker); }, 2s))
       << "stopped without the clock moving";
   EXPECT_TRUE(fake->Logins().empty());
@@ -358,7 +358,7 @@ TEST_F(ReconnectTest, CancelledNoticeStopsTheWorkerAndAnEarlyCancelStartsNone) {
     vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
     return static_cast<int>(vp::IDCANCEL);
   };
-  c.seams.ShowReconnectDialog(dlg);
+  c.flows.ShowReconnectDialog(dlg);
   c.h.Advance(2000);
   EXPECT_FALSE(dlg.workers().IsRunning(app::kReconnectWorker));
   EXPECT_EQ(fake->attempts.load(), attempts);
@@ -383,7 +383,7 @@ TEST_F(ReconnectTest, TheReconnectionClosesItsNotice) {
     });
     return vp::RunModalLoop(notice.hwnd());
   };
-  c.seams.ShowReconnectDialog(dlg);
+  c.flows.ShowReconnectDialog(dlg);
   EXPECT_EQ(dlg.m_bReconnectDone.load(), 1);
   EXPECT_EQ(fake->Logins().size(), 1u);
 }
@@ -410,7 +410,7 @@ TEST(ReconnectReceiverTest, DroppedReceiverIsLoggedInAgain) {
   profile.UserName = "anna";
   profile.LoginCode = "1234";
   dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
-  ASSERT_TRUE(c.seams.ConnectWithProfile(dlg));
+  ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
   ASSERT_TRUE(receiver.DropControlConnection());
   ASSERT_TRUE(receiver.WaitForNoConnection(5000));
   // The reconnection starts from the SDK's report of the closed connection.
@@ -463,7 +463,7 @@ TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain
     c.PointAt(*receiver);
     c.h.services.sdk.make = [] {
       auto client =
-          std::make_unique<app::MainWindowClient>(main_window_test::TestClientEnvironment());
+          std::make_unique<app::CQZJXSClientEx>(main_window_test::TestClientEnvironment());
       client->SetCaptureFactory(
           [] { return std::make_unique<vp::SyntheticFrameSource>(640, 480); });
       return client;
@@ -474,7 +474,7 @@ TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain
     profile.UserName = "anna";
     profile.LoginCode = "1234";
     dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
-    ASSERT_TRUE(c.seams.ConnectWithProfile(dlg));
+    ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
     ASSERT_EQ(dlg.m_pClient->StartPlayImage(2), 0) << dlg.m_pClient->GetErrorText();
     ASSERT_EQ(dlg.m_pClient->PausePlayImage(), 0) << dlg.m_pClient->GetErrorText();
     dlg.m_dwUIState = ui_state::kConnected | ui_state::kImageSplit2 | ui_state::kImagePaused;

@@ -1,4 +1,4 @@
-// A headless window system, a temporary program and data folder, a receiver, and seams that
+// A headless window system, a temporary program and data folder, a receiver, and fakes that
 // record what the common dialog asks of the world, for the common dialog's tests.
 #pragma once
 
@@ -95,7 +95,7 @@ class CommonDialogTest : public ::testing::Test {
     std::ofstream(app_folder_ / "profile.ini") << text;
   }
 
-  // A dialog of the mode with the folders, font and seams of this test, not yet open.
+  // A dialog of the mode with the folders, font and fakes of this test, not yet open.
   std::unique_ptr<CQZCommonDlg> Make(int mode) {
     auto dialog = std::make_unique<CQZCommonDlg>(services_);
     dialog->m_nMode = mode;

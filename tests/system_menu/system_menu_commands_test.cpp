@@ -60,13 +60,14 @@ class RecordingMenuDialogs final : public velmora::app::MenuDialogs {
     log_.Add("DeviceDialog " + std::to_string(mode));
     return answer;
   }
-  void ShowProfileDialog(int mode, const velmora::app::ProfileDialogSetup&) override {
-    log_.Add("ProfileDialog " + std::to_string(mode));
+  void ShowProfileDialog(int mode, const velmora::app::ProfileDialogSetup& setup) override {
+    log_.Add("ProfileDialog " + std::to_string(mode) + (setup.auto_wifi ? " ssid editable" : ""));
   }
   void ShowReceiverPage(const velmora::app::CommonDialogLook&, const std::string& address,
                         const std::string&) override {
     log_.Add("ReceiverPage " + address);
   }
+  // The modal result the device dialogs end with.
   int answer = 0;
 
  private:
@@ -107,9 +108,8 @@ struct MenuWindow {
       h.client = c.get();
       return c;
     };
-    h.services.system_menu = &commands;
+    h.system_menu.forward_to = &commands;
     h.services.extended_display = &display_configuration;
-    h.seams.run_menu_commands = true;
   }
   void Command(int id) {
     vp::PostMessage(h.window->hwnd(), vp::WM_COMMAND, static_cast<vp::WParam>(id), 0);
@@ -179,6 +179,51 @@ TEST_F(SystemMenuCommandsTest, HideUiWithLayerCaptureOnAsksAndARefusalChangesNot
   Command(2009);
   EXPECT_EQ(Ini("CapLayer"), "false");
   EXPECT_EQ(Ini("UIVisible"), "true");
+}
+
+// Enter in a question answers 1 but leaves it with Cancel: the commands decided by the modal
+// result change nothing on it, and go ahead on OK.
+TEST_F(SystemMenuCommandsTest, QuestionsDecidedByTheModalResultStopOnEnter) {
+  struct Case {
+    const char* name;
+    int command;
+    bool cap_layer, layered;
+    int modal_result;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"hide UI, Enter", 2009, true, false, vp::IDCANCEL, "CapLayer", ""},
+      {"hide UI, OK", 2009, true, false, vp::IDOK, "CapLayer", "false"},
+      {"advanced capture, Enter on the notice", 2010, false, true, vp::IDCANCEL, "CapLayer", ""},
+      {"advanced capture, OK", 2010, false, true, vp::IDOK, "CapLayer", "true"},
+  };
+  h.Create();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.window->settings().values().m_bCapLayer = c.cap_layer;
+    h.window->settings().values().m_bLayeredDialogs = c.layered;
+    h.window->settings().WriteJxsIniValue(c.key, "");
+    h.dialogs.answer = 1;
+    h.dialogs.modal_result = c.modal_result;
+    Command(c.command);
+    EXPECT_EQ(Ini(c.key), c.value);
+    EXPECT_EQ(h.window->settings().values().m_bCapLayer,
+              c.modal_result == vp::IDOK ? !c.cap_layer : c.cap_layer);
+  }
+}
+
+TEST_F(SystemMenuCommandsTest, ProfileDialogsLetTheSsidBeEditedWhenAutoWifiIsOn) {
+  h.Create();
+  for (const bool auto_wifi : {false, true}) {
+    h.window->settings().values().m_bAutoWifi = auto_wifi;
+    h.log.Clear();
+    Command(2022);
+    Command(2023);
+    const std::string editable = auto_wifi ? " ssid editable" : "";
+    EXPECT_EQ(h.log.Count("ProfileDialog 7" + editable), 1);
+    EXPECT_EQ(h.log.Count("ProfileDialog 13" + editable), 1);
+  }
 }
 
 TEST_F(SystemMenuCommandsTest, AClickOnAnItemSendsItsCommandOnce) {

@@ -43,15 +43,14 @@ class SystemMenuLoopbackTest : public ::testing::Test {
     receiver->SetImageConnectionHandler(image->Handler());
     ASSERT_EQ(receiver->Start(), 0);
     h.services.sdk.make = [this] {
-      auto c = std::make_unique<velmora::app::MainWindowClient>(TestClientEnvironment());
+      auto c = std::make_unique<velmora::app::CQZJXSClientEx>(TestClientEnvironment());
       c->SetControlPorts({receiver->control_port()});
       c->SetCaptureFactory([] {
         return std::make_unique<velmora::platform::SyntheticFrameSource>(kWidth, kHeight);
       });
       return c;
     };
-    h.services.system_menu = &commands;
-    h.seams.run_menu_commands = true;
+    h.system_menu.forward_to = &commands;
     h.Create();
     client = h.window->m_pClient.get();
     ASSERT_EQ(client->Login(receiver->address(), "presenter", "Zq7x"), 0) << client->GetErrorText();
@@ -72,7 +71,7 @@ class SystemMenuLoopbackTest : public ::testing::Test {
   std::unique_ptr<TestReceiver> receiver;
   MainWindowHarness h;
   velmora::app::SystemMenuCommands commands{{}};
-  velmora::app::MainWindowClient* client = nullptr;
+  velmora::app::CQZJXSClientEx* client = nullptr;
 };
 
 TEST_F(SystemMenuLoopbackTest, QualityNormalRestartsTheRunningStreamWithJpeg) {

@@ -1,5 +1,5 @@
-// The SDK object of one receiver as the main window uses it: the application's SDK object, which
-// keeps the per-receiver data the window reads and posts the receiver's events to the window.
+// How the main window makes its SDK objects (CQZJXSClientEx, one per receiver): the receivers'
+// ports, the search's ports and networks, the clock; tests make their own objects.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,6 @@
 #include "platform/net/interfaces.h"
 
 namespace velmora::app {
-
-using MainWindowClient = CQZJXSClientEx;
 
 // Makes the window's SDK objects, knowing the receivers' ports and the clock.
 struct SdkClientFactory {
@@ -28,9 +26,9 @@ struct SdkClientFactory {
   platform::NetworkInterfaces* interfaces = nullptr;
   platform::Clock* clock = nullptr;
   // Tests give their own objects; empty makes ones for this desktop with the ports above.
-  std::function<std::unique_ptr<MainWindowClient>()> make;
+  std::function<std::unique_ptr<CQZJXSClientEx>()> make;
 
-  std::unique_ptr<MainWindowClient> Create() const;
+  std::unique_ptr<CQZJXSClientEx> Create() const;
 };
 
 }  // namespace velmora::app

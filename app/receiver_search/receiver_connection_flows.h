@@ -1,5 +1,5 @@
-// The main window's login, search and reconnection, put in place of the seams' defaults. The
-// other seams keep their defaults until their parts exist.
+// The main window's login, search and reconnection: the flows of app/login and
+// app/receiver_search behind the window's ReceiverConnection, with the login-code window they own.
 #pragma once
 
 #include <functional>
@@ -8,16 +8,16 @@
 
 #include "app/login/login_code_osd.h"
 #include "app/login/login_flows.h"
-#include "app/main_window/main_window_seams.h"
+#include "app/main_window/receiver_connection.h"
 
 namespace velmora::app {
 
-class ConnectionSeams : public MainWindowSeams {
+class ReceiverConnectionFlows final : public ReceiverConnection {
  public:
   // `dialogs` runs the login dialog, the server list and the reconnect notice; `set_dxe_mode` is
   // the capture library's switch; `login_name` the PC's user name.
-  ConnectionSeams(ReceiverDialogs& dialogs, std::function<void(int)> set_dxe_mode,
-                  std::function<std::string()> login_name);
+  ReceiverConnectionFlows(ReceiverDialogs& dialogs, std::function<void(int)> set_dxe_mode,
+                          std::function<std::string()> login_name);
 
   bool ConnectWithProfile(CQZinMainDlg& dlg) override;
   bool LoginWithDialog(CQZinMainDlg& dlg, const std::string& address) override;
@@ -31,7 +31,6 @@ class ConnectionSeams : public MainWindowSeams {
   void ShowLoginFailure(CQZinMainDlg& dlg) override;
   void ApplyLoginQuality(CQZinMainDlg& dlg) override;
   void VirtualScreenStep(CQZinMainDlg& dlg) override;
-  void OnMenuCommand(CQZinMainDlg& dlg, int id) override;
 
   LoginCodeOsd& login_code_osd() { return osd_; }
   const LoginEnvironment& environment() const { return env_; }

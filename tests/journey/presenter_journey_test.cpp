@@ -52,6 +52,7 @@ constexpr int kMenuButton = 10009;
 constexpr int kVideoModeButton = 10030;
 constexpr int kSplitTopLeftButton = 10035;
 constexpr int kPauseButton = 10039;
+constexpr int kStopButton = 10040;
 constexpr int kRefreshButton = 10282;
 constexpr int kVideoOpenButton = 10044;
 constexpr int kVideoStopButton = 10045;
@@ -430,6 +431,10 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         ASSERT_EQ(ClickInDialog(*desk_, kLoginTitle, kLoginMode, kLoginOk), "");
         EXPECT_TRUE(desk_->WaitUntilGone(kLoginTitle, 20s));
         EXPECT_TRUE(Eventually([&] { return AcceptedLogins() == 1; }));
+        // The receiver reports nothing shown: the login starts the picture, full screen.
+        EXPECT_TRUE(Eventually([&] { return Starts() == 1 && image_->BlockCount() > 0; }))
+            << "the login started no picture";
+        EXPECT_EQ(LastStartPosition(), PLAY_POSITION_FULL);
         const vp::Surface shown = desk_->Grab(main_window->rect);
         EXPECT_TRUE(
             vp::WritePngFile(shown, std::string(VELMORA_ARTEFACT_DIR) + "/main-window.png"));
@@ -438,6 +443,12 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
   if (!Step("project full screen", [&] {
         main_window = MainWindow();
         ASSERT_TRUE(main_window);
+        // The picture the login started is stopped first, so the button starts one anew.
+        const size_t stops = receiver_->CountFrames(wire::kStopPlayImage);
+        ASSERT_EQ(ClickInMainWindow(*desk_, kStopButton), "");
+        ASSERT_TRUE(Eventually([&] {
+          return receiver_->CountFrames(wire::kStopPlayImage) > stops;
+        })) << "the stop button stopped nothing";
         StartPictureWith(kFullScreenButton, PLAY_POSITION_FULL, main_window->rect, 1);
       }))
     return;

@@ -68,22 +68,6 @@ const char* ClickLogName(int id) {
   }
 }
 
-// The state mask of an image play at a position (0 full screen, 1 to 4 split).
-uint32_t PlayMask(int position) {
-  switch (position) {
-    case 1:
-      return ui_state::kConnected | ui_state::kImageSplit1;
-    case 2:
-      return ui_state::kConnected | ui_state::kImageSplit2;
-    case 3:
-      return ui_state::kConnected | ui_state::kImageSplit3;
-    case 4:
-      return ui_state::kConnected | ui_state::kImageSplit4;
-    default:
-      return ui_state::kConnected | ui_state::kImageFullScreen;
-  }
-}
-
 // The position a paused play ran at, from the mask; -1 when no position bit is set.
 int PausedPosition(uint32_t mask) {
   if (mask & ui_state::kImageFullScreen)
@@ -291,7 +275,8 @@ bool CQZinMainDlg::StartProjection(int position) {
     return false;
   }
   m_bSending = 1;
-  m_dwUIState.store(MaskWithMediaBits(PlayMask(position)) | ui_state::kMediaStopped);
+  m_dwUIState.store(MaskWithMediaBits(ui_state::StartedPlayMask(SdkPosition(position))) |
+                    ui_state::kMediaStopped);
   return true;
 }
 

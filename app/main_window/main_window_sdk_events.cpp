@@ -12,23 +12,6 @@ namespace vp = platform;
 constexpr int kStopVideoVolume = 49;
 constexpr vp::Clock::Duration kLayerSwitchPause{100};
 
-uint32_t StartedPlayMask(PlayPosition position) {
-  switch (position) {
-    case PLAY_POSITION_FULL:
-      return ui_state::kConnected | ui_state::kImageFullScreen;
-    case 1:
-      return ui_state::kConnected | ui_state::kImageSplit1;
-    case 2:
-      return ui_state::kConnected | ui_state::kImageSplit2;
-    case 3:
-      return ui_state::kConnected | ui_state::kImageSplit3;
-    case 4:
-      return ui_state::kConnected | ui_state::kImageSplit4;
-    default:
-      return ui_state::kConnected;
-  }
-}
-
 }  // namespace
 
 void CQZinMainDlg::PostSdkEvent(const SdkEventMessage& event) {
@@ -77,7 +60,7 @@ void CQZinMainDlg::OnStartPlayImageEvent() {
   m_bSignalIdle.store(0);
   const PlayPosition position = m_pClient ? m_pClient->GetPlayPosition() : PLAY_POSITION_FULL;
   m_bSending = 1;
-  m_dwUIState.store(StartedPlayMask(position));
+  m_dwUIState.store(ui_state::StartedPlayMask(position));
   RefreshUI();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "JXSClientSDK/JXSClient/SdkTypes.h"
 #include "skin/SkinOwner.h"  // IDT_MEDIAPROGRESS
 
 namespace velmora::app {
@@ -27,6 +28,25 @@ inline constexpr uint32_t kMediaPlaying = 0x00001000;
 // The bits that send a refresh to the image buttons and to the media buttons.
 inline constexpr uint32_t kImageButtonBits = 0x0EFE0000;
 inline constexpr uint32_t kMediaButtonBits = 0x00013000;
+
+// The state of a started image play at `position`: a quarter for 1 to 4, the full screen for
+// anything else. The SDK sends every position from 0x80 up as the full screen, and a play the
+// receiver orders at a position the window has no button for still runs: it shows as the
+// full-screen play, so that its pause and stop buttons work.
+inline uint32_t StartedPlayMask(PlayPosition position) {
+  switch (position) {
+    case PLAY_POSITION_TOP_LEFT:
+      return kConnected | kImageSplit1;
+    case PLAY_POSITION_TOP_RIGHT:
+      return kConnected | kImageSplit2;
+    case PLAY_POSITION_BOTTOM_LEFT:
+      return kConnected | kImageSplit3;
+    case PLAY_POSITION_BOTTOM_RIGHT:
+      return kConnected | kImageSplit4;
+    default:
+      return kConnected | kImageFullScreen;
+  }
+}
 }  // namespace ui_state
 
 // PanelMode.

@@ -15,8 +15,7 @@ namespace {
 
 // Gradient steps over the band's height.
 constexpr int kBandSteps = 128;
-// The popup's frame, 3 pixels on each side, around the band and the items.
-constexpr int kFrame = 3;
+constexpr int kFrame = CGradientMenu::kFrame;
 
 std::string WithoutAmpersands(std::string text) {
   std::erase(text, '&');
@@ -58,7 +57,7 @@ int CGradientMenu::TrackPopup(Hwnd owner, MenuHandle menu, int x, int y, const R
               reinterpret_cast<WParam>(menu_.get()), 0);
 
   CreateParams p;
-  p.class_name = "BitmapMenu";
+  p.class_name = kWindowClass;
   p.owner = owner;
   p.style = WS_POPUP;
   p.ex_style = WS_EX_UNMANAGED_POPUP | WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
@@ -77,7 +76,7 @@ int CGradientMenu::TrackPopup(Hwnd owner, MenuHandle menu, int x, int y, const R
   }
   const Rect first = toolbar_->ButtonAt(0)->rect;
   const Rect last = toolbar_->ButtonAt(toolbar_->ButtonCount() - 1)->rect;
-  const Size size{first.Width() + band_width_ + 6, last.bottom - first.top + 6};
+  const Size size{first.Width() + band_width_ + 2 * kFrame, last.bottom - first.top + 2 * kFrame};
   const Point at = PlaceMenu(size, {x, y}, exclusion, GetDesktopRect());
   MoveWindow(hwnd(), Rect::FromXywh(at.x, at.y, size.width, size.height));
   const Size bar = toolbar_->BarSize();

@@ -15,6 +15,9 @@ class CGradientMenu : public velmora::platform::Window {
   // Flag bits.
   static constexpr int kSubmenu = 0x001;
   static constexpr int kFirstItemHot = 0x100;
+  // The popup window's class, and its frame around the band and the items (pixels each side).
+  static constexpr const char* kWindowClass = "BitmapMenu";
+  static constexpr int kFrame = 3;
 
   // `band_width`: pixels of the gradient band; `band_inheritance`: nonzero gives submenus the
   // same band, 0 gives them none.

@@ -39,7 +39,7 @@ bool MenuToolBar::CreateBar(Hwnd parent, const MenuHandle& items) {
   items_ = items;
   buttons_.clear();
   const FontSpec font = MenuFont();
-  const int row_height = std::max(GetFontMetrics(font).line_height + 6, 18);
+  const int row_height = RowHeight();
   int widest = 0;
   for (int i = 0; i < items->GetItemCount(); ++i) {
     const MenuItem& item = *items->ItemAt(i);
@@ -68,6 +68,10 @@ bool MenuToolBar::CreateBar(Hwnd parent, const MenuHandle& items) {
   p.id = 0xE800;
   p.style = WS_CHILD;
   return Create(p);
+}
+
+int MenuToolBar::RowHeight() {
+  return std::max(GetFontMetrics(MenuFont()).line_height + 6, 18);
 }
 
 Size MenuToolBar::BarSize() const {

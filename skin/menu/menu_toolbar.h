@@ -33,6 +33,8 @@ class MenuToolBar : public velmora::platform::Window {
   static constexpr int kCheckWidth = 15;
   static constexpr int kSeparatorHeight = 8;
   static velmora::platform::FontSpec MenuFont() { return {"Tahoma", 13}; }
+  // Height of an item's row: the menu font's line and a margin, at least 18 pixels.
+  static int RowHeight();
 
   explicit MenuToolBar(CGradientMenu& menu) : menu_(menu) {}
   ~MenuToolBar() override { Destroy(); }

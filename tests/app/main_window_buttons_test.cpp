@@ -550,21 +550,30 @@ TEST(MainWindowExit, LostConnectionDuringTheExitQuestion) {
 // -------------------------------------------------------------------------------
 
 TEST(MainWindowEvents, StartedPlayByPositionAndStoppedPlay) {
+  // A position the window has no button for (the receiver orders the play) shows as the
+  // full-screen play: the play runs, and the presenter must be able to pause and stop it.
   const std::pair<PlayPosition, uint32_t> rows[] = {{PLAY_POSITION_FULL, 0x80040000},
                                                     {1, 0x80400000},
                                                     {2, 0x80200000},
                                                     {3, 0x80100000},
                                                     {4, 0x80080000},
-                                                    {7, 0x80000000}};
+                                                    {0, 0x80040000},
+                                                    {7, 0x80040000},
+                                                    {0x81, 0x80040000}};
   for (const auto& [position, mask] : rows) {
     SCOPED_TRACE(position);
     MainWindowHarness h;
     CQZinMainDlg& w = Connected(h);
+    w.m_dwUIState.store(0x80800000);
+    w.RefreshUI();
+    ASSERT_EQ(w.Button(10040)->m_nState, SKIN_BUTTON_DISABLED);
     h.client->play_position = position;
     w.OnSdkEvent({SdkEventKind::kStartPlayImage});
     EXPECT_EQ(w.m_dwUIState.load(), mask);
     EXPECT_EQ(w.m_bSending, 1);
     EXPECT_EQ(w.m_bSignalIdle.load(), 0);
+    EXPECT_NE(w.Button(10040)->m_nState, SKIN_BUTTON_DISABLED);
+    EXPECT_NE(w.Button(10039)->m_nState, SKIN_BUTTON_DISABLED);
   }
   MainWindowHarness h;
   CQZinMainDlg& w = Connected(h);

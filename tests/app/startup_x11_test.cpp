@@ -39,6 +39,15 @@ class SecondStartTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    // The started program keeps its settings in its current directory: one of the test's own,
+    // not the folder ctest runs the test in.
+    std::filesystem::create_directories(root / "cwd");
+    previous_directory_ = std::filesystem::current_path();
+    std::filesystem::current_path(root / "cwd");
+  }
+  void TearDown() override {
+    if (!previous_directory_.empty())
+      std::filesystem::current_path(previous_directory_);
   }
 
   HarnessOptions X11() {
@@ -92,6 +101,7 @@ class SecondStartTest : public ::testing::Test {
 
   std::string display_;
   velmora::testing::TempDir dir_;
+  std::filesystem::path previous_directory_;
 };
 
 TEST_F(SecondStartTest, SwitchesReachTheRunningMainWindow) {

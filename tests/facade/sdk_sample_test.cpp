@@ -43,8 +43,11 @@ class SdkSampleTest : public FacadeTest {
       VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     StartReceiver();
   }
+  // Only this receiver's ports: the sample's default ones may belong to another receiver on this
+  // machine.
   std::string Target() {
-    return "--address 127.0.0.1 --control-port " + std::to_string(receiver->control_port());
+    return "--address 127.0.0.1 --control-port " + std::to_string(receiver->control_port()) +
+           " --no-default-ports";
   }
 };
 
@@ -61,6 +64,7 @@ TEST_F(SdkSampleTest, BadArgumentsAreClearErrors) {
       {"project --address 127.0.0.1 --seconds 0", "--seconds wants a number"},
       {"list --discovery-ports 9-3", "--discovery-ports wants LOW-HIGH"},
       {"project --address 127.0.0.1 --code-file /nonexistent/code", "cannot read the login code"},
+      {"project --address 127.0.0.1 --no-default-ports", "--no-default-ports needs --control-port"},
   };
   for (const auto& c : cases) {
     const SampleRun run = Sample("", c.arguments);

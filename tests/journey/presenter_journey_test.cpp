@@ -4,21 +4,30 @@
 // its screenshot, and the steps after it are not taken.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <random>
-
+#include "JXSClientSDK/JXSClient/SdkTypes.h"
+#include "app/settings/main_settings.h"
+#include "app/system_menu/system_menu_model.h"
+#include "dialogs/layout/layout_tables.h"
 #include "platform/gfx/png.h"
+#include "platform/system/ini_file.h"
 #include "platform/system/process.h"
+#include "platform/ui/file_chooser_window.h"
+#include "tests/media/http_test_client.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -35,25 +44,131 @@ namespace vp = velmora::platform;
 using namespace std::chrono_literals;
 
 using namespace velmora::desktop_driver;
+namespace wire = velmora::test_receiver::wire;
 constexpr const char* kMainTitle = kMainWindowTitle;
 
+// Main-window elements the journey presses, beside the full-screen button.
+constexpr int kMenuButton = 10009;
+constexpr int kVideoModeButton = 10030;
+constexpr int kSplitTopLeftButton = 10035;
+constexpr int kPauseButton = 10039;
+constexpr int kStopButton = 10040;
+constexpr int kRefreshButton = 10282;
+constexpr int kVideoOpenButton = 10044;
+constexpr int kVideoStopButton = 10045;
+constexpr int kTimerBar = 10047;
+// The receiver's notice that its player's buffer is full.
+constexpr uint8_t kPreBufferDone = 0xB6;
+// The message dialogs (one window title, whatever title they show): the question before a
+// restart, the one before an exit while projecting, and their OK.
+constexpr const char* kMessageTitle = "Warrning";
+constexpr int kRestartQuestionMode = 8;
+constexpr int kExitQuestionMode = 9;
+constexpr int kMessageOk = 10218;
+// The popup windows of the program's menus.
+constexpr const char* kMenuClass = "BitmapMenu";
+// The program's file chooser.
+constexpr const char* kFileChooserTitle = "Open";
+// The receiver's features: media play at offset 2 after the blank, split positions at 7.
+constexpr const char* kMediaAndSplitFeatures = "QZELM 0100001";
+
+// The rows of the system menu the program builds for this state, and the row of a command
+// (at the top level, or in the submenu it opens).
+MenuRows RowsOf(const std::vector<velmora::app::SystemMenuItem>& items) {
+  MenuRows rows;
+  for (const auto& item : items)
+    rows.separators.push_back(item.separator);
+  return rows;
+}
+size_t RowOf(const std::vector<velmora::app::SystemMenuItem>& items, int command) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].separator && items[i].command == command)
+      return i;
+  }
+  return items.size();
+}
+velmora::app::SystemMenuModel SystemMenuWhileConnected() {
+  velmora::app::SystemMenuState state;
+  state.sdk_state = SDK_STATE_IDLE;
+  state.media_supported = true;
+  return velmora::app::BuildSystemMenuModel(state);
+}
+
+// A two-second video with sound, in formats receivers play; false without ffmpeg.
+bool MakeVideo(const std::filesystem::path& out) {
+  const std::vector<std::string> args = {
+      "-nostdin", "-loglevel", "error",     "-y",
+      "-f",       "lavfi",     "-i",        "testsrc=size=160x120:rate=10",
+      "-f",       "lavfi",     "-i",        "sine=frequency=440:sample_rate=44100",
+      "-t",       "2",         "-c:v",      "libx264",
+      "-c:a",     "aac",       out.string()};
+  for (const char* ffmpeg : {"/usr/bin/ffmpeg", "/usr/local/bin/ffmpeg"}) {
+    std::string output;
+    int exit_code = -1;
+    if (::access(ffmpeg, X_OK) == 0 && vp::RunAndCapture(ffmpeg, args, &output, &exit_code) == 0)
+      return exit_code == 0 && std::filesystem::exists(out);
+  }
+  return false;
+}
+
+// True once `done` holds, looked at every 20 ms until the time-out.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end)
+      return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // The share of the pixels of `rect` that the receiver's canvas shows as the screen does (each
-// colour within the coder's loss).
+// colour within the coder's loss). A picture in a quarter of the receiver's screen is the screen
+// at half size from the canvas's corner: `shrink` 2 compares each canvas pixel with the mean of
+// the 2 x 2 screen pixels it stands for.
 double ShareAlike(const velmora::receiver::Canvas& canvas, const vp::Surface& screen,
-                  const vp::Rect& rect) {
+                  const vp::Rect& rect, int shrink = 1) {
   long alike = 0, all = 0;
-  for (int y = rect.top; y < rect.bottom; ++y) {
-    for (int x = rect.left; x < rect.right; ++x) {
-      const auto c = canvas.Pixel(x, y);
-      const uint32_t s = screen.Pixel(x, y);
-      const int dr = std::abs(int(c.r) - int((s >> 16) & 0xFF));
-      const int dg = std::abs(int(c.g) - int((s >> 8) & 0xFF));
-      const int db = std::abs(int(c.b) - int(s & 0xFF));
-      alike += (dr <= 48 && dg <= 48 && db <= 48) ? 1 : 0;
+  for (int y = rect.top; y + shrink <= rect.bottom; y += shrink) {
+    for (int x = rect.left; x + shrink <= rect.right; x += shrink) {
+      int r = 0, g = 0, b = 0;
+      for (int dy = 0; dy < shrink; ++dy) {
+        for (int dx = 0; dx < shrink; ++dx) {
+          const uint32_t s = screen.Pixel(x + dx, y + dy);
+          r += (s >> 16) & 0xFF;
+          g += (s >> 8) & 0xFF;
+          b += s & 0xFF;
+        }
+      }
+      const int n = shrink * shrink;
+      const auto c = canvas.Pixel(x / shrink, y / shrink);
+      alike += (std::abs(c.r - r / n) <= 48 && std::abs(c.g - g / n) <= 48 &&
+                std::abs(c.b - b / n) <= 48)
+                   ? 1
+                   : 0;
       ++all;
     }
   }
   return all ? double(alike) / double(all) : 0.0;
+}
+
+// The share of the pixels two pictures of one size have alike.
+double ShareAlike(const vp::Surface& a, const vp::Surface& b) {
+  if (a.width() != b.width() || a.height() != b.height() || a.empty())
+    return 0.0;
+  long alike = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x)
+      alike += a.Pixel(x, y) == b.Pixel(x, y) ? 1 : 0;
+  }
+  return double(alike) / (double(a.width()) * a.height());
 }
 
 class PresenterJourney : public ::testing::Test {
@@ -64,20 +179,34 @@ class PresenterJourney : public ::testing::Test {
       VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     desk_ = XDesktopDriver::Open(display_->name());
     ASSERT_TRUE(desk_) << "no XTest on " << display_->name();
-    // The program's settings, data and instance lock stay in this test's folders.
+    // The program's settings, data and instance lock stay in this test's folders: its settings
+    // file lives in the folder it starts in, and the restarted program starts in the same one.
     const auto root = home_.path();
     std::filesystem::create_directories(root / "run");
+    std::filesystem::create_directories(root / "work");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("DISPLAY", display_->name().c_str(), 1);
+    test_folder_ = std::filesystem::current_path();
+    std::filesystem::current_path(root / "work");
+    // The settings file an earlier run left, with nothing set but the two logs, which a failed
+    // step keeps: every other setting reads as its default. (No settings file ships beside the
+    // built program; without one the program would keep every setting switched off.)
+    std::ofstream(root / "work" / velmora::app::kSettingsFileName)
+        << "[JXS]\nLogFile=" << (root / "work" / "sdk.log").string() << "\nLogLevel=DEBUG\n"
+        << "LogFile2=" << (root / "work" / "client.log").string() << "\n";
     std::filesystem::create_directories(VELMORA_ARTEFACT_DIR);
   }
 
   void TearDown() override {
     for (pid_t pid : started_)
       vp::TerminateProcess(pid, vp::Clock::Duration(5'000), vp::RealClock::Instance());
+    for (pid_t pid : restarted_)
+      vp::TerminateProcess(pid, vp::Clock::Duration(5'000), vp::RealClock::Instance());
+    if (!test_folder_.empty())
+      std::filesystem::current_path(test_folder_);
   }
 
   // Runs one step of the journey: its checks, then a screenshot. A failure inside names the
@@ -93,8 +222,16 @@ class PresenterJourney : public ::testing::Test {
     const vp::Size screen = desk_->ScreenSize();
     const bool saved = vp::WritePngFile(desk_->Grab({0, 0, screen.width, screen.height}), shot);
     if (HasFailure()) {
+      // The program's logs go beside the screenshot.
+      std::error_code error;
+      const auto logs = std::filesystem::path(VELMORA_ARTEFACT_DIR) / "logs";
+      std::filesystem::remove_all(logs, error);
+      std::filesystem::create_directories(logs, error);
+      for (const char* log : {"sdk.log", "client.log"})
+        std::filesystem::copy(home_.path() / "work" / log, logs / log, error);
       ADD_FAILURE() << "journey step " << step_ << " \"" << name << "\" failed; the screen "
-                    << (saved ? "is saved in " + shot : "could not be saved");
+                    << (saved ? "is saved in " + shot : "could not be saved")
+                    << ", the program's logs in " << logs;
       return false;
     }
     return true;
@@ -123,7 +260,8 @@ class PresenterJourney : public ::testing::Test {
   }
 
   // The test receiver on the loopback network, at the ports the program looks at, with a
-  // screen as large as this display's and a login code of its own.
+  // screen as large as this display's, a login code of its own, media play and split positions;
+  // it fetches every media URL it is given.
   void StartReceiver() {
     ports_lock_ = std::make_unique<ReceiverPortsLock>();
     ASSERT_TRUE(ports_lock_->held());
@@ -131,6 +269,8 @@ class PresenterJourney : public ::testing::Test {
     config.control_port = kReceiverControlPort;
     config.discovery_port = kReceiverDiscoveryPort;
     config.login_code = std::to_string(std::random_device()() % 9000 + 1000);
+    config.feature = kMediaAndSplitFeatures;
+    config.media_port = velmora::testing::FreeLoopbackPort();
     const vp::Size screen = desk_->ScreenSize();
     config.width = static_cast<uint16_t>(screen.width);
     config.height = static_cast<uint16_t>(screen.height);
@@ -138,6 +278,7 @@ class PresenterJourney : public ::testing::Test {
     image_ =
         std::make_unique<velmora::test_receiver::ImageStreamServer>(screen.width, screen.height);
     receiver_->SetImageConnectionHandler(image_->Handler());
+    receiver_->SetMediaFetching(true);
     ASSERT_EQ(receiver_->Start(), 0) << "the receiver's ports are taken on this machine";
   }
 
@@ -149,31 +290,85 @@ class PresenterJourney : public ::testing::Test {
     return n;
   }
 
-  // Waits until the receiver's canvas shows what the screen shows in `rect`.
-  void ExpectReceivedPicture(const vp::Rect& rect) {
+  // Picture starts the receiver got (with or without acknowledged blocks), and the position
+  // byte of the last one (-1 before the first).
+  size_t Starts() {
+    return receiver_->CountFrames(wire::kStartPlayImage) +
+           receiver_->CountFrames(wire::kStartPlayAckImage);
+  }
+  int LastStartPosition() {
+    int position = -1;
+    for (const auto& frame : receiver_->Frames()) {
+      const bool start =
+          frame.code == wire::kStartPlayImage || frame.code == wire::kStartPlayAckImage;
+      if (frame.kind == velmora::test_receiver::Frame::Kind::kCommand && start &&
+          !frame.payload.empty())
+        position = frame.payload[0];
+    }
+    return position;
+  }
+
+  // Waits until the receiver's canvas shows what the screen shows in `rect` (at 1 / `shrink` of
+  // its size from the canvas's corner); the canvas goes to the test artefacts.
+  void ExpectReceivedPicture(const vp::Rect& rect, int shrink = 1) {
+    // Halving the picture blurs its edges a little more.
+    const double wanted = shrink == 1 ? 0.95 : 0.9;
     double share = 0;
+    velmora::receiver::Canvas canvas(0, 0);
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < end) {
       const vp::Size screen = desk_->ScreenSize();
       const vp::Surface shown = desk_->Grab({0, 0, screen.width, screen.height});
-      const auto canvas = image_->CanvasCopy();
-      share = ShareAlike(canvas, shown, rect);
-      if (share >= 0.95) {
-        std::string error;
-        canvas.SavePng(
-            std::string(VELMORA_ARTEFACT_DIR) + "/received-" + std::to_string(step_) + ".png",
-            error);
-        return;
-      }
+      canvas = image_->CanvasCopy();
+      share = ShareAlike(canvas, shown, rect, shrink);
+      if (share >= wanted)
+        break;
       std::this_thread::sleep_for(200ms);
     }
-    ADD_FAILURE() << "the receiver's picture matches the screen in " << share * 100
-                  << "% of the window's pixels";
+    std::string error;
+    canvas.SavePng(
+        std::string(VELMORA_ARTEFACT_DIR) + "/received-" + std::to_string(step_) + ".png", error);
+    EXPECT_GE(share, wanted) << "the receiver's picture matches the screen in " << share * 100
+                             << "% of the window's pixels";
+  }
+
+  // Clicks an element of the main window that starts the picture, and waits until the picture
+  // runs: a new image connection bringing blocks, the canvas matching the screen in `rect`. The
+  // program takes no other button until the start is done. A start at a new position asks the
+  // receiver first (`position`); the resume of a paused picture only opens a new connection.
+  void StartPictureWith(int ctrl_id, std::optional<int> position, const vp::Rect& rect,
+                        int shrink) {
+    const size_t starts = Starts(), blocks = image_->BlockCount();
+    const int connections = image_->ConnectionCount();
+    ASSERT_EQ(ClickInMainWindow(*desk_, ctrl_id), "");
+    EXPECT_TRUE(Eventually([&] {
+      return image_->ConnectionCount() > connections && image_->BlockCount() > blocks;
+    })) << "no picture came";
+    if (position) {
+      EXPECT_EQ(Starts(), starts + 1);
+      EXPECT_EQ(LastStartPosition(), *position);
+    } else {
+      EXPECT_EQ(Starts(), starts);
+    }
+    ExpectReceivedPicture(rect, shrink);
+  }
+
+  // Saves what the screen shows now to the test artefacts, as NAME.png.
+  void SaveScreen(const std::string& name) {
+    const vp::Size screen = desk_->ScreenSize();
+    vp::WritePngFile(desk_->Grab({0, 0, screen.width, screen.height}),
+                     std::string(VELMORA_ARTEFACT_DIR) + "/" + name + ".png");
   }
 
   // The main window once it is shown.
   std::optional<TopLevel> MainWindow(std::chrono::milliseconds timeout = 30s) {
     return desk_->WaitForTopLevel(kMainTitle, timeout);
+  }
+
+  // A value of the program's settings file (in the folder it started in); "" when absent.
+  std::string Setting(const char* key) {
+    return vp::ReadIniString((home_.path() / "work" / velmora::app::kSettingsFileName).string(),
+                             velmora::app::kSettingsSection, key, "", 256);
   }
 
   static std::string Slug(const std::string& name) {
@@ -186,17 +381,23 @@ class PresenterJourney : public ::testing::Test {
   std::unique_ptr<velmora::testing::XvfbDisplay> display_;
   std::unique_ptr<XDesktopDriver> desk_;
   velmora::testing::TempDir home_;
+  std::filesystem::path test_folder_;
   std::vector<pid_t> started_;
+  // Programs started by the restart agent, not by this test.
+  std::vector<pid_t> restarted_;
   int step_ = 0;
   std::unique_ptr<ReceiverPortsLock> ports_lock_;
   std::unique_ptr<velmora::test_receiver::TestReceiver> receiver_;
   std::unique_ptr<velmora::test_receiver::ImageStreamServer> image_;
 };
 
-TEST_F(PresenterJourney, FromTheFirstStartToTheExitAndASecondStart) {
+TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestart) {
   pid_t program = 0;
   std::optional<TopLevel> main_window;
   const auto& code = [&]() -> const std::string& { return receiver_->config().login_code; };
+  const std::filesystem::path video = home_.path() / "clip.mp4";
+  if (!MakeVideo(video))
+    VELMORA_SKIP_WITHOUT_TOOL("ffmpeg (with libx264)");
   if (!Step("start", [&] {
         ASSERT_NO_FATAL_FAILURE(StartReceiver());
         ASSERT_GT(program = StartProgram({}), 0);
@@ -229,10 +430,105 @@ TEST_F(PresenterJourney, FromTheFirstStartToTheExitAndASecondStart) {
         ASSERT_TRUE(desk_->TypeText(code()));
         ASSERT_EQ(ClickInDialog(*desk_, kLoginTitle, kLoginMode, kLoginOk), "");
         EXPECT_TRUE(desk_->WaitUntilGone(kLoginTitle, 20s));
-        EXPECT_TRUE(image_->WaitFor([&] { return AcceptedLogins() == 1; }, 20s));
+        EXPECT_TRUE(Eventually([&] { return AcceptedLogins() == 1; }));
+        // The receiver reports nothing shown: the login starts the picture, full screen.
+        EXPECT_TRUE(Eventually([&] { return Starts() == 1 && image_->BlockCount() > 0; }))
+            << "the login started no picture";
+        EXPECT_EQ(LastStartPosition(), PLAY_POSITION_FULL);
         const vp::Surface shown = desk_->Grab(main_window->rect);
         EXPECT_TRUE(
             vp::WritePngFile(shown, std::string(VELMORA_ARTEFACT_DIR) + "/main-window.png"));
+      }))
+    return;
+  if (!Step("project full screen", [&] {
+        main_window = MainWindow();
+        ASSERT_TRUE(main_window);
+        // The picture the login started is stopped first, so the button starts one anew.
+        const size_t stops = receiver_->CountFrames(wire::kStopPlayImage);
+        ASSERT_EQ(ClickInMainWindow(*desk_, kStopButton), "");
+        ASSERT_TRUE(Eventually([&] {
+          return receiver_->CountFrames(wire::kStopPlayImage) > stops;
+        })) << "the stop button stopped nothing";
+        StartPictureWith(kFullScreenButton, PLAY_POSITION_FULL, main_window->rect, 1);
+      }))
+    return;
+  if (!Step("switch to a split position", [&] {
+        // The receiver shows the screen in its top-left quarter.
+        StartPictureWith(kSplitTopLeftButton, PLAY_POSITION_TOP_LEFT, main_window->rect, 2);
+      }))
+    return;
+  if (!Step("pause and resume", [&] {
+        // While paused, the refresh button beside the pause button is enabled.
+        const auto refresh = ElementOnScreen(MainWindowTableFor(main_window->rect), kRefreshButton,
+                                             main_window->rect);
+        ASSERT_TRUE(refresh);
+        const vp::Surface playing = desk_->Grab(*refresh);
+        const int connections = image_->ConnectionCount();
+        ASSERT_EQ(ClickInMainWindow(*desk_, kPauseButton), "");
+        ASSERT_TRUE(Eventually([&] { return ShareAlike(desk_->Grab(*refresh), playing) < 0.9; }))
+            << "the window shows no pause";
+        // The pause holds the picture on this side, over the open image connection; the resume
+        // sends it again, where it was, on a new one.
+        EXPECT_EQ(receiver_->CountFrames(wire::kPausePlayImage), 0u);
+        EXPECT_EQ(image_->ConnectionCount(), connections);
+        StartPictureWith(kPauseButton, std::nullopt, main_window->rect, 2);
+        EXPECT_TRUE(Eventually([&] { return ShareAlike(desk_->Grab(*refresh), playing) > 0.99; }))
+            << "the window shows no resume";
+      }))
+    return;
+  if (!Step("choose a video file in the file chooser and play it", [&] {
+        ASSERT_EQ(ClickInMainWindow(*desk_, kVideoModeButton), "");
+        ASSERT_EQ(ClickInMainWindow(*desk_, kVideoOpenButton), "");
+        const auto chooser = desk_->WaitForTopLevel(kFileChooserTitle, 20s);
+        ASSERT_TRUE(chooser) << "no file chooser";
+        // Typing goes into the chooser's path field; its Open button takes the file.
+        ASSERT_TRUE(desk_->TypeText(video.string()));
+        const vp::Rect open = vp::FileChooserWindow::OkButton();
+        desk_->Click({chooser->rect.left + open.left + open.Width() / 2,
+                      chooser->rect.top + open.top + open.Height() / 2});
+        EXPECT_TRUE(desk_->WaitUntilGone(kFileChooserTitle, 10s));
+        ASSERT_TRUE(Eventually([&] { return !receiver_->MediaFetches().empty(); }))
+            << "the receiver was given no media URL to fetch";
+        const auto fetch = receiver_->MediaFetches().front();
+        EXPECT_EQ(fetch.error, "") << fetch.url;
+        EXPECT_EQ(fetch.status, 200) << fetch.url;
+        EXPECT_TRUE(fetch.body == FileText(video))
+            << "the program's media server sent " << fetch.body.size() << " bytes of "
+            << std::filesystem::file_size(video);
+        EXPECT_EQ(fetch.range_status, 206);
+        EXPECT_EQ(fetch.range_body, FileText(video).substr(1, 8));
+        // The receiver's player has filled its buffer: the program shows the play's progress.
+        const auto bar =
+            ElementOnScreen(MainWindowTableFor(main_window->rect), kTimerBar, main_window->rect);
+        ASSERT_TRUE(bar);
+        const vp::Surface at_start = desk_->Grab(*bar);
+        ASSERT_TRUE(receiver_->SendEvent(wire::kDeviceNotice, {kPreBufferDone}));
+        EXPECT_TRUE(receiver_->WaitForAck(wire::kDeviceNotice, 10'000));
+        EXPECT_TRUE(Eventually([&] { return ShareAlike(desk_->Grab(*bar), at_start) < 1.0; }))
+            << "the play shows no progress";
+      }))
+    return;
+  if (!Step("stop", [&] {
+        const size_t stops = receiver_->CountFrames(wire::kStopVideo);
+        ASSERT_EQ(ClickInMainWindow(*desk_, kVideoStopButton), "");
+        EXPECT_TRUE(Eventually([&] { return receiver_->CountFrames(wire::kStopVideo) > stops; }))
+            << "no stop of the video";
+      }))
+    return;
+  if (!Step("open the system menu and switch an option", [&] {
+        // "Auto Power Manager" is on by default; the menu switches it off and stores that.
+        const auto model = SystemMenuWhileConnected();
+        ASSERT_NE(Setting("AutoPowerManager"), "false");
+        ASSERT_EQ(ClickInMainWindow(*desk_, kMenuButton), "");
+        ASSERT_EQ(desk_->WaitForTopLevelsOfClass(kMenuClass, 1, 10s).size(), 1u) << "no menu";
+        SaveScreen("system-menu");
+        ASSERT_EQ(ClickMenuRow(*desk_, 0, RowsOf(model.items),
+                               RowOf(model.items, velmora::app::menu_cmd::kAutoPowerManager)),
+                  "");
+        EXPECT_TRUE(Eventually([&] { return Setting("AutoPowerManager") == "false"; }, 10s))
+            << "the setting was not written";
+        EXPECT_TRUE(Eventually([&] { return desk_->FindTopLevelsOfClass(kMenuClass).empty(); }))
+            << "the menu stayed open";
       }))
     return;
   if (!Step("exit through the window's close", [&] {
@@ -249,8 +545,62 @@ TEST_F(PresenterJourney, FromTheFirstStartToTheExitAndASecondStart) {
         // Present full screen on the receiver, with the login code, from the command line.
         const pid_t second = StartProgram({"-P", "127.0.0.1", "-c", code()});
         EXPECT_EQ(WaitForExit(second, 30s), 0);
-        EXPECT_TRUE(image_->WaitFor([&] { return AcceptedLogins() == 2; }, 20s));
+        EXPECT_TRUE(Eventually([&] { return AcceptedLogins() == 2; }));
         ExpectReceivedPicture(list->rect);
+      }))
+    return;
+  if (!Step("a -K second start ends the running copy", [&] {
+        const pid_t second = StartProgram({"-K"});
+        EXPECT_EQ(WaitForExit(second, 30s), 0);
+        EXPECT_EQ(WaitForExit(program, 30s), 0);
+        EXPECT_TRUE(desk_->WaitUntilGone(kMainTitle, 5s));
+        EXPECT_TRUE(receiver_->WaitForNoConnection(10'000)) << "the program did not log out";
+      }))
+    return;
+  if (!Step("a size change restarts the program through the restart agent", [&] {
+        program = StartProgram({});
+        ASSERT_EQ(LogInThroughDialogs(*desk_, code()), "");
+        ASSERT_TRUE(Eventually([&] { return AcceptedLogins() == 3; }));
+        const auto model = SystemMenuWhileConnected();
+        const size_t size_row = RowOf(model.items, velmora::app::menu_cmd::kUiSize);
+        ASSERT_LT(size_row, model.items.size());
+        const auto& sizes = model.items[size_row].entries;
+        ASSERT_EQ(ClickInMainWindow(*desk_, kMenuButton), "");
+        ASSERT_EQ(ClickMenuRow(*desk_, 0, RowsOf(model.items), size_row), "");
+        ASSERT_EQ(ClickMenuRow(*desk_, 1, RowsOf(sizes),
+                               RowOf(sizes, velmora::app::menu_cmd::kUiSizeLarge)),
+                  "");
+        ASSERT_EQ(ClickInDialog(*desk_, kMessageTitle, kRestartQuestionMode, kMessageOk, 20s), "");
+        EXPECT_EQ(WaitForExit(program, 30s), 0);
+        EXPECT_EQ(Setting("UISIZE"), "1");
+        // The agent starts the program again once this one has gone. The new process logs in
+        // again; connected, its window takes the size of the large table.
+        std::optional<TopLevel> restarted;
+        long pid = 0;
+        ASSERT_TRUE(Eventually(
+            [&] {
+              restarted = desk_->FindTopLevel(kMainTitle);
+              pid = restarted ? desk_->ProcessOf(*restarted) : 0;
+              return pid > 0 && pid != program;
+            },
+            60s))
+            << "the program was not started again";
+        restarted_.push_back(static_cast<pid_t>(pid));
+        ASSERT_EQ(LogInThroughDialogs(*desk_, code()), "");
+        EXPECT_TRUE(Eventually([&] { return AcceptedLogins() == 4; }));
+        const SkinLayoutTable large = MainWindowLayoutTable(true);
+        EXPECT_TRUE(Eventually([&] {
+          restarted = desk_->FindTopLevel(kMainTitle);
+          return restarted && restarted->rect.Width() == large.front().m_nWidth &&
+                 restarted->rect.Height() == large.front().m_nHeight;
+        })) << "the window is not at the large size";
+        SaveScreen("restarted-window");
+        // A last second start ends it; projecting since its login, it asks first.
+        EXPECT_EQ(WaitForExit(StartProgram({"-K"}), 30s), 0);
+        EXPECT_EQ(ClickInDialog(*desk_, kMessageTitle, kExitQuestionMode, kMessageOk, 20s), "");
+        EXPECT_TRUE(desk_->WaitUntilGone(kMainTitle, 30s));
+        EXPECT_TRUE(Eventually([&] { return !vp::IsProcessAlive(static_cast<pid_t>(pid)); }));
+        EXPECT_TRUE(receiver_->WaitForNoConnection(10'000));
       }))
     return;
 }

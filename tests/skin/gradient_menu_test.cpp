@@ -7,6 +7,7 @@
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/user.h"
 #include "skin/menu/gradient_menu.h"
+#include "tools/desktop-driver/skin_places.h"
 
 using namespace velmora::platform;
 
@@ -276,6 +277,31 @@ TEST_F(GradientMenuTest, TheBandIsPaintedFromTheTopColourToTheBottomColour) {
           }
           Key(VK_ESCAPE);
         }});
+}
+
+// The desktop driver clicks menu rows where it works them out from the row metrics and the
+// popup's place; they must be where the menu has them, with and without a band.
+TEST_F(GradientMenuTest, TheDriversMenuRowsAreWhereTheMenuHasThem) {
+  for (int band : {0, 24}) {
+    CGradientMenu top(band, 0);
+    Track(top, {[&] {
+            velmora::desktop_driver::MenuRows rows;
+            rows.band_width = band;
+            for (int i = 0; i < top.toolbar()->ButtonCount(); ++i)
+              rows.separators.push_back(top.toolbar()->ButtonAt(i)->item.separator);
+            const Rect popup = GetWindowRect(top.hwnd());
+            EXPECT_EQ(rows.PopupHeight(), popup.Height()) << "band " << band;
+            for (int i = 0; i < top.toolbar()->ButtonCount(); ++i) {
+              const Rect r = top.toolbar()->ButtonAt(i)->rect;
+              const Point corner = ClientToScreen(top.toolbar()->hwnd(), {r.left, r.top});
+              EXPECT_EQ(rows.RowOnScreen(popup, static_cast<size_t>(i)),
+                        Rect::FromXywh(corner.x, corner.y, r.Width(), r.Height()))
+                  << "band " << band << ", row " << i;
+            }
+            EXPECT_FALSE(rows.RowOnScreen(popup, rows.separators.size()));
+            Key(VK_ESCAPE);
+          }});
+  }
 }
 
 }  // namespace

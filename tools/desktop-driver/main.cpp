@@ -1,6 +1,6 @@
 // velmora-drive: one step of a person at the desk, on an X display, for scripts that run the
-// main program: wait for a window, click an element of it by control id, type, press a key,
-// close a window, save a screenshot.
+// main program: wait for a window, click an element of it by control id or a row of an open
+// menu, type, press a key, close a window, save a screenshot.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +28,9 @@ void PrintHelp() {
       "  type TEXT                     type printable ASCII text\n"
       "  login CODE                    Velmora3's first steps: pass the Wi-Fi step, pick the\n"
       "                                server list's chosen receiver, type the login code\n"
+      "  menu DEPTH ROWS INDEX         click row INDEX (from 0) of the open menu at DEPTH (0 the\n"
+      "                                menu, 1 a submenu it opened); ROWS spells the menu's\n"
+      "                                rows in order, i an item and - a separator\n"
       "  key NAME                      press a key by its X keysym name (Return, Escape, Tab)\n"
       "  close TITLE                   ask the window to close, as a window manager does\n"
       "  shot FILE [TITLE]             save the screen, or the window, as a PNG file");
@@ -84,6 +87,20 @@ int Run(XDesktopDriver& desk, const std::vector<std::string>& a) {
   }
   if (command == "login" && a.size() >= 2) {
     const std::string error = velmora::desktop_driver::LogInThroughDialogs(desk, a[1]);
+    return error.empty() ? 0 : Fail(error);
+  }
+  if (command == "menu" && a.size() >= 4) {
+    int depth = 0, index = 0;
+    velmora::desktop_driver::MenuRows rows;
+    for (char c : a[2]) {
+      if (c != 'i' && c != '-')
+        return Fail("ROWS takes only i and - (see --help)");
+      rows.separators.push_back(c == '-');
+    }
+    if (!ParseInt(a[1], 0, 8, &depth) || !ParseInt(a[3], 0, 999, &index))
+      return Fail("bad menu depth or row (see --help)");
+    const std::string error = velmora::desktop_driver::ClickMenuRow(
+        desk, static_cast<size_t>(depth), rows, static_cast<size_t>(index));
     return error.empty() ? 0 : Fail(error);
   }
   if (command == "type" && a.size() >= 2)

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "skin/menu/gradient_menu.h"
 #include "tools/desktop-driver/skin_places.h"
 
 namespace velmora::desktop_driver {
@@ -27,6 +28,23 @@ std::string ClickInMainWindow(XDesktopDriver& desk, int ctrl_id) {
   if (!at)
     return "the main window's table has no element " + std::to_string(ctrl_id);
   desk.Click(*at);
+  return {};
+}
+
+std::string ClickMenuRow(XDesktopDriver& desk, size_t depth, const MenuRows& rows, size_t index,
+                         std::chrono::milliseconds wait) {
+  // Menus open over the one they come from: the list runs from the top menu to the deepest.
+  const auto menus = desk.WaitForTopLevelsOfClass(CGradientMenu::kWindowClass, depth + 1, wait);
+  if (menus.size() <= depth)
+    return "no menu open at depth " + std::to_string(depth);
+  const platform::Rect popup = menus[depth].rect;
+  if (popup.Height() != rows.PopupHeight())
+    return "the menu is " + std::to_string(popup.Height()) + " pixels high, its rows make " +
+           std::to_string(rows.PopupHeight());
+  const auto row = rows.RowOnScreen(popup, index);
+  if (!row)
+    return "the menu has no row " + std::to_string(index);
+  desk.Click({row->left + row->Width() / 2, row->top + row->Height() / 2});
   return {};
 }
 

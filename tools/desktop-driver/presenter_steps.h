@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/desktop-driver/skin_places.h"
 #include "tools/desktop-driver/x_desktop_driver.h"
 
 namespace velmora::desktop_driver {
@@ -36,6 +37,12 @@ std::string ClickInDialog(XDesktopDriver& desk, const std::string& title, int mo
                           std::chrono::milliseconds wait = std::chrono::seconds(10));
 // Clicks the element of the main window.
 std::string ClickInMainWindow(XDesktopDriver& desk, int ctrl_id);
+
+// Clicks row `index` of an open menu: the system menu at depth 0, the submenu opened from it at
+// depth 1. `rows` are the menu's rows as the program builds them; a menu whose height tells other
+// rows is not clicked. An empty text, or what is wrong.
+std::string ClickMenuRow(XDesktopDriver& desk, size_t depth, const MenuRows& rows, size_t index,
+                         std::chrono::milliseconds wait = std::chrono::seconds(10));
 
 // The server list of the start-up search, once the Wi-Fi step before it is passed: its warning
 // confirmed, or its access-point list skipped (the receivers of these runs are on the loopback

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "dialogs/layout/layout_tables.h"
 #include "platform/gfx/geometry.h"
@@ -19,5 +20,18 @@ std::optional<platform::Point> ElementCentre(SkinLayoutTable table, int ctrl_id,
 // The main window's table, told by the window's width (the compact table is 320 wide, the
 // large one 640).
 SkinLayoutTable MainWindowTableFor(const platform::Rect& window);
+
+// A gradient menu's rows as its menu toolbar lays them out, one per item in order (true for a
+// separator), inside the popup window's frame and band.
+struct MenuRows {
+  std::vector<bool> separators;
+  int band_width = 0;  // the system menu and its submenus have none
+
+  // The popup window's height for these rows.
+  int PopupHeight() const;
+  // The rectangle of row `index` on the screen, for the popup window placed at `popup`; nullopt
+  // past the last row.
+  std::optional<platform::Rect> RowOnScreen(const platform::Rect& popup, size_t index) const;
+};
 
 }  // namespace velmora::desktop_driver

@@ -6,9 +6,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "platform/ui/window_system.h"
 #include "platform/x11/x11_error_trap.h"
 
 namespace velmora::desktop_driver {
@@ -42,6 +44,19 @@ std::string TitleOf(Display* d, Window w) {
   return title;
 }
 
+std::string ClassOf(Display* d, Window w) {
+  platform::X11ErrorTrap trap(d);
+  XClassHint hint{};
+  if (!XGetClassHint(d, w, &hint))
+    return "";
+  std::string name = hint.res_class ? hint.res_class : "";
+  if (hint.res_name)
+    XFree(hint.res_name);
+  if (hint.res_class)
+    XFree(hint.res_class);
+  return name;
+}
+
 }  // namespace
 
 std::unique_ptr<XDesktopDriver> XDesktopDriver::Open(const std::string& display_name) {
@@ -60,24 +75,50 @@ XDesktopDriver::~XDesktopDriver() {
   XCloseDisplay(display_);
 }
 
-std::optional<TopLevel> XDesktopDriver::FindTopLevel(const std::string& title) {
+std::vector<TopLevel> XDesktopDriver::MappedTopLevels(
+    const std::function<bool(unsigned long window)>& wanted) {
   platform::X11ErrorTrap trap(display_);
   Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
   unsigned count = 0;
-  std::optional<TopLevel> found;
+  std::vector<TopLevel> found;
   if (!XQueryTree(display_, root, &root, &parent, &children, &count))
     return found;
-  // The list runs bottom to top: the last match is the one on top.
+  // The list runs bottom to top.
   for (unsigned i = 0; i < count; ++i) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable)
       continue;
-    if (TitleOf(display_, children[i]) == title)
-      found = TopLevel{children[i], platform::Rect::FromXywh(a.x, a.y, a.width, a.height)};
+    if (wanted(children[i]))
+      found.push_back({children[i], platform::Rect::FromXywh(a.x, a.y, a.width, a.height)});
   }
   if (children)
     XFree(children);
   return found;
+}
+
+std::optional<TopLevel> XDesktopDriver::FindTopLevel(const std::string& title) {
+  const auto found =
+      MappedTopLevels([&](unsigned long w) { return TitleOf(display_, w) == title; });
+  // The last match is the one on top.
+  if (found.empty())
+    return std::nullopt;
+  return found.back();
+}
+
+std::vector<TopLevel> XDesktopDriver::FindTopLevelsOfClass(const std::string& window_class) {
+  return MappedTopLevels([&](unsigned long w) { return ClassOf(display_, w) == window_class; });
+}
+
+std::vector<TopLevel> XDesktopDriver::WaitForTopLevelsOfClass(const std::string& window_class,
+                                                              size_t count,
+                                                              std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    auto found = FindTopLevelsOfClass(window_class);
+    if (found.size() >= count || Clock::now() >= end)
+      return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 std::optional<TopLevel> XDesktopDriver::WaitForTopLevel(const std::string& title,
@@ -102,7 +143,37 @@ bool XDesktopDriver::WaitUntilGone(const std::string& title, std::chrono::millis
   return true;
 }
 
+long XDesktopDriver::ProcessOf(const TopLevel& window) {
+  platform::X11ErrorTrap trap(display_);
+  long pid = 0;
+  // The program's own toolkit records its process id; other clients may give _NET_WM_PID.
+  for (const char* name : {"_VELMORA_PID", "_NET_WM_PID"}) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom atom = XInternAtom(display_, name, False);
+    if (XGetWindowProperty(display_, window.window, atom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+      if (format == 32 && count == 1)
+        pid = *reinterpret_cast<long*>(data);
+      XFree(data);
+    }
+    if (pid > 0)
+      return pid;
+  }
+  return 0;
+}
+
 void XDesktopDriver::Click(platform::Point at, bool double_click) {
+  using platform::WindowSystem;
+  const bool near_last = last_click_ &&
+                         std::abs(at.x - last_click_at_.x) <= WindowSystem::kDoubleClickDistance &&
+                         std::abs(at.y - last_click_at_.y) <= WindowSystem::kDoubleClickDistance;
+  if (near_last && !double_click)
+    std::this_thread::sleep_until(*last_click_ +
+                                  std::chrono::milliseconds(WindowSystem::kDoubleClickMs + 100));
   XTestFakeMotionEvent(display_, DefaultScreen(display_), at.x, at.y, CurrentTime);
   XSync(display_, False);
   // The program sees the pointer arrive before the button goes down, as with a hand.
@@ -113,6 +184,8 @@ void XDesktopDriver::Click(platform::Point at, bool double_click) {
     XSync(display_, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
+  last_click_ = Clock::now();
+  last_click_at_ = at;
 }
 
 bool XDesktopDriver::TapKeysym(unsigned long keysym) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/surface.h"
@@ -33,10 +35,21 @@ class XDesktopDriver {
   std::optional<TopLevel> FindTopLevel(const std::string& title);
   std::optional<TopLevel> WaitForTopLevel(const std::string& title,
                                           std::chrono::milliseconds timeout);
+  // The mapped top-level windows of this window class (WM_CLASS), bottom to top; popups that
+  // the window manager leaves alone (menus) are among them.
+  std::vector<TopLevel> FindTopLevelsOfClass(const std::string& window_class);
+  // Waits until at least `count` of them are mapped.
+  std::vector<TopLevel> WaitForTopLevelsOfClass(const std::string& window_class, size_t count,
+                                                std::chrono::milliseconds timeout);
   // True once no mapped top-level window has this title.
   bool WaitUntilGone(const std::string& title, std::chrono::milliseconds timeout);
 
-  // Moves the pointer there and clicks the left button (twice for a double click).
+  // The id of the process that made the window (as its toolkit records it); 0 when unknown.
+  long ProcessOf(const TopLevel& window);
+
+  // Moves the pointer there and clicks the left button (twice for a double click). A single
+  // click near the last one waits until the programs' double-click time has passed since it, so
+  // that two presses of one button stay two clicks.
   void Click(platform::Point at, bool double_click = false);
   // Types printable ASCII text through the keys of the server's keymap; false when a character
   // has no key there (nothing after it is typed).
@@ -53,8 +66,12 @@ class XDesktopDriver {
  private:
   explicit XDesktopDriver(Display* display) : display_(display) {}
   bool TapKeysym(unsigned long keysym);
+  // The mapped children of the root window that `wanted` takes, bottom to top.
+  std::vector<TopLevel> MappedTopLevels(const std::function<bool(unsigned long window)>& wanted);
 
   Display* display_;
+  std::optional<std::chrono::steady_clock::time_point> last_click_;
+  platform::Point last_click_at_{};
 };
 
 }  // namespace velmora::desktop_driver

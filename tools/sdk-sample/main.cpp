@@ -45,6 +45,8 @@ void PrintHelp() {
       "(DISPLAY) and stops.\n"
       "  --address A.B.C.D           the receiver\n"
       "  --control-port PORT         try this control port first (default 3268, then 389)\n"
+      "  --no-default-ports          try only the control port given and the image port the\n"
+      "                              receiver announces: not 3268, 389, 515 and 8080\n"
       "  --code-file FILE            read the login code from FILE ('-': standard input);\n"
       "                              otherwise from the VELMORA_LOGIN_CODE environment variable\n"
       "  --supervisor                log in as supervisor (the code is the password)\n"
@@ -105,6 +107,7 @@ struct Options {
   bool loopback = false;
   std::optional<Ipv4Net> address;
   std::optional<uint16_t> control_port;
+  bool no_default_ports = false;
   std::string code_file;
   bool supervisor = false;
   PlayPosition position = PLAY_POSITION_FULL;
@@ -198,6 +201,8 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
       if (!port)
         return "--control-port wants a port number";
       o.control_port = static_cast<uint16_t>(*port);
+    } else if (arg == "--no-default-ports") {
+      o.no_default_ports = true;
     } else if (arg == "--code-file") {
       o.code_file = value();
       if (o.code_file.empty())
@@ -241,6 +246,8 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
     return "say what to do: list or project (see --help)";
   if (o.command == "project" && !o.address)
     return "project needs --address";
+  if (o.no_default_ports && !o.control_port)
+    return "--no-default-ports needs --control-port";
   return "";
 }
 
@@ -311,7 +318,10 @@ int Project(const Options& o) {
   SampleClient sdk;
   if (!o.log_path.empty() && sdk.SetLog(o.log_path.c_str(), LOG_DEBUG, false) < 0)
     return SdkFail(sdk, "opening the log");
-  if (o.control_port) {
+  if (o.no_default_ports) {
+    sdk.SetControlPorts({*o.control_port});
+    sdk.SetImagePorts({});
+  } else if (o.control_port) {
     std::vector<uint16_t> ports = sdk.ControlPorts();
     ports.insert(ports.begin(), *o.control_port);
     sdk.SetControlPorts(ports);

@@ -594,6 +594,8 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
           return restarted && restarted->rect.Width() == large.front().m_nWidth &&
                  restarted->rect.Height() == large.front().m_nHeight;
         })) << "the window is not at the large size";
+        // Projecting since its login, as the first start was.
+        ExpectReceivedPicture(restarted->rect);
         SaveScreen("restarted-window");
         // A last second start ends it; projecting since its login, it asks first.
         EXPECT_EQ(WaitForExit(StartProgram({"-K"}), 30s), 0);

@@ -4,6 +4,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -255,6 +256,11 @@ int ProtocolBase::ConnectPorts(const std::string& address, const std::vector<uin
         attempt.failed = true;
     }
     if (winner >= 0)
+      break;
+    // Every port refused or hung up: nothing is left to wait for. A receiver that is starting
+    // again is then tried again by the caller at its own pace, not after the whole time-out.
+    if (std::all_of(attempts.begin(), attempts.end(),
+                    [](const ConnectAttempt& a) { return a.failed; }))
       break;
     in_wait_ = true;
     net::PumpAllMessages();

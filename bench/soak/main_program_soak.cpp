@@ -1,9 +1,9 @@
-// main_program_soak [--minutes N] [--restart-seconds S]: Velmora3 on a display of its own, logged
-// in through its dialogs and projecting full screen (the full-screen button) to a test receiver
-// that is stopped and started again every S seconds (default 60) for N minutes (default 10), while
-// the screen keeps changing. Prints the program's resident memory, open descriptors and threads
-// at every restart, at the start and at the end, the reconnections that succeeded and the image
-// blocks the receivers got.
+// main_program_soak [--minutes N] [--restart-seconds S] [--down-seconds D]: Velmora3 on a display
+// of its own, logged in through its dialogs and projecting full screen (the full-screen button)
+// to a test receiver that is stopped every S seconds (default 60) and started again D seconds
+// later (default 2), for N minutes (default 10), while the screen keeps changing. Prints the
+// program's resident memory, open descriptors and threads at every restart, at the start and at the
+// end, the reconnections that succeeded and the image blocks the receivers got.
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -132,16 +132,22 @@ bool WaitUntil(Done done, std::chrono::milliseconds timeout) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  int minutes = 10, restart_s = 60;
+  int minutes = 10, restart_s = 60, down_s = 2;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--minutes")
       minutes = std::max(1, std::atoi(argv[i + 1]));
     else if (arg == "--restart-seconds")
       restart_s = std::max(20, std::atoi(argv[i + 1]));
+    else if (arg == "--down-seconds")
+      down_s = std::max(1, std::atoi(argv[i + 1]));
     else
-      return Fail("unknown option " + arg + " (--minutes N, --restart-seconds S)");
+      return Fail("unknown option " + arg +
+                  " (--minutes N, --restart-seconds S, --down-seconds D)");
   }
+
+  if (down_s * 2 > restart_s)
+    return Fail("--down-seconds must be at most half of --restart-seconds");
 
   auto xvfb = velmora::testing::XvfbDisplay::Start(1280, 720);
   if (!xvfb)
@@ -215,14 +221,15 @@ int main(int argc, char** argv) {
   const auto began = Clock::now();
   const auto end = began + std::chrono::minutes(minutes);
   for (int k = 1; began + k * std::chrono::seconds(restart_s) < end; ++k) {
-    std::this_thread::sleep_until(began + k * std::chrono::seconds(restart_s) - 2s);
+    std::this_thread::sleep_until(began + k * std::chrono::seconds(restart_s) -
+                                  std::chrono::seconds(down_s));
     // Taken while projecting, a minute after the last reconnection: what a reconnection leaves
     // behind adds up here.
     const ProcessFigures before = FiguresOf(program);
     const size_t got = receiver->image.BlockCount();
     blocks += got;
     receiver.reset();  // stops the receiver: every connection of the program is cut
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(std::chrono::seconds(down_s));
     receiver = std::make_unique<Receiver>(config);
     if (receiver->control.Start() != 0)
       return Fail("the receiver cannot start again");

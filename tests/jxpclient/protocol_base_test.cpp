@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -477,6 +478,26 @@ TEST(ProtocolConnectTest, FailuresAreReportedByKind) {
   EXPECT_EQ(client.GetErrorExtra(), std::to_string(a) + " " + std::to_string(b) + " ");
 
   EXPECT_EQ(client.OpenConnect("127.0.0.1", {a}, false, 0), SDK_E_TCP_CONNECT);
+}
+
+TEST(ProtocolConnectTest, PortsThatAllRefuseFailAtOnceInsteadOfAfterTheTimeOut) {
+  // A receiver starting again refuses every port: the caller hears it at once and tries again at
+  // its own pace (the reconnection tries once a second). The clock stands still, so only an end
+  // that does not wait for the time-out returns.
+  ManualClock clock;
+  TestProtocol client;
+  client.SetClock(&clock);
+  const uint16_t a = velmora::testing::UnusedPort();
+  const uint16_t b = velmora::testing::UnusedPort();
+  auto result = std::async(std::launch::async, [&] {
+    return client.OpenConnect("127.0.0.1", {a, b}, false, 10);
+  });
+  const bool returned = result.wait_for(10s) == std::future_status::ready;
+  if (!returned)
+    clock.Advance(11s);  // lets a connect that waits for its time-out end
+  EXPECT_TRUE(returned) << "the connect waited for its time-out";
+  EXPECT_EQ(result.get(), SDK_E_TCP_CONNECT);
+  EXPECT_EQ(client.GetErrorExtra(), std::to_string(a) + " " + std::to_string(b) + " ");
 }
 
 TEST(ProtocolConnectTest, SilentListenerFailsTheHandshakeAndTheAnsweringPortWins) {

@@ -467,8 +467,14 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         ASSERT_EQ(ClickInMainWindow(*desk_, kPauseButton), "");
         ASSERT_TRUE(Eventually([&] { return ShareAlike(desk_->Grab(*refresh), playing) < 0.9; }))
             << "the window shows no pause";
-        // The pause holds the picture on this side, over the open image connection; the resume
-        // sends it again, where it was, on a new one.
+        // The pause holds the picture on this side, over the open image connection: while the
+        // pointer, which the picture shows, moves over the window, no block comes. (A wait
+        // without a condition: what is checked is that nothing arrives.) The resume sends the
+        // picture again, where it was, on a new connection.
+        const size_t blocks = image_->BlockCount();
+        desk_->MovePointer({main_window->rect.left + 5, main_window->rect.bottom - 5});
+        std::this_thread::sleep_for(2500ms);
+        EXPECT_EQ(image_->BlockCount(), blocks) << "blocks came while paused";
         EXPECT_EQ(receiver_->CountFrames(wire::kPausePlayImage), 0u);
         EXPECT_EQ(image_->ConnectionCount(), connections);
         StartPictureWith(kPauseButton, std::nullopt, main_window->rect, 2);

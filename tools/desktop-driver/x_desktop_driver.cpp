@@ -166,6 +166,11 @@ long XDesktopDriver::ProcessOf(const TopLevel& window) {
   return 0;
 }
 
+void XDesktopDriver::MovePointer(platform::Point to) {
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), to.x, to.y, CurrentTime);
+  XSync(display_, False);
+}
+
 void XDesktopDriver::Click(platform::Point at, bool double_click) {
   using platform::WindowSystem;
   const bool near_last = last_click_ &&
@@ -174,8 +179,7 @@ void XDesktopDriver::Click(platform::Point at, bool double_click) {
   if (near_last && !double_click)
     std::this_thread::sleep_until(*last_click_ +
                                   std::chrono::milliseconds(WindowSystem::kDoubleClickMs + 100));
-  XTestFakeMotionEvent(display_, DefaultScreen(display_), at.x, at.y, CurrentTime);
-  XSync(display_, False);
+  MovePointer(at);
   // The program sees the pointer arrive before the button goes down, as with a hand.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   for (int i = 0; i < (double_click ? 2 : 1); ++i) {

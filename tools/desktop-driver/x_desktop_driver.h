@@ -47,6 +47,8 @@ class XDesktopDriver {
   // The id of the process that made the window (as its toolkit records it); 0 when unknown.
   long ProcessOf(const TopLevel& window);
 
+  // Moves the pointer there, as a hand on the mouse does.
+  void MovePointer(platform::Point to);
   // Moves the pointer there and clicks the left button (twice for a double click). A single
   // click near the last one waits until the programs' double-click time has passed since it, so
   // that two presses of one button stay two clicks.

@@ -192,8 +192,8 @@ class PresenterJourney : public ::testing::Test {
     test_folder_ = std::filesystem::current_path();
     std::filesystem::current_path(root / "work");
     // The settings file an earlier run left, with nothing set but the two logs, which a failed
-    // step keeps: every other setting reads as its default. (No settings file ships beside the
-    // built program; without one the program would keep every setting switched off.)
+    // step keeps: every other setting reads as its default, as in the file shipped beside the
+    // program.
     std::ofstream(root / "work" / velmora::app::kSettingsFileName)
         << "[JXS]\nLogFile=" << (root / "work" / "sdk.log").string() << "\nLogLevel=DEBUG\n"
         << "LogFile2=" << (root / "work" / "client.log").string() << "\n";

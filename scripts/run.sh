@@ -43,10 +43,11 @@ bin=$root/build-release/bin
 if [ -n "$address" ]; then
   [ -n "${DISPLAY:-}" ] || fail "Velmora3 needs a display to present to $address: set DISPLAY"
   step "Starting Velmora3 on $DISPLAY"
-  echo "   It searches the local network: pick the receiver $address in the server list (when it"
-  echo "   is not listed, cancel the list and type $address into the login dialog), type the"
-  echo "   login code the receiver shows into the login dialog; the projection starts when the"
-  echo "   receiver is free, else press the full-screen button. Close the window to end."
+  echo "   It searches the local network: pick the receiver $address in the server list, or type"
+  echo "   $address as the Server IP of the login dialog (it opens when the search finds nothing"
+  echo "   or the list is cancelled); type the login code the receiver shows into the login"
+  echo "   dialog. The projection starts when the receiver is free, else press the full-screen"
+  echo "   button. Close the window to end."
   # The program keeps its settings in its working folder, here the folder it was built into.
   cd "$bin"
   exec "$bin/Velmora3"

@@ -35,8 +35,9 @@ bash scripts/setup.sh
 
 step "Building (release) in build-release/"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
-cmake --build build-release -j "$(nproc)" --target Velmora3 RestartAgent velmora-test-receiver \
-  velmora-drive
+# velmora_shipped_settings: the settings file next to the program that a first start copies.
+cmake --build build-release -j "$(nproc)" --target Velmora3 RestartAgent velmora_shipped_settings \
+  velmora-test-receiver velmora-drive
 bin=$root/build-release/bin
 
 # ---- with an address: the program on this display, the presenter at the controls ----
@@ -48,8 +49,10 @@ if [ -n "$address" ]; then
   echo "   or the list is cancelled); type the login code the receiver shows into the login"
   echo "   dialog. The projection starts when the receiver is free, else press the full-screen"
   echo "   button. Close the window to end."
-  # The program keeps its settings in its working folder, here the folder it was built into.
-  cd "$bin"
+  # The program keeps its settings in its working folder: build-release/velmora3-data, kept from
+  # run to run; its first start there copies the settings shipped next to the program.
+  mkdir -p "$root/build-release/velmora3-data"
+  cd "$root/build-release/velmora3-data"
   exec "$bin/Velmora3"
 fi
 

@@ -40,7 +40,11 @@ Point PlaceMenu(Size menu, Point anchor, const Rect* exclusion, const Rect& scre
     if (FitsLeft(x - menu.width, screen) && FitsAbove(y - menu.height, screen)) {
       return {x - menu.width, y - menu.height};
     }
-    return anchor;
+    // Taller (or wider) than the room on either side: moved just enough to stay on the screen,
+    // so its last items are not out of reach below the screen's edge.
+    const int left = FitsRight(x, menu, screen) ? x : x - menu.width;
+    return {std::max(screen.left, std::min(left, screen.right - menu.width)),
+            std::max(screen.top, std::min(y, screen.bottom - menu.height))};
   }
   const Rect& e = *exclusion;
   const Point candidates[] = {{e.right, e.top},

@@ -4,7 +4,8 @@
 #include "platform/gfx/geometry.h"
 
 // A top menu (no exclusion rectangle) opens at `anchor` when it fits, else flips to the left of
-// it, above it, or both; when nothing fits it stays at the anchor. A submenu (exclusion rectangle:
+// it, above it, or both; when nothing fits it moves just enough to stay on the screen (a menu
+// larger than the screen keeps its top-left corner on it). A submenu (exclusion rectangle:
 // its parent item) opens right of the item (top aligned, then bottom aligned), else left of it;
 // when none of these fits it goes to the nearest position inside the screen.
 // A position fits when x + width < screen.right, y + height < screen.bottom, x > screen.left and

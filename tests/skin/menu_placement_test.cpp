@@ -23,11 +23,16 @@ TEST(MenuPlacementTest, TopMenuFlipsAwayFromTheRightAndBottomEdges) {
       {"bottom edge: above", {100, 600}, {100, 300}},
       {"corner: both", {1200, 600}, {1000, 300}},
       {"touching the right edge counts as not fitting", {1080, 100}, {880, 100}},
-      {"fits nowhere: stays", {150, 500}, {150, 500}},
+      // Taller than the room above and below: moved up until its last row is on the screen.
+      {"too tall for either side", {745, 229}, {745, 100}},
+      {"larger than the screen: top-left corner on it", {150, 500}, {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Size size = std::string(c.name) == "fits nowhere: stays" ? Size{1200, 600} : kMenu;
+    const std::string name = c.name;
+    const Size size = name == "too tall for either side"                        ? Size{250, 620}
+                      : name == "larger than the screen: top-left corner on it" ? Size{1400, 800}
+                                                                                : kMenu;
     EXPECT_EQ(PlaceMenu(size, c.anchor, nullptr, kScreen), c.expected);
   }
 }

@@ -74,10 +74,6 @@ SystemMenuCommands::SystemMenuCommands(SystemMenuServices services)
     };
 }
 
-bool SystemMenuCommands::IsNotConnected(const CQZinMainDlg& dlg) {
-  return SdkState(dlg) == SDK_STATE_DISCONNECTED;
-}
-
 SystemMenuState SystemMenuCommands::ReadState(CQZinMainDlg& dlg) {
   const JxsSettings& v = dlg.settings().values();
   SystemMenuState s;

@@ -37,7 +37,6 @@ class SystemMenuCommands final : public SystemMenuHandler {
   void OnMenuCommand(CQZinMainDlg& dlg, int id) override;
 
   static SystemMenuState ReadState(CQZinMainDlg& dlg);
-  static bool IsNotConnected(const CQZinMainDlg& dlg);
 
   void OnShowLoginCode(CQZinMainDlg& dlg);
   void OnWebAdmin(CQZinMainDlg& dlg);

@@ -74,28 +74,38 @@ Logger::~Logger() {
 
 int Logger::Open(const char* path, int max_level, bool append) {
   std::lock_guard lock(lock_);
-  sink_.store(Sink::kNone, std::memory_order_release);
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  if (path)
+    return OpenOwned(path, max_level, append) == 0 ? 0 : kOpenFailed;
+  Close();
   max_level_.store(max_level, std::memory_order_relaxed);
-  if (!path) {
-    sink_.store(Sink::kStderr, std::memory_order_release);
-    return 0;
-  }
-  file_ = std::fopen(path, append ? "a+e" : "we");
-  if (!file_)
-    return kOpenFailed;
-  sink_.store(Sink::kFile, std::memory_order_release);
+  sink_.store(Sink::kStderr, std::memory_order_release);
   return 0;
 }
 
+int Logger::OpenOwned(const char* path, int max_level, bool append) {
+  return OpenChecked(path, max_level, append, /*create=*/true);
+}
+
 int Logger::OpenOwnedExisting(const char* path, int max_level) {
+  return OpenChecked(path, max_level, /*append=*/false, /*create=*/false);
+}
+
+int Logger::OpenChecked(const char* path, int max_level, bool append, bool create) {
   std::lock_guard lock(lock_);
   Close();
+  // O_NOFOLLOW: a link planted under the name must not lead the log into another file.
   // O_NONBLOCK: a FIFO planted under the name must not hold the caller.
-  const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int flags =
+      O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0);
+  int fd = ::open(path, flags);
+  bool created = false;
+  // A file made meanwhile by someone else (EEXIST) is opened, and checked, as any existing one.
+  for (int attempt = 0; fd < 0 && errno == ENOENT && create && attempt < 2; ++attempt) {
+    fd = ::open(path, flags | O_CREAT | O_EXCL, 0600);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST)
+      fd = ::open(path, flags);
+  }
   if (fd < 0)
     return -errno;
   struct stat info {};
@@ -106,10 +116,10 @@ int Logger::OpenOwnedExisting(const char* path, int max_level) {
     rc = -EINVAL;
   else if (info.st_uid != ::geteuid())
     rc = -EPERM;
-  else if (::ftruncate(fd, 0) != 0)
+  else if (!append && !created && ::ftruncate(fd, 0) != 0)
     rc = -errno;
   if (rc == 0) {
-    file_ = ::fdopen(fd, "w");
+    file_ = ::fdopen(fd, append ? "a" : "w");
     if (!file_)
       rc = -errno;
   }

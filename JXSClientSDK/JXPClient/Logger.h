@@ -32,14 +32,18 @@ class Logger {
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
 
-  // Without a path the sink is the standard error stream. Returns 0, or kOpenFailed when the
-  // file cannot be opened (the logger then stays off).
+  // Without a path the sink is the standard error stream; a path is opened as OpenOwned does.
+  // Returns 0, or kOpenFailed when the file cannot be opened (the logger then stays off).
   int Open(const char* path, int max_level, bool append);
-  // Writes to a file that must already exist: it is opened without following a symbolic link,
-  // accepted only when it is a regular file owned by this user, and only then emptied. Returns 0,
-  // -ENOENT when there is no such file, -ELOOP for a symbolic link, -EINVAL for anything but a
-  // regular file, -EPERM for a file of another user, or another -errno; the logger stays off on
-  // any error and the file is left as it was.
+  // Writes to a log file named by a setting: an existing file is opened without following a
+  // symbolic link and without waiting on a FIFO, accepted only when it is a regular file owned
+  // by this user, and only then emptied (unless `append`); a missing one is created new (never
+  // through a link that appears meanwhile) with mode 0600. Returns 0, -ELOOP for a symbolic link,
+  // -EINVAL for anything but a regular file, -EPERM for a file of another user, or another
+  // -errno (-EISDIR, -ENOENT for a missing folder, ...); the logger stays off on any error and
+  // the file is left as it was.
+  int OpenOwned(const char* path, int max_level, bool append);
+  // The same for a file that must already exist (-ENOENT when there is none); always emptied.
   int OpenOwnedExisting(const char* path, int max_level);
   // Closes the file and switches the logger off.
   void Close();
@@ -59,6 +63,7 @@ class Logger {
  private:
   enum class Sink { kNone, kStderr, kFile };
 
+  int OpenChecked(const char* path, int max_level, bool append, bool create);
   void Emit(int level, const std::string& text);
   static void WriteTimestamp(std::FILE* stream);
 

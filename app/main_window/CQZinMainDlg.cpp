@@ -45,8 +45,8 @@ class ClientSettingsTarget final : public SettingsSdkClient {
   explicit ClientSettingsTarget(JXSClient& client) : client_(client) {}
   void SetJpegQuality(int quality) override { client_.SetJpegQuality(quality); }
   void SetImageCoding(int coding) override { client_.SetImageCoding(coding); }
-  void SetLog(const std::string& path, int level, bool append) override {
-    client_.SetLog(path.c_str(), level, append);
+  int SetLog(const std::string& path, int level, bool append) override {
+    return client_.SetLog(path.c_str(), level, append);
   }
 
  private:
@@ -254,6 +254,7 @@ bool CQZinMainDlg::OnInitDialog() {
   settings_->ReadSettings(&settings_target);
   m_bLargeUI = settings_->values().m_bLargeUI ? 1 : 0;
   m_bSendAudio.store(settings_->values().m_bSendAudio ? 1 : 0);
+  ReportUnreadableSettings();
   Step("ReadSettings");
   m_nVolume = m_bLargeUI ? 96 : 49;
   CreateSkinElements();

@@ -227,6 +227,7 @@ class CQZinMainDlg : public platform::Window,
   // WifiConnectionOwner
   platform::Hwnd MainWindow() override { return hwnd(); }
   std::string ReadJxsIniText(const std::string& key) override;
+  // Also the system menu's writes: a failure is logged, and told to the user once a run.
   void WriteJxsIniValue(const std::string& key, const std::string& value) override;
 
   // ---- Timers ----
@@ -353,6 +354,10 @@ class CQZinMainDlg : public platform::Window,
   void OnPrivateCommand(platform::WParam w, platform::LParam l);
   void RunApSearchFlow();
   void ShowNoWifiServiceMessage();
+  // A jxs.ini that could not be read at set-up or written: the line logged every time, the
+  // message shown (from the window's loop) the first time of the run only.
+  void ReportUnreadableSettings();
+  void ReportSettingsProblem(const std::string& log_line, const std::string& text);
   void SetTitleButtonsCompact(bool show);
   std::unique_ptr<CQZin> InitElement(const SkinLayoutRecord& record);
   void InitButtonElement(CQZButton& button, const SkinLayoutRecord& record);
@@ -400,6 +405,7 @@ class CQZinMainDlg : public platform::Window,
   platform::Point drag_point_{};
   ExitCloseGate exit_gate_;
   bool close_after_wait_ = false;
+  bool settings_problem_told_ = false;
 };
 
 // The one main window, for the parts of the program that reach it without a pointer of their own;

@@ -54,9 +54,4 @@ std::string CQZinMainDlg::ReadJxsIniText(const std::string& key) {
   return settings_->ReadJxsIniText(key);
 }
 
-void CQZinMainDlg::WriteJxsIniValue(const std::string& key, const std::string& value) {
-  if (settings_->WriteJxsIniValue(key, value) < 0)
-    LogLine(LOG_WARN, "Cannot write " + key + " to the settings");
-}
-
 }  // namespace velmora::app

@@ -15,6 +15,14 @@ namespace velmora::app {
 namespace {
 
 constexpr size_t kInstallPathBuffer = kInstallPathBufferChars;
+// Values are read with a buffer of 1024 characters.
+constexpr size_t kValueBufferChars = 1024;
+
+// ReadWholeFile's result, with a missing file counted as read (it has no keys).
+int ReadStatus(const std::string& path, std::string* bytes) {
+  const int rc = platform::ReadWholeFile(path, bytes);
+  return rc == -ENOENT ? 0 : rc;
+}
 
 bool IsTrue(const std::string& text) {
   return text == "true";
@@ -45,8 +53,11 @@ bool MainSettings::ReadSettings(SettingsSdkClient* client) {
   settings_path_ = data_folder_ + "/" + kSettingsFileName;
   if (!platform::FileExists(settings_path_)) {
     const std::string shipped = env_.app_folder + "/" + kSettingsFileName;
-    if (!platform::FileExists(shipped) || !CopyFileWithoutOverwrite(shipped, settings_path_))
+    if (!platform::FileExists(shipped) || !CopyFileWithoutOverwrite(shipped, settings_path_)) {
+      std::string unused;
+      read_status_ = ReadStatus(settings_path_, &unused);
       return false;
+    }
   }
   ReadKeys(client);
   platform::CreateFolders(env_.local_app_data + "/" + kProgramFolderName + "/Log");
@@ -60,31 +71,38 @@ std::string MainSettings::Read(const char* key, const char* default_value,
 }
 
 void MainSettings::ReadKeys(SettingsSdkClient* client) {
+  // Read and parsed once for every key: a large file costs one pass, not one per key.
+  std::string bytes;
+  read_status_ = ReadStatus(settings_path_, &bytes);
+  const platform::IniDocument doc = platform::IniDocument::Parse(bytes);
+  const auto Value = [&doc](const char* key, const char* default_value) {
+    return platform::IniValue(doc, kSettingsSection, key, default_value, kValueBufferChars);
+  };
   JxsSettings& v = values_;
-  v.m_bAutoWifi = IsTrue(Read("AutoWifi", "true"));
-  v.m_bCapLayerA = IsTrue(Read("CapLayer", "true"));
-  v.m_bAutoPowerManager = IsTrue(Read("AutoPowerManager", "true"));
-  v.m_bLayeredDialogs = IsTrue(Read("UIVisible", "true"));
-  v.m_bSendAudio = Read("SendAudioDisplayOption", "0") != "0";
-  const std::string change_display = Read("ChangeDisplay", "2");
+  v.m_bAutoWifi = IsTrue(Value("AutoWifi", "true"));
+  v.m_bCapLayerA = IsTrue(Value("CapLayer", "true"));
+  v.m_bAutoPowerManager = IsTrue(Value("AutoPowerManager", "true"));
+  v.m_bLayeredDialogs = IsTrue(Value("UIVisible", "true"));
+  v.m_bSendAudio = Value("SendAudioDisplayOption", "0") != "0";
+  const std::string change_display = Value("ChangeDisplay", "2");
   if (change_display == "0" || change_display == "1" || change_display == "2")
     v.m_nChangeDisplay = change_display[0] - '0';
-  v.m_nProfileListSize = IntegerValue(Read("SIZE", ""));
-  v.m_bAutoProfileConnect = IsTrue(Read("AutoProfileConnect", "false"));
+  v.m_nProfileListSize = IntegerValue(Value("SIZE", ""));
+  v.m_bAutoProfileConnect = IsTrue(Value("AutoProfileConnect", "false"));
   v.m_bQualityBest = false;
   if (!v.m_bSendAudio) {
-    if (Read("ProjectQualityOption", "0") == "0") {
+    if (Value("ProjectQualityOption", "0") == "0") {
       v.m_bQualityBest = true;
     } else if (client) {
       client->SetJpegQuality(85);
       client->SetImageCoding(4);
     }
   }
-  v.m_bVirtualScreen = Read("ProjectMode", "0") != "0";
-  v.m_bLargeUI = Read("UISIZE", "0") != "0";
-  v.m_bCapLayer = IsTrue(Read("CapLayer", "true"));
-  v.m_strBuiltInLoginCode = Read("BuiltInLoginCode", kDefaultBuiltInLoginCode);
-  v.m_strFixedProfileKey = Read("FixedProfileKey", kDefaultFixedProfileKey);
+  v.m_bVirtualScreen = Value("ProjectMode", "0") != "0";
+  v.m_bLargeUI = Value("UISIZE", "0") != "0";
+  v.m_bCapLayer = IsTrue(Value("CapLayer", "true"));
+  v.m_strBuiltInLoginCode = Value("BuiltInLoginCode", kDefaultBuiltInLoginCode);
+  v.m_strFixedProfileKey = Value("FixedProfileKey", kDefaultFixedProfileKey);
 }
 
 int MainSettings::WriteJxsIniValue(const std::string& key, const std::string& value) {

@@ -24,7 +24,8 @@ class SettingsSdkClient {
   virtual ~SettingsSdkClient() = default;
   virtual void SetJpegQuality(int quality) = 0;
   virtual void SetImageCoding(int coding) = 0;
-  virtual void SetLog(const std::string& path, int level, bool append) = 0;
+  // 0 when the log is on, else the SDK's error.
+  virtual int SetLog(const std::string& path, int level, bool append) = 0;
 };
 
 // The values of the settings, as the window holds them. Initial values are those of a run
@@ -75,8 +76,15 @@ class MainSettings {
   int WriteJxsIniValue(const std::string& key, const std::string& value);
   // A key of section "JXS"; "" when missing.
   std::string ReadJxsIniText(const std::string& key) const;
+  // 0, or the error of a jxs.ini that is there but could not be read at ReadSettings (larger
+  // than platform::kMaxWholeFileBytes, a FIFO, a device, a folder: see ReadWholeFile); the values
+  // then keep their initial values and the file is left as it is.
+  int read_status() const { return read_status_; }
 
-  // The SDK log from LogFile, LogLevel and LogAppend; off when LogFile is empty.
+  // The SDK log from LogFile, LogLevel and LogAppend; off when LogFile is empty. Both logs are
+  // opened as Logger::OpenOwned does: a link, a FIFO, a folder or another user's file named by
+  // the setting is left alone, the log stays off and a warning on the standard error stream
+  // names the setting.
   void OpenLog(SettingsSdkClient& client) const;
   // The client log from LogFile2, truncated, at LOG_DEBUG; off when it cannot be opened.
   void OpenClientLog(Logger& logger) const;
@@ -96,6 +104,7 @@ class MainSettings {
   JxsSettings values_;
   std::string data_folder_;
   std::string settings_path_;
+  int read_status_ = 0;
 };
 
 }  // namespace velmora::app

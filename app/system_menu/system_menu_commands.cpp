@@ -60,8 +60,9 @@ DialogOutcome Ask(CQZinMainDlg& dlg, int dialog_mode, int icon, int title, int t
   return dlg.services().dialogs->ShowMessage(dialog_mode, icon, Text(title), Text(text), Look(dlg));
 }
 
+// A failed write is the window's to report.
 void Write(CQZinMainDlg& dlg, const char* key, const std::string& value) {
-  dlg.settings().WriteJxsIniValue(key, value);
+  dlg.WriteJxsIniValue(key, value);
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ bool CQZCommonDlg::OnInitDialog() {
   }
   RedrawElements();
   vp::SetTimer(hwnd(), id::kFocusTimer, 0);
+  ReportUnreadableProfiles();
   return true;
 }
 

@@ -274,6 +274,8 @@ class CQZCommonDlg : public velmora::platform::Window,
   std::string LoginNameFromEnvironment() const;
   std::string ResolveDataFolder();
   void ShowProfileMessage(int mode, const std::string& title, const std::string& text);
+  // Tells the user when the profile modes found a profile file they could not read.
+  void ReportUnreadableProfiles();
   // Fills a profile record from the profile form's fields.
   ProfileRecord ReadProfileForm(int* filled_address_fields);
   velmora::platform::Registry& Registry() const;

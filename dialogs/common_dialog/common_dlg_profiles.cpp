@@ -1,11 +1,15 @@
 // The profile form, the key form and the profile lists of the common dialog.
+#include <errno.h>
+
 #include <array>
+#include <cstring>
 
 #include "app/system_info/os_version_code.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/caption_rules.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "dialogs/layout/layout_tables.h"
+#include "dialogs/profile_store/profile_file.h"
 #include "i18n/translation.h"
 #include "platform/net/ipv4.h"
 #include "platform/ui/dialog_support.h"
@@ -22,6 +26,8 @@ constexpr int kInfoTitle = 65291;        // "Info"
 constexpr int kEmptyFieldsText = 65312;  // "Profile Name, Server IP and User Name can't be empty!"
 constexpr int kReplaceText = 65314;      // "%s already existed, do you want to replace it?"
 constexpr const char* kNotSavedText = "The profile could not be saved.";
+constexpr const char* kNotReadText =
+    "The profiles could not be read; profile.ini is left as it is:";
 constexpr const char* kHiddenLoginCode = "****";
 constexpr int kKeyMismatchBeepHz = 600;
 constexpr int kKeyMismatchBeepMs = 100;
@@ -44,6 +50,21 @@ int CQZCommonDlg::LoadProfileList() {
   if (groups.size() == 1 && groups.front().profiles().empty())
     return 0;
   return static_cast<int>(groups.size());
+}
+
+void CQZCommonDlg::ReportUnreadableProfiles() {
+  const int status = m_profileStore.read_status();
+  if (status == 0 ||
+      (m_nMode != common_dlg_mode::kProfileForm && m_nMode != common_dlg_mode::kProfileManager &&
+       m_nMode != common_dlg_mode::kProfileConnect))
+    return;
+  const std::string reason =
+      status == -EFBIG
+          ? "larger than " +
+                std::to_string(velmora::dialogs::kMaxProfileFileBytes / (1024 * 1024)) + " MB"
+          : std::strerror(-status);
+  ShowProfileMessage(common_dlg_mode::kError, LoadTranslatedString(kInfoTitle),
+                     TranslateText(kNotReadText) + " " + reason);
 }
 
 bool CQZCommonDlg::FillProfileForm() {

@@ -1,6 +1,8 @@
 #include "dialogs/profile_store/profile_file.h"
 
-#include <algorithm>
+#include <errno.h>
+
+#include <unordered_set>
 
 #include "app/settings/data_folder.h"
 #include "platform/system/atomic_file.h"
@@ -29,32 +31,51 @@ std::string SystemProfileFolder() {
 
 ProfileFile::ProfileFile(const std::string& folder, platform::SecretBox& box) : box_(box) {
   std::string bytes;
-  platform::ReadWholeFile(folder + "/" + kProfileFileName, &bytes);
+  read_status_ =
+      platform::ReadWholeFile(folder + "/" + kProfileFileName, &bytes, kMaxProfileFileBytes);
+  if (read_status_ == -ENOENT)
+    read_status_ = 0;
   document_ = platform::IniDocument::Parse(bytes);
-  section_names_ = document_.SectionNames();
+  Index();
 }
 
-long ProfileFile::SectionIndex(int n) const {
-  const std::string name = std::to_string(n);
-  const auto it = std::find(section_names_.begin(), section_names_.end(), name);
-  return it == section_names_.end() ? -1 : static_cast<long>(it - section_names_.begin());
+ProfileFile::ProfileFile(std::string_view bytes, platform::SecretBox& box)
+    : document_(platform::IniDocument::Parse(bytes)), box_(box) {
+  Index();
 }
 
-std::vector<std::string> ProfileFile::GroupNames() const {
-  std::vector<std::string> names;
+void ProfileFile::Index() {
+  const std::vector<std::string> names = document_.SectionNames();
+  section_count_ = names.size();
+  for (size_t i = 0; i < names.size(); ++i)
+    section_index_.emplace(names[i], i);
+  SortSectionsByGroup();
+}
+
+void ProfileFile::SortSectionsByGroup() {
+  std::unordered_set<std::string> seen;
   for (int n = 1;; ++n) {
     const std::string group = document_.Get(std::to_string(n), "ProfileGroup").value_or("");
     if (group.empty())
       break;
-    if (std::find(names.begin(), names.end(), group) == names.end())
-      names.push_back(group);
+    if (seen.insert(group).second)
+      group_names_.push_back(group);
+    group_sections_[std::string(platform::TruncateCodePoints(group, kValueBuffer - 1))].push_back(
+        n);
   }
-  return names;
+}
+
+std::string ProfileFile::ReadValue(int n, const char* key) const {
+  return std::string(platform::TruncateCodePoints(
+      document_.Get(std::to_string(n), key).value_or(""), kValueBuffer - 1));
+}
+
+std::vector<std::string> ProfileFile::GroupNames() const {
+  return group_names_;
 }
 
 bool ProfileFile::ReadSecret(int n, const char* key, std::string* clear) {
-  const std::string stored(platform::TruncateCodePoints(
-      document_.Get(std::to_string(n), key).value_or(""), kValueBuffer - 1));
+  const std::string stored = ReadValue(n, key);
   using Status = platform::SecretBox::Status;
   switch (box_.Unprotect(stored, clear)) {
     case Status::kOk:
@@ -71,22 +92,16 @@ bool ProfileFile::ReadSecret(int n, const char* key, std::string* clear) {
 
 std::vector<ProfileRecord> ProfileFile::LoadGroup(const std::string& group) {
   std::vector<ProfileRecord> profiles;
-  const auto read = [&](int n, const char* key) {
-    return std::string(platform::TruncateCodePoints(
-        document_.Get(std::to_string(n), key).value_or(""), kValueBuffer - 1));
-  };
-  for (int n = 1;; ++n) {
-    const std::string section_group = read(n, "ProfileGroup");
-    if (section_group.empty())
-      break;
-    if (section_group != group)
-      continue;
+  const auto sections = group_sections_.find(group);
+  if (sections == group_sections_.end())
+    return profiles;
+  std::unordered_set<std::string> loaded_names;
+  for (const int n : sections->second) {
     ProfileRecord record;
-    record.ProfileName = read(n, "ProfileName");
+    record.ProfileName = ReadValue(n, "ProfileName");
     if (record.ProfileName.empty())
       break;
-    if (std::any_of(profiles.begin(), profiles.end(),
-                    [&](const ProfileRecord& p) { return p.ProfileName == record.ProfileName; }))
+    if (loaded_names.count(record.ProfileName))
       continue;
     // A secret that does not open leaves its section out, untouched in the file.
     if (!ReadSecret(n, "LoginCode", &record.LoginCode) ||
@@ -94,19 +109,20 @@ std::vector<ProfileRecord> ProfileFile::LoadGroup(const std::string& group) {
       ++unreadable_;
       continue;
     }
-    record.ProfileGroup = section_group;
-    record.SSID = read(n, "SSID");
-    record.ServerIP = read(n, "ServerIP");
-    record.UserName = read(n, "UserName");
+    record.ProfileGroup = ReadValue(n, "ProfileGroup");
+    record.SSID = ReadValue(n, "SSID");
+    record.ServerIP = ReadValue(n, "ServerIP");
+    record.UserName = ReadValue(n, "UserName");
+    loaded_names.insert(record.ProfileName);
     profiles.push_back(std::move(record));
-    taken_.insert(static_cast<size_t>(SectionIndex(n)));
+    taken_.insert(section_index_.at(std::to_string(n)));
   }
   return profiles;
 }
 
 std::vector<size_t> ProfileFile::UntakenSections() const {
   std::vector<size_t> untaken;
-  for (size_t i = 0; i < section_names_.size(); ++i)
+  for (size_t i = 0; i < section_count_; ++i)
     if (!taken_.count(i))
       untaken.push_back(i);
   return untaken;

@@ -3,8 +3,11 @@
 // secrets are stored protected for the user; clear values of older files are still read.
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dialogs/profile_store/profile_record.h"
@@ -15,6 +18,9 @@
 namespace velmora::dialogs {
 
 inline constexpr const char* kProfileFileName = "profile.ini";
+// The largest profile file read or written: about 70,000 profiles with protected secrets. A
+// larger one is refused rather than read for long on the UI thread.
+inline constexpr size_t kMaxProfileFileBytes = 16 * 1024 * 1024;
 
 // The folder of profile.ini: the data-folder rule with Install_Path read into 128 characters.
 std::string ProfileFolder(const platform::Registry& registry, const std::string& current_directory,
@@ -22,11 +28,18 @@ std::string ProfileFolder(const platform::Registry& registry, const std::string&
 // The folder of profile.ini for this user and the current directory.
 std::string SystemProfileFolder();
 
-// The file as read once, with what each pass took from it.
+// The file as read once, with what each pass took from it. The profile sections are sorted by
+// group when the file is read, so loading every group costs one pass over the file.
 class ProfileFile {
  public:
-  // Reads folder/profile.ini; a missing file reads as empty.
+  // Reads folder/profile.ini; a missing file, or one that cannot be read, reads as empty.
   ProfileFile(const std::string& folder, platform::SecretBox& box);
+  // The file from bytes already read.
+  ProfileFile(std::string_view bytes, platform::SecretBox& box);
+
+  // 0 when the file was read or does not exist; else ReadWholeFile's -errno (-EFBIG beyond
+  // kMaxProfileFileBytes, -EINVAL for a FIFO or a device, -EISDIR for a folder).
+  int read_status() const { return read_status_; }
 
   // Group names of sections 1, 2, ... up to the first without a group, first appearance first.
   std::vector<std::string> GroupNames() const;
@@ -40,13 +53,19 @@ class ProfileFile {
   int unreadable_sections() const { return unreadable_; }
 
  private:
-  // File section index of section "n" (the first of that name), or -1.
-  long SectionIndex(int n) const;
+  void Index();
   bool ReadSecret(int n, const char* key, std::string* clear);
+  std::string ReadValue(int n, const char* key) const;
+  void SortSectionsByGroup();
 
   platform::IniDocument document_;
   platform::SecretBox& box_;
-  std::vector<std::string> section_names_;
+  int read_status_ = 0;
+  size_t section_count_ = 0;
+  std::unordered_map<std::string, size_t> section_index_;  // name -> index of its first section
+  std::vector<std::string> group_names_;
+  // Group (as a load compares it) -> numbers of its sections before the first without a group.
+  std::unordered_map<std::string, std::vector<int>> group_sections_;
   std::set<size_t> taken_;
   int unreadable_ = 0;
 };

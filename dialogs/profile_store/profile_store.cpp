@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
 
 #include "dialogs/profile_store/profile_file.h"
 #include "platform/system/atomic_file.h"
@@ -31,6 +33,51 @@ bool StoredSecret(SecretBox& box, const std::string& clear, std::string* stored)
   return box.Protect(clear, stored) == SecretBox::Status::kOk;
 }
 
+// The last stores loaded, each with the folder, the box and the bytes it was loaded from. Every
+// dialog loads the store (some twice), on the UI thread and the Wi-Fi worker's: a file that has
+// not changed since is not parsed and decrypted again. Only clean loads are kept, so a key that
+// was missing once is looked for again.
+class LoadedStores {
+ public:
+  static LoadedStores& Instance() {
+    static LoadedStores stores;
+    return stores;
+  }
+
+  bool CopyTo(ProfileStore& store, uint64_t box_id, std::string_view bytes) {
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_) {
+      if (e.box_id == box_id && e.store.folder() == store.folder() && e.bytes == bytes) {
+        store = e.store;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void Keep(const ProfileStore& store, uint64_t box_id, std::string_view bytes) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const Entry& e) {
+      return e.box_id == box_id && e.store.folder() == store.folder();
+    });
+    if (entries_.size() == kMaxEntries)
+      entries_.erase(entries_.begin());
+    entries_.push_back({box_id, std::string(bytes), store});
+  }
+
+ private:
+  // Stores of a few folders: the dialogs' data folder, and the one a test or a change of the
+  // current directory points at.
+  static constexpr size_t kMaxEntries = 4;
+  struct Entry {
+    uint64_t box_id;
+    std::string bytes;
+    ProfileStore store;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;  // oldest first
+};
+
 }  // namespace
 
 ProfileStore::ProfileStore()
@@ -42,9 +89,26 @@ ProfileStore::ProfileStore(std::string folder, SecretBox& box)
 }
 
 int ProfileStore::Load() {
+  std::string bytes;
+  int read = velmora::platform::ReadWholeFile(folder_ + "/" + velmora::dialogs::kProfileFileName,
+                                              &bytes, velmora::dialogs::kMaxProfileFileBytes);
+  if (read == -ENOENT)
+    read = 0;
+  if (read == 0 && LoadedStores::Instance().CopyTo(*this, box_->instance_id(), bytes))
+    return 0;
+  const int status = LoadFrom(bytes);
+  read_status_ = read;
+  if (read != 0)
+    return read;
+  if (status == 0)
+    LoadedStores::Instance().Keep(*this, box_->instance_id(), bytes);
+  return status;
+}
+
+int ProfileStore::LoadFrom(std::string_view bytes) {
   groups_.clear();
   group_names_.clear();
-  ProfileFile file(folder_, *box_);
+  ProfileFile file(bytes, *box_);
   group_names_ = file.GroupNames();
   int status = 0;
   for (size_t i = 0; i < group_names_.size(); ++i) {
@@ -95,6 +159,9 @@ bool ProfileStore::DeleteProfile(const std::string& group_name, const std::strin
 }
 
 int ProfileStore::Save() {
+  // Written now, the file would lose every profile that could not be read.
+  if (read_status_ != 0)
+    return read_status_;
   std::string content;
   for (const std::string& line : kept_preamble_)
     content += line + "\n";
@@ -122,6 +189,9 @@ int ProfileStore::Save() {
       content += (i == 0 && kept.numbered ? "[" + std::to_string(n++) + "]" : kept.lines[i]) + "\n";
   }
 
+  // A file the next load would refuse is not written.
+  if (content.size() > velmora::dialogs::kMaxProfileFileBytes)
+    return -EFBIG;
   const std::string path = folder_ + "/" + velmora::dialogs::kProfileFileName;
   if (content.find_first_not_of(" \t\r\n") == std::string::npos) {  // an empty store leaves no file
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)

@@ -2,10 +2,16 @@
 // made and rewrites it on Save; sections it did not take (gaps, repeats, foreign sections,
 // secrets that did not open) are written back unchanged after the saved profiles, so a save
 // never loses them. Numbered ones get the numbers after the saved profiles, so that no saved
-// section hides them.
+// section hides them. A file that cannot be read (larger than kMaxProfileFileBytes, a FIFO, a
+// folder) loads as an empty store that refuses to save, so the file stays as it is; a save that
+// would make the file larger than that is refused too.
+//
+// Loads of the same file with the same box share one parse: the last loads are kept process-wide
+// with the bytes they came from, and a load whose file holds the same bytes copies the result.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogs/profile_store/profile_group_record.h"
@@ -18,8 +24,9 @@ class ProfileStore {
   ProfileStore();
   ProfileStore(std::string folder, velmora::platform::SecretBox& box);
 
-  // Replaces the contents from the file. Returns 0, or -EBADMSG when sections with unreadable
-  // secrets were left out (they stay in the file).
+  // Replaces the contents from the file. Returns 0; the read error of a file that exists but
+  // cannot be read (see ReadWholeFile: -EFBIG, -EINVAL, -EISDIR, ...; the store is then empty);
+  // or -EBADMSG when sections with unreadable secrets were left out (they stay in the file).
   int Load();
   // Adds a group unless one of that exact name exists; always true.
   bool AddGroup(const std::string& group_name);
@@ -27,10 +34,13 @@ class ProfileStore {
   bool AddProfile(const std::string& group_name, const ProfileRecord& record);
   // Removes the first profile of that name from the first group of that name.
   bool DeleteProfile(const std::string& group_name, const std::string& profile_name);
-  // Rewrites the file atomically. Returns 0; -EINVAL when a field holds a line break;
-  // -ENOKEY when the secrets cannot be protected; else -errno of the failing step. On failure
+  // Rewrites the file atomically. Returns 0; the last load's read error when the file could not
+  // be read; -EINVAL when a field holds a line break; -ENOKEY when the secrets cannot be
+  // protected; -EFBIG beyond kMaxProfileFileBytes; else -errno of the failing step. On failure
   // the old file is unchanged.
   int Save();
+  // The last load's read error of the file, or 0.
+  int read_status() const { return read_status_; }
 
   const std::vector<ProfileGroupRecord>& groups() const { return groups_; }
   std::vector<ProfileGroupRecord>& groups() { return groups_; }
@@ -39,6 +49,7 @@ class ProfileStore {
 
  private:
   ProfileGroupRecord* FindGroup(const std::string& group_name);
+  int LoadFrom(std::string_view bytes);
 
   std::string folder_;
   velmora::platform::SecretBox* box_;
@@ -50,4 +61,5 @@ class ProfileStore {
   };
   std::vector<std::string> kept_preamble_;
   std::vector<KeptSection> kept_sections_;
+  int read_status_ = 0;
 };

@@ -94,7 +94,7 @@ int CreateFileExclusively(const std::string& path, std::string_view content, mod
   return 0;
 }
 
-int ReadWholeFile(const std::string& path, std::string* content) {
+int ReadWholeFile(const std::string& path, std::string* content, size_t max_bytes) {
   content->clear();
   // O_NONBLOCK: opening a FIFO or a device must not wait; only regular files are read anyway.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -108,7 +108,7 @@ int ReadWholeFile(const std::string& path, std::string* content) {
     rc = -EISDIR;
   else if (!S_ISREG(info.st_mode))
     rc = -EINVAL;
-  else if (static_cast<uint64_t>(info.st_size) > kMaxWholeFileBytes)
+  else if (static_cast<uint64_t>(info.st_size) > max_bytes)
     rc = -EFBIG;
   char buffer[8192];
   while (rc == 0) {
@@ -122,7 +122,7 @@ int ReadWholeFile(const std::string& path, std::string* content) {
     if (n == 0)
       break;
     // The size seen above may be stale (a file still growing, or one of /proc's that report 0).
-    if (content->size() + static_cast<size_t>(n) > kMaxWholeFileBytes) {
+    if (content->size() + static_cast<size_t>(n) > max_bytes) {
       rc = -EFBIG;
       break;
     }

@@ -24,9 +24,10 @@ inline constexpr size_t kMaxWholeFileBytes = 4 * 1024 * 1024;
 
 // Reads a whole regular file without ever blocking on the open. Returns 0, -ENOENT when it does
 // not exist, -EINVAL when the path (or the link it follows) is a FIFO, a device or a socket,
-// -EISDIR for a folder, -EFBIG beyond kMaxWholeFileBytes, or another -errno. On an error
-// `content` is left empty.
-int ReadWholeFile(const std::string& path, std::string* content);
+// -EISDIR for a folder, -EFBIG beyond `max_bytes`, or another -errno. On an error `content` is
+// left empty.
+int ReadWholeFile(const std::string& path, std::string* content,
+                  size_t max_bytes = kMaxWholeFileBytes);
 
 // An exclusive advisory lock on a folder, held for the lifetime of the object. Writers that
 // read, change and replace a file in that folder take it so that no update is lost, whether the

@@ -23,11 +23,21 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
+           return LowerAscii(x) == LowerAscii(y);
          });
+}
+
+std::string LowerAsciiText(std::string_view s) {
+  std::string lower(s);
+  for (char& c : lower)
+    c = LowerAscii(c);
+  return lower;
 }
 
 std::string_view StripOneQuotePair(std::string_view v) {
@@ -88,7 +98,19 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     doc.lines_.push_back(std::move(line));
     start = end + 1;
   }
+  doc.IndexSections();
   return doc;
+}
+
+void IniDocument::IndexSections() {
+  section_starts_.clear();
+  first_section_.clear();
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (!lines_[i].is_section)
+      continue;
+    section_starts_.push_back(i);
+    first_section_.emplace(LowerAsciiText(lines_[i].name), i);  // the first of a name wins
+  }
 }
 
 std::string IniDocument::Serialize() const {
@@ -109,20 +131,18 @@ std::string IniDocument::Serialize() const {
   return text;
 }
 
-std::vector<IniDocument::Line>::const_iterator IniDocument::FindSection(
-    std::string_view section) const {
-  return std::find_if(lines_.begin(), lines_.end(),
-                      [&](const Line& l) { return l.is_section && EqualsNoCase(l.name, section); });
+size_t IniDocument::FindSection(std::string_view section) const {
+  const auto found = first_section_.find(LowerAsciiText(section));
+  return found == first_section_.end() ? lines_.size() : found->second;
 }
 
 std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
-  auto it = FindSection(section);
-  if (it == lines_.end())
-    return std::nullopt;
-  for (++it; it != lines_.end() && !it->is_section; ++it) {
-    if (!it->is_key || !EqualsNoCase(it->name, key))
+  const size_t header = FindSection(section);
+  for (size_t i = header + 1; i < lines_.size() && !lines_[i].is_section; ++i) {
+    const Line& line = lines_[i];
+    if (!line.is_key || !EqualsNoCase(line.name, key))
       continue;
-    const std::string_view text = it->text;
+    const std::string_view text = line.text;
     return std::string(StripOneQuotePair(Trim(text.substr(text.find('=') + 1))));
   }
   return std::nullopt;
@@ -130,15 +150,15 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
   std::string entry = std::string(key) + "=" + StoredValue(value);
-  auto found = FindSection(section);
-  if (found == lines_.end()) {
+  const size_t index = FindSection(section);
+  if (index == lines_.size()) {
     // A file without a final line end gets one before the new section.
     ends_with_newline_ = true;
     lines_.push_back(Line{"[" + std::string(section) + "]", true, std::string(section)});
     lines_.push_back(Line{std::move(entry), false, std::string(key), true});
+    IndexSections();
     return;
   }
-  size_t index = static_cast<size_t>(found - lines_.begin());
   size_t insert_at = index + 1;
   for (size_t i = index + 1; i < lines_.size() && !lines_[i].is_section; ++i) {
     if (lines_[i].is_key && EqualsNoCase(lines_[i].name, key)) {
@@ -152,25 +172,19 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     ends_with_newline_ = true;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at),
                 Line{std::move(entry), false, std::string(key), true});
-}
-
-std::vector<size_t> IniDocument::SectionStarts() const {
-  std::vector<size_t> starts;
-  for (size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].is_section)
-      starts.push_back(i);
-  return starts;
+  IndexSections();
 }
 
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
-  for (const size_t i : SectionStarts())
+  names.reserve(section_starts_.size());
+  for (const size_t i : section_starts_)
     names.push_back(lines_[i].name);
   return names;
 }
 
 std::vector<std::string> IniDocument::SectionLines(size_t index) const {
-  const std::vector<size_t> starts = SectionStarts();
+  const std::vector<size_t>& starts = section_starts_;
   std::vector<std::string> out;
   if (index >= starts.size())
     return out;
@@ -206,17 +220,19 @@ bool IsValidIniEntry(std::string_view section, std::string_view key, std::string
   return true;
 }
 
-std::string ReadIniString(const std::string& path, std::string_view section, std::string_view key,
-                          std::string_view default_value, size_t buffer_chars) {
-  std::string bytes;
-  std::string value(default_value);
-  if (ReadWholeFile(path, &bytes) == 0) {
-    if (auto found = IniDocument::Parse(bytes).Get(section, key))
-      value = std::move(*found);
-  }
+std::string IniValue(const IniDocument& doc, std::string_view section, std::string_view key,
+                     std::string_view default_value, size_t buffer_chars) {
+  std::string value = doc.Get(section, key).value_or(std::string(default_value));
   if (buffer_chars > 0)
     value = std::string(TruncateCodePoints(value, buffer_chars - 1));
   return value;
+}
+
+std::string ReadIniString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view default_value, size_t buffer_chars) {
+  std::string bytes;
+  ReadWholeFile(path, &bytes);  // on an error `bytes` stays empty: every key has its default
+  return IniValue(IniDocument::Parse(bytes), section, key, default_value, buffer_chars);
 }
 
 int WriteIniString(const std::string& path, std::string_view section, std::string_view key,
@@ -226,6 +242,9 @@ int WriteIniString(const std::string& path, std::string_view section, std::strin
   FolderWriteLock lock(ParentFolder(path));
   if (lock.status() != 0)
     return lock.status();
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    return -ELOOP;
   std::string bytes;
   mode_t mode = static_cast<mode_t>(new_file_mode);
   const int read = ReadWholeFile(path, &bytes);

@@ -16,11 +16,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora::platform {
 
 // A parsed profile file. Lines are kept as they were so that a write changes only its own line.
+// The sections are indexed once when the file is parsed, so a lookup does not scan the file.
 class IniDocument {
  public:
   static IniDocument Parse(std::string_view file_bytes);
@@ -45,10 +47,13 @@ class IniDocument {
     std::string name;  // section name, or key of a key line
     bool is_key = false;
   };
-  std::vector<Line>::const_iterator FindSection(std::string_view section) const;
-  std::vector<size_t> SectionStarts() const;
+  // Line index of the first section named `section` (any letter case), or lines_.size().
+  size_t FindSection(std::string_view section) const;
+  void IndexSections();
 
   std::vector<Line> lines_;
+  std::vector<size_t> section_starts_;                     // line index of every section
+  std::unordered_map<std::string, size_t> first_section_;  // lower-case name -> line index
   enum class Encoding { kUtf8, kUtf8Bom, kUtf16LeBom } encoding_ = Encoding::kUtf8;
   std::string newline_ = "\n";
   bool ends_with_newline_ = true;
@@ -59,13 +64,20 @@ class IniDocument {
 // blanks at its ends; a section name that is empty, holds ']' or has blanks at its ends.
 bool IsValidIniEntry(std::string_view section, std::string_view key, std::string_view value);
 
-// Reads a value; `buffer_chars` > 0 limits it to buffer_chars - 1 code points, as a fixed
-// caller buffer would.
+// A value of a parsed file, or the default; `buffer_chars` > 0 limits it to buffer_chars - 1
+// code points, as a fixed caller buffer would.
+std::string IniValue(const IniDocument& doc, std::string_view section, std::string_view key,
+                     std::string_view default_value, size_t buffer_chars = 0);
+
+// Reads a value as IniValue does from the file at `path` (a file that cannot be read gives the
+// default).
 std::string ReadIniString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view default_value, size_t buffer_chars = 0);
 
-// Writes a value. Returns 0, -EINVAL when IsValidIniEntry refuses it, or -errno of the failing
-// file operation (the old file is then unchanged). New files get `new_file_mode`.
+// Writes a value. Returns 0, -EINVAL when IsValidIniEntry refuses it, -ELOOP when `path` is a
+// symbolic link (replacing it would silently end the link; writing through it could change any
+// file it points at, so link and target stay as they are), or -errno of the failing file
+// operation, reading included (the old file is then unchanged). New files get `new_file_mode`.
 int WriteIniString(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value, unsigned new_file_mode = 0600);
 

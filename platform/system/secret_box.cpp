@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <cctype>
 #include <memory>
 
@@ -63,9 +64,15 @@ bool CreateKeyFile(const std::string& path) {
   return rc == 0 || rc == -EEXIST;
 }
 
+uint64_t NextInstanceId() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
-SecretBox::SecretBox(std::string key_path) : key_path_(std::move(key_path)) {}
+SecretBox::SecretBox(std::string key_path)
+    : instance_id_(NextInstanceId()), key_path_(std::move(key_path)) {}
 
 SecretBox& SecretBox::User() {
   static SecretBox box(ProgramConfigFolder() + "/keys/secrets.key");

@@ -3,6 +3,7 @@
 // and tag. Texts without the marker are values written before protection existed.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ class SecretBox {
   static SecretBox& User();
 
   static bool IsProtected(std::string_view text) { return text.starts_with(kMarker); }
+  // Tells boxes apart for the life of the process, where an address may be reused.
+  uint64_t instance_id() const { return instance_id_; }
 
   // The protected form of `clear`, or kNoKey.
   Status Protect(std::string_view clear, std::string* protected_text);
@@ -37,6 +40,7 @@ class SecretBox {
  private:
   bool LoadKey();
 
+  const uint64_t instance_id_;
   std::mutex key_mutex_;  // the key is loaded on first use, from any thread
   std::string key_path_;
   std::string key_;  // 32 bytes once loaded

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "dialogs/common_dialog/common_dlg_mode.h"
+#include "dialogs/profile_store/profile_file.h"
 #include "platform/ui/messages.h"
 #include "skin/CQZButton.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
@@ -330,6 +331,36 @@ TEST_F(ProfileFormTest, ProfileListsShowEveryProfileAndTheGroupsThatHaveOne) {
   manager->ShowGroupProfiles("Work");
   EXPECT_EQ(manager->List().GetItemCount(), 2);
   EXPECT_EQ(manager->m_vecShownProfiles[1].ProfileName, "Lab");
+}
+
+TEST_F(ProfileFormTest, TwentyThousandProfilesOpenInTheProfileLists) {
+  std::string text;
+  for (int n = 1; n <= 20000; ++n)
+    text += Section(n, "p" + std::to_string(n), "G" + std::to_string(n % 20), "10.0.0.1");
+  WriteProfileFile(text);
+  for (const int mode : {common_dlg_mode::kProfileManager, common_dlg_mode::kProfileConnect}) {
+    auto dialog = Open(mode);
+    EXPECT_EQ(dialog->List().GetItemCount(), 20000);
+    EXPECT_EQ(dialog->GroupCombo().GetCount(), 21);
+  }
+  EXPECT_TRUE(nested_.asked.empty());
+}
+
+TEST_F(ProfileFormTest, AProfileFileThatCannotBeReadIsReportedAndKept) {
+  const std::string big =
+      kStartFile + ";" + std::string(velmora::dialogs::kMaxProfileFileBytes, 'x') + "\n";
+  WriteProfileFile(big);
+  auto manager = Open(common_dlg_mode::kProfileManager);
+  EXPECT_EQ(manager->List().GetItemCount(), 0);
+  ASSERT_EQ(nested_.asked.size(), 1u);
+  EXPECT_EQ(nested_.asked[0].mode, common_dlg_mode::kError);
+  EXPECT_EQ(nested_.asked[0].text,
+            "The profiles could not be read; profile.ini is left as it is: larger than 16 MB");
+  auto form = OpenForm();
+  Fill(*form, {"Work", "New", {"10", "0", "0", "9"}, "bob", "1111"});
+  EXPECT_FALSE(form->SaveProfileForm());
+  EXPECT_EQ(nested_.asked.back().text, "The profile could not be saved.");
+  EXPECT_EQ(fs::file_size(app_folder_ / "profile.ini"), big.size());
 }
 
 TEST_F(ProfileFormTest, ProfileListHeightFollowsSizeOnTheVistaFamily) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,12 @@ TEST_F(ProfileStoreTest, FailedSavesKeepTheOldFile) {
     store.AddProfile("A", bad);
     EXPECT_EQ(store.Save(), -EINVAL);
     EXPECT_EQ(ReadFile(), old);
+    // A file the next load would refuse.
+    bad.ProfileName = "x";
+    bad.UserName = std::string(velmora::dialogs::kMaxProfileFileBytes, 'u');
+    store.groups()[0].Replace("x\n[2]", bad);
+    EXPECT_EQ(store.Save(), -EFBIG);
+    EXPECT_EQ(ReadFile(), old);
   }
   // A folder the user may not write to; root is made an ordinary user in a child for this.
   ::chmod(dir_.path().c_str(), 0755);
@@ -234,6 +241,92 @@ TEST_F(ProfileStoreTest, FailedSavesKeepTheOldFile) {
   }
   ::chmod(folder_.c_str(), 0755);
   EXPECT_EQ(ReadFile(), old);
+}
+
+TEST_F(ProfileStoreTest, AFileThatCannotBeReadLoadsEmptyAndIsNeverOverwritten) {
+  const std::string big = Section(1, "A", "a1") + "; " +
+                          std::string(velmora::dialogs::kMaxProfileFileBytes, 'x') + "\n";
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    int load;
+  } cases[] = {
+      {"larger than the reader takes", [&] { WriteFile(big); }, -EFBIG},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0); }, -EINVAL},
+      {"a folder", [&] { fs::create_directory(path_); }, -EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path_);
+    c.plant();
+    const auto before = fs::symlink_status(path_).type();
+    ProfileStore store(folder_, box_);
+    EXPECT_EQ(store.Load(), c.load);
+    EXPECT_TRUE(store.groups().empty());
+    store.AddGroup("A");
+    ProfileRecord p;
+    p.ProfileGroup = "A";
+    p.ProfileName = "new";
+    store.AddProfile("A", p);
+    EXPECT_EQ(store.Save(), c.load);
+    EXPECT_EQ(fs::symlink_status(path_).type(), before);
+    if (before == fs::file_type::regular) {
+      EXPECT_EQ(fs::file_size(path_), big.size());
+    }
+  }
+}
+
+TEST_F(ProfileStoreTest, EveryLoadSeesTheFileAsItIsNow) {
+  WriteFile(Section(1, "A", "a1") + Section(2, "B", "b1"));
+  ProfileStore first(folder_, box_);
+  ProfileStore second(folder_, box_);
+  ASSERT_EQ(first.groups().size(), 2u);
+  // Changed in place, same size, within the same second.
+  WriteFile(Section(1, "A", "a2") + Section(2, "B", "b1"));
+  ASSERT_EQ(second.Load(), 0);
+  EXPECT_EQ(Names(second.groups()[0]), std::vector<std::string>{"a2"});
+  // Changed by another store's save.
+  ASSERT_TRUE(second.DeleteProfile("B", "b1"));
+  ASSERT_EQ(second.Save(), 0);
+  ASSERT_EQ(first.Load(), 0);
+  ASSERT_EQ(first.groups().size(), 1u);
+  // A store's own edits stay its own until saved.
+  first.AddGroup("C");
+  ProfileStore third(folder_, box_);
+  EXPECT_EQ(third.groups().size(), 1u);
+  // Another key opens nothing of what this one protected, however often the file was read.
+  first.groups()[0].Replace("a2", [] {
+    ProfileRecord r;
+    r.ProfileGroup = "A";
+    r.ProfileName = "a2";
+    r.LoginCode = "4321";
+    return r;
+  }());
+  ASSERT_EQ(first.Save(), 0);
+  ProfileStore mine(folder_, box_);
+  SecretBox other_key{(dir_.path() / "keys" / "other").string()};
+  ProfileStore foreign(folder_, other_key);
+  EXPECT_EQ(mine.groups().size(), 1u);
+  EXPECT_EQ(foreign.Load(), -EBADMSG);
+  EXPECT_TRUE(foreign.groups().empty() || foreign.groups()[0].profiles().empty());
+}
+
+TEST_F(ProfileStoreTest, TwentyThousandProfilesLoadInFileOrder) {
+  std::string text;
+  for (int n = 1; n <= 20000; ++n)
+    text += Section(n, "G" + std::to_string(n % 50), "p" + std::to_string(n), "", "", n % 250 + 1);
+  WriteFile(text);
+  ProfileStore store(folder_, box_);
+  ASSERT_EQ(store.Load(), 0);
+  ASSERT_EQ(store.groups().size(), 50u);
+  size_t total = 0;
+  for (const ProfileGroupRecord& g : store.groups())
+    total += g.profiles().size();
+  EXPECT_EQ(total, 20000u);
+  EXPECT_EQ(store.groups()[0].name(), "G1");
+  EXPECT_EQ(Names(store.groups()[0])[1], "p51");
+  ASSERT_EQ(store.Save(), 0);
+  EXPECT_EQ(ProfileStore(folder_, box_).groups()[49].profiles().size(), 400u);
 }
 
 TEST_F(ProfileStoreTest, ProfileFolderFollowsTheDataFolderRule) {

@@ -1,9 +1,16 @@
 #include "app/settings/main_settings.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +29,9 @@ struct RecordingClient final : SettingsSdkClient {
   std::vector<std::string> calls;
   void SetJpegQuality(int q) override { calls.push_back("SetJpegQuality " + std::to_string(q)); }
   void SetImageCoding(int c) override { calls.push_back("SetImageCoding " + std::to_string(c)); }
-  void SetLog(const std::string& path, int level, bool append) override {
+  int SetLog(const std::string& path, int level, bool append) override {
     calls.push_back("SetLog " + path + " " + std::to_string(level) + (append ? " append" : " new"));
+    return 0;
   }
 };
 
@@ -45,6 +53,10 @@ class MainSettingsTest : public ::testing::Test {
   static void Write(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path) << text;
+  }
+  static std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::string Local() const { return (root_.path() / "share" / "Velmora3").string(); }
 
@@ -234,6 +246,95 @@ TEST_F(MainSettingsTest, ClientLogIsTruncatedAtEveryStartOrOff) {
   ASSERT_TRUE(logger.Open(nullptr, LOG_DEBUG, false) == 0);
   settings.OpenClientLog(logger);
   EXPECT_FALSE(logger.IsOn());
+}
+
+// Opens the SDK log as the SDK object does: through Logger::Open.
+struct LoggingClient final : SettingsSdkClient {
+  Logger log;
+  void SetJpegQuality(int) override {}
+  void SetImageCoding(int) override {}
+  int SetLog(const std::string& path, int level, bool append) override {
+    return log.Open(path.c_str(), level, append) == 0 ? 0 : -1;
+  }
+};
+
+TEST_F(MainSettingsTest, LogsNamedBySettingsOpenOnlyThisUsersRegularFiles) {
+  const std::string victim = (root_.path() / "victim.txt").string();
+  const std::string log = (root_.path() / "planted.log").string();
+  struct Plant {
+    const char* what;
+    std::function<void()> plant;
+    bool needs_root = false;  // only root can give a file away
+  };
+  const Plant plants[] = {
+      {"a symbolic link", [&] { fs::create_symlink(victim, log); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+      {"a folder", [&] { fs::create_directory(log); }},
+      {"another user's file",
+       [&] {
+         Write(log, "keep me\n");
+         ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+       },
+       true},
+  };
+  for (const char* key : {"LogFile", "LogFile2"}) {
+    for (const Plant& p : plants) {
+      SCOPED_TRACE(std::string(key) + " naming " + p.what);
+      if (p.needs_root && ::geteuid() != 0) {
+        std::cout << "row skipped: giving a file to another user needs root\n";
+        continue;
+      }
+      Write(victim, "keep me\n");
+      p.plant();
+      Write(cwd_ + "/jxs.ini", std::string("[JXS]\n") + key + "=" + log + "\n");
+      MainSettings settings(Env());
+      ASSERT_TRUE(settings.ReadSettings(nullptr));
+      LoggingClient client;
+      Logger client_log;
+      ::testing::internal::CaptureStderr();
+      // A FIFO must not hold the start; should the open wait, a reader ends the wait and fails.
+      auto open = std::async(std::launch::async, [&] {
+        key == std::string("LogFile") ? settings.OpenLog(client)
+                                      : settings.OpenClientLog(client_log);
+      });
+      int reader = -1;
+      if (open.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+        ADD_FAILURE() << "the open waited on the FIFO";
+      }
+      open.wait();
+      const std::string warning = ::testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(client.log.IsOn() || client_log.IsOn());
+      EXPECT_NE(warning.find(std::string(key) + " in jxs.ini names " + log), std::string::npos)
+          << warning;
+      EXPECT_EQ(ReadText(victim), "keep me\n");
+      if (fs::is_regular_file(fs::symlink_status(log))) {
+        EXPECT_EQ(ReadText(log), "keep me\n");
+      }
+      client.log.Close();
+      client_log.Close();
+      if (reader >= 0)
+        ::close(reader);
+      fs::remove_all(log);
+    }
+  }
+}
+
+TEST_F(MainSettingsTest, AMissingLogIsCreatedForThisUserOnly) {
+  for (const char* key : {"LogFile", "LogFile2"}) {
+    SCOPED_TRACE(key);
+    const std::string log = (root_.path() / (std::string(key) + ".log")).string();
+    Write(cwd_ + "/jxs.ini", std::string("[JXS]\n") + key + "=" + log + "\n");
+    MainSettings settings(Env());
+    ASSERT_TRUE(settings.ReadSettings(nullptr));
+    LoggingClient client;
+    Logger client_log;
+    key == std::string("LogFile") ? settings.OpenLog(client) : settings.OpenClientLog(client_log);
+    EXPECT_TRUE(client.log.IsOn() || client_log.IsOn());
+    struct stat info {};
+    ASSERT_EQ(::lstat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+  }
 }
 
 TEST_F(MainSettingsTest, LogPathIsClearedOnlyWhenItsKeyExists) {

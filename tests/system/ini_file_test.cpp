@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -89,6 +90,25 @@ TEST_F(IniFileTest, WriteCreatesFileSectionAndKeyAndKeepsOtherLines) {
             "[New]\nk=v\n");
 }
 
+TEST_F(IniFileTest, LookupsStayRightAfterWritesMoveTheSections) {
+  IniDocument doc = IniDocument::Parse("[A]\nx=1\n[B]\ny=2\n[a]\nx=hidden\n[C]\nz=3\n");
+  doc.Set("a", "new", "n");  // a line inserted into the first section moves every later one
+  doc.Set("D", "w", "4");    // a section added at the end
+  doc.Set("c", "z", "5");
+  const struct {
+    const char* section;
+    const char* key;
+    std::optional<std::string> value;
+  } cases[] = {{"A", "x", "1"},         {"A", "NEW", "n"}, {"b", "y", "2"},
+               {"C", "z", "5"},         {"d", "W", "4"},   {"B", "new", std::nullopt},
+               {"E", "x", std::nullopt}};
+  for (const auto& c : cases)
+    EXPECT_EQ(doc.Get(c.section, c.key), c.value) << c.section << "/" << c.key;
+  EXPECT_EQ(doc.SectionNames(), (std::vector<std::string>{"A", "B", "a", "C", "D"}));
+  EXPECT_EQ(doc.SectionLines(1), (std::vector<std::string>{"[B]", "y=2"}));
+  EXPECT_EQ(doc.SectionLines(4), (std::vector<std::string>{"[D]", "w=4"}));
+}
+
 TEST_F(IniFileTest, WriteKeepsCrLfAndAMissingLastLineEnd) {
   WriteRaw("[JXS]\r\nA=1");
   ASSERT_EQ(WriteIniString(path_, "JXS", "B", "2"), 0);
@@ -156,6 +176,19 @@ TEST_F(IniFileTest, FailingWriteKeepsTheOldFileAndReportsTheError) {
   }
   ::chmod(dir_.path().c_str(), 0700);
   EXPECT_EQ(ReadRaw(), "[JXS]\nA=1\n");
+}
+
+TEST_F(IniFileTest, ASymbolicLinkIsNeitherReplacedNorWrittenThrough) {
+  const std::string target = (dir_.path() / "elsewhere.txt").string();
+  std::ofstream(target) << "not settings\n";
+  ASSERT_EQ(::symlink(target.c_str(), path_.c_str()), 0);
+  EXPECT_EQ(WriteIniString(path_, "JXS", "A", "1"), -ELOOP);
+  struct stat info {};
+  ASSERT_EQ(::lstat(path_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  std::string text;
+  ASSERT_EQ(ReadWholeFile(target, &text), 0);
+  EXPECT_EQ(text, "not settings\n");
 }
 
 TEST_F(IniFileTest, ConcurrentWritersLoseNoUpdate) {

@@ -82,7 +82,8 @@ TEST_F(WholeFileReadTest, AFifoIsRefusedWithoutWaitingForAWriter) {
 TEST_F(WholeFileReadTest, IniWritesRefuseToReplaceWhatTheyCannotRead) {
   std::filesystem::create_symlink("/dev/zero", Path("jxs.ini"));
   EXPECT_EQ(ReadIniString(Path("jxs.ini"), "Main", "Key", "fallback", 0), "fallback");
-  EXPECT_EQ(WriteIniString(Path("jxs.ini"), "Main", "Key", "value", 0600), -EINVAL);
+  // Refused as a link before its target is read.
+  EXPECT_EQ(WriteIniString(Path("jxs.ini"), "Main", "Key", "value", 0600), -ELOOP);
   EXPECT_TRUE(std::filesystem::is_symlink(Path("jxs.ini")));
 }
 

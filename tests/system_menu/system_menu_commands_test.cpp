@@ -2,8 +2,11 @@
 // toggles and choices written to jxs.ini, one command per click, the repeat switch, the virtual
 // screen's errors and the outside programs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "dialogs/common_dialog/receiver_page.h"
 #include "i18n/translation.h"
 #include "platform/core/shared_library.h"
+#include "platform/system/atomic_file.h"
 #include "platform/system/program_launcher.h"
 #include "skin/menu/gradient_menu.h"
 #include "tests/app/main_window_fixture.h"
@@ -340,6 +344,96 @@ TEST_F(SystemMenuCommandsTest, OutsideProgramsAndPagesOpenWithTheirArguments) {
   std::filesystem::remove(h.cwd() + "/KeyStick");
   Command(2012);
   EXPECT_EQ(h.log.Count("Launch KeyStick Velmora3"), 1);
+}
+
+// jxs.ini made unusable, before the start or while the program runs.
+struct BrokenSettingsFile {
+  const char* what;
+  std::function<void(const std::string& path)> make;
+  const char* problem;
+};
+
+std::vector<BrokenSettingsFile> BrokenSettingsFiles() {
+  namespace fs = std::filesystem;
+  return {
+      {"a symbolic link",
+       [](const std::string& path) {
+         fs::rename(path, path + ".target");
+         fs::create_symlink(path + ".target", path);
+       },
+       "jxs.ini is a symbolic link"},
+      {"a folder",
+       [](const std::string& path) {
+         fs::remove(path);
+         fs::create_directory(path);
+       },
+       "jxs.ini is a folder"},
+      {"a FIFO",
+       [](const std::string& path) {
+         fs::remove(path);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       },
+       "jxs.ini is not a regular file"},
+      {"larger than the reader takes",
+       [](const std::string& path) {
+         std::ofstream(path, std::ios::app) << std::string(vp::kMaxWholeFileBytes, ';') << "\n";
+       },
+       "jxs.ini is larger than 4 MB"},
+  };
+}
+
+// What is under the name: its kind, and for a file or a link's target its bytes.
+std::string Snapshot(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::file_type kind = fs::symlink_status(path).type();
+  std::string bytes;
+  const std::string file = kind == fs::file_type::symlink ? path + ".target" : path;
+  if (fs::is_regular_file(fs::symlink_status(file)))
+    bytes = std::to_string(fs::file_size(file)) + ":" + (fs::file_size(file) < 4096 ? [&] {
+      std::ifstream in(file);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }() : std::string());
+  return std::to_string(static_cast<int>(kind)) + "/" + bytes;
+}
+
+TEST(SettingsFileProblemsTest, AWriteThatFailsIsToldOnceAndTheFileIsKept) {
+  for (const BrokenSettingsFile& broken : BrokenSettingsFiles()) {
+    SCOPED_TRACE(broken.what);
+    MenuWindow w;
+    w.h.Create();
+    const std::string path = w.h.cwd() + "/jxs.ini";
+    broken.make(path);
+    const std::string before = Snapshot(path);
+    w.Command(2025);
+    w.Command(2025);
+    // The program goes on with the values the user chose.
+    EXPECT_EQ(w.h.log.Count("OnMenuCommand 2025"), 2);
+    EXPECT_FALSE(w.h.window->settings().values().m_bAutoWifi);
+    w.Command(2039);
+    EXPECT_TRUE(w.h.window->settings().values().m_bAutoProfileConnect);
+    EXPECT_EQ(w.h.log.Count("ShowMessage 10 2 " + velmora::i18n::LoadTranslatedString(65292)), 1);
+    EXPECT_EQ(w.h.dialogs.last_text,
+              std::string("The setting could not be saved: ") + broken.problem);
+    EXPECT_EQ(Snapshot(path), before);
+  }
+}
+
+TEST(SettingsFileProblemsTest, AFileThatCannotBeReadAtTheStartIsToldOnceAndKept) {
+  for (const BrokenSettingsFile& broken : BrokenSettingsFiles()) {
+    if (std::string(broken.what) == "a symbolic link")
+      continue;  // read through: only its writes are refused
+    SCOPED_TRACE(broken.what);
+    MenuWindow w;
+    const std::string path = w.h.cwd() + "/jxs.ini";
+    broken.make(path);
+    const std::string before = Snapshot(path);
+    w.h.Create();
+    w.Command(2025);
+    EXPECT_EQ(w.h.log.Count("ShowMessage 10 2 " + velmora::i18n::LoadTranslatedString(65292)), 1);
+    EXPECT_EQ(w.h.dialogs.last_text,
+              std::string("The settings could not be read: ") + broken.problem);
+    EXPECT_EQ(Snapshot(path), before);
+  }
 }
 
 // The virtual-screen command on each version code, with the driver stand-in answering.

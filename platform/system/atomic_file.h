@@ -19,7 +19,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view content, mod
 // was already there (left untouched), or another -errno (nothing created).
 int CreateFileExclusively(const std::string& path, std::string_view content, mode_t mode = 0600);
 
-// The largest file ReadWholeFile reads: settings, profiles and keys are far smaller.
+// The largest file ReadWholeFile reads unless told otherwise: settings and keys are far smaller.
 inline constexpr size_t kMaxWholeFileBytes = 4 * 1024 * 1024;
 
 // Reads a whole regular file without ever blocking on the open. Returns 0, -ENOENT when it does
@@ -28,6 +28,16 @@ inline constexpr size_t kMaxWholeFileBytes = 4 * 1024 * 1024;
 // left empty.
 int ReadWholeFile(const std::string& path, std::string* content,
                   size_t max_bytes = kMaxWholeFileBytes);
+
+// ReplaceFileAtomically for the file `name` in the folder open as `folder_fd` (a PrivateFolder):
+// the temporary file and the rename stay inside that folder whatever its path now names.
+int ReplaceFileAtomicallyAt(int folder_fd, const std::string& name, std::string_view content,
+                            mode_t mode = 0600);
+
+// Reads the regular file `name` in the folder open as `folder_fd` whole, as ReadWholeFile does
+// (a symbolic link is refused), and empties it through the same descriptor, so what it held is
+// read once; a file that replaced it meanwhile is left as it is. Returns 0 or -errno.
+int TakeWholeFileAt(int folder_fd, const std::string& name, std::string* content);
 
 // An exclusive advisory lock on a folder, held for the lifetime of the object. Writers that
 // read, change and replace a file in that folder take it so that no update is lost, whether the

@@ -21,7 +21,7 @@ namespace {
 constexpr int kInfoTitle = 65291;        // "Info"
 constexpr int kEmptyFieldsText = 65312;  // "Profile Name, Server IP and User Name can't be empty!"
 constexpr int kReplaceText = 65314;      // "%s already existed, do you want to replace it?"
-constexpr const char* kNotSavedText = "The profile could not be saved.";
+constexpr int kNotSavedText = 65501;     // "The profile could not be saved."
 constexpr const char* kHiddenLoginCode = "****";
 constexpr int kKeyMismatchBeepHz = 600;
 constexpr int kKeyMismatchBeepMs = 100;
@@ -135,13 +135,6 @@ ProfileRecord CQZCommonDlg::ReadProfileForm(int* filled_address_fields) {
   return form;
 }
 
-void CQZCommonDlg::ShowProfileMessage(int mode, const std::string& title, const std::string& text) {
-  auto message = MakeNested(mode);
-  message->m_strMessageTitle = title;
-  message->m_strMessageText = text;
-  RunNested(*message);
-}
-
 bool CQZCommonDlg::SaveProfileForm() {
   int filled = 0;
   const ProfileRecord form = ReadProfileForm(&filled);
@@ -170,8 +163,8 @@ bool CQZCommonDlg::SaveProfileForm() {
   }
   if (form.ProfileName.empty() || form.ServerIP.empty() || form.ServerIP == "0.0.0.0" ||
       filled != 4 || group.empty() || form.UserName.empty()) {
-    ShowProfileMessage(common_dlg_mode::kError, LoadTranslatedString(kInfoTitle),
-                       LoadTranslatedString(kEmptyFieldsText));
+    ShowNestedMessage(common_dlg_mode::kError, LoadTranslatedString(kInfoTitle),
+                      LoadTranslatedString(kEmptyFieldsText));
     return false;
   }
   int status = 0;
@@ -207,8 +200,8 @@ bool CQZCommonDlg::SaveProfileForm() {
   if (status != 0) {
     // The file is as it was; so is the store once read again.
     m_profileStore.Load();
-    ShowProfileMessage(common_dlg_mode::kError, LoadTranslatedString(kInfoTitle),
-                       TranslateText(kNotSavedText));
+    ShowNestedMessage(common_dlg_mode::kError, LoadTranslatedString(kInfoTitle),
+                      LoadTranslatedString(kNotSavedText));
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 // The system menu's commands on the main window (headless, manual clock, fake SDK object): the
 // toggles and choices written to jxs.ini, one command per click, the repeat switch, the virtual
 // screen's errors and the outside programs.
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,7 +33,8 @@ namespace mc = velmora::app::menu_cmd;
 class RecordingBrowser final : public UrlLauncher {
  public:
   explicit RecordingBrowser(CallLog& log) : log_(log) {}
-  int Open(const std::string& url) override { return log_.Add("Open " + url), 0; }
+  int Open(const std::string& url) override { return log_.Add("Open " + url), result; }
+  int result = 0;
 
  private:
   CallLog& log_;
@@ -327,6 +329,8 @@ TEST_F(SystemMenuCommandsTest, OutsideProgramsAndPagesOpenWithTheirArguments) {
   std::filesystem::create_directories(h.cwd() + "/Help");
   std::ofstream(h.cwd() + "/Help/user_guide_en.html") << "guide";
   std::ofstream(h.cwd() + "/KeyStick") << "token maker";
+  std::filesystem::permissions(h.cwd() + "/KeyStick", std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
   for (int id : {2002, 2041, 2012, 2013, 2014, 2033, 2022, 2023})
     Command(id);
   EXPECT_EQ(h.log.Count("Open http://192.168.5.9"), 1);
@@ -336,10 +340,26 @@ TEST_F(SystemMenuCommandsTest, OutsideProgramsAndPagesOpenWithTheirArguments) {
   for (const char* dialog :
        {"DeviceDialog 5", "DeviceDialog 24", "ProfileDialog 7", "ProfileDialog 13"})
     EXPECT_EQ(h.log.Count(dialog), 1) << dialog;
-  // Without the token maker nothing starts and nothing is shown.
-  std::filesystem::remove(h.cwd() + "/KeyStick");
+  EXPECT_EQ(h.log.Count("ShowMessage"), 0);
+}
+
+TEST_F(SystemMenuCommandsTest, WhatCannotRunIsGreyedOrSaysWhy) {
+  h.Create();
+  h.client->state = SDK_STATE_IDLE;
+  h.client->m_dwReceiverIp = vp::MakeIpv4(192, 168, 5, 9);
+  // No token maker in the program folder: both of its items are greyed and start nothing.
+  const auto model = BuildSystemMenuModel(SystemMenuCommands::ReadState(*h.window));
+  for (int id : {2012, 2013}) {
+    ASSERT_NE(FindMenuItem(model, id), nullptr);
+    EXPECT_TRUE(FindMenuItem(model, id)->greyed) << id;
+  }
   Command(2012);
-  EXPECT_EQ(h.log.Count("Launch KeyStick Velmora3"), 1);
+  EXPECT_EQ(h.log.Count("Launch KeyStick Velmora3"), 0);
+  // No browser opener: the page command says so, naming the opener.
+  browser.result = -ENOENT;
+  Command(2002);
+  EXPECT_EQ(h.log.Count("ShowMessage 10 0 Warning"), 1);
+  EXPECT_NE(h.dialogs.last_text.find("xdg-open"), std::string::npos) << h.dialogs.last_text;
 }
 
 // The virtual-screen command on each version code, with the driver stand-in answering.

@@ -11,32 +11,6 @@ namespace {
 constexpr size_t kMaxUserNameChars = 63;
 constexpr int kMaxImageStreams = 4;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// A group of digits closed by a dot or by the end of the text.
-bool IsValidGroup(std::string_view digits) {
-  if (digits.empty() || digits.size() > 3)
-    return false;
-  if (digits.size() > 1 && digits.front() == '0')
-    return false;
-  int value = 0;
-  for (const char c : digits)
-    value = value * 10 + (c - '0');
-  return value < 256;
-}
-
-bool IsFourDigitCode(std::string_view code) {
-  if (code.size() != 4)
-    return false;
-  for (const char c : code) {
-    if (!IsDigit(c))
-      return false;
-  }
-  return true;
-}
-
 std::optional<platform::Ipv4Net> AddressOf(const std::string& text) {
   return IsValidIPv4Text(text) ? platform::ParseIpv4(text) : std::nullopt;
 }
@@ -104,8 +78,7 @@ void RunPresentation(CommandFileStream& stream, CommandFileHost& host, const std
   if (!address)
     return;
   // Without a code only a position 0-4 is taken.
-  if (!IsFourDigitCode(code) &&
-      !(code.empty() && position.size() == 1 && position[0] >= '0' && position[0] <= '4'))
+  if (!IsTakenPresentationCode(code, position))
     return;
   const int i = host.FindOrCreateClient(address_text);
   if (i < 0 || !EnsureLoggedIn(host, i, *address, name.empty() ? user : name, code))
@@ -175,27 +148,6 @@ void RunPause(CommandFileStream& stream, CommandFileHost& host) {
 }
 
 }  // namespace
-
-bool IsValidIPv4Text(std::string_view text) {
-  int dots = 0;
-  size_t group_start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && IsDigit(text[i]))
-      continue;
-    if (i < text.size() && text[i] != '.')
-      return false;
-    if (!IsValidGroup(text.substr(group_start, i - group_start)))
-      return false;
-    if (i < text.size())
-      ++dots;
-    group_start = i + 1;
-  }
-  return dots == 3;
-}
-
-bool IsValidLoginCodeText(std::string_view text) {
-  return text.empty() || IsFourDigitCode(text);
-}
 
 void RunCommandFileAction(CommandFileStream& stream, CommandFileHost& host,
                           const std::string& login_user) {

@@ -12,14 +12,10 @@
 #include <string_view>
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
+#include "app/command_file/command_file_values.h"
 #include "app/command_file/command_file_writer.h"
 
 namespace velmora::app {
-
-// Four decimal groups joined by exactly three dots, each 0-255 without leading zeros.
-bool IsValidIPv4Text(std::string_view text);
-// Empty, or exactly four digits.
-bool IsValidLoginCodeText(std::string_view text);
 
 // The SDK objects the actions work on (the window's m_clients) and the window's own steps.
 class CommandFileHost {

@@ -6,21 +6,35 @@
 #include <cerrno>
 
 #include "platform/system/atomic_file.h"
+#include "platform/system/private_folder.h"
 
 namespace velmora::app {
 namespace {
 
 constexpr size_t kValueSkip = 3;  // the switch and the blank after it
 
-bool EndsValue(char c) {
-  return c == ' ' || c == '\r' || c == '\n';
-}
+// A value and where it ends in the command line (past its closing quote, if any).
+struct Value {
+  std::string text;
+  size_t end = 0;
+};
 
-// The value that starts `offset` characters into the command line, up to the next blank.
-std::string ValueAt(std::string_view cmd, size_t offset) {
-  std::string value;
-  for (size_t i = offset; i < cmd.size() && !EndsValue(cmd[i]); ++i)
-    value += cmd[i];
+// The value that starts `offset` characters into the command line: up to the next blank, or,
+// when it opens with a double quote, up to the closing quote (a name with a blank, quoted when
+// the argument vector was joined); the quotes are not part of it.
+Value ValueAt(std::string_view cmd, size_t offset) {
+  Value value;
+  size_t i = offset;
+  const bool quoted = i < cmd.size() && cmd[i] == '"';
+  if (quoted)
+    ++i;
+  for (; i < cmd.size(); ++i) {
+    const char c = cmd[i];
+    if (c == '\r' || c == '\n' || (quoted ? c == '"' : c == ' '))
+      break;
+    value.text += c;
+  }
+  value.end = quoted && i < cmd.size() && cmd[i] == '"' ? i + 1 : i;
   return value;
 }
 
@@ -43,7 +57,7 @@ size_t FindSwitch(std::string_view cmd, std::string_view switch_text) {
 // The value after the first occurrence of a switch; empty when the switch is absent.
 std::string ValueAfter(std::string_view cmd, std::string_view switch_text) {
   const size_t at = FindSwitch(cmd, switch_text);
-  return at == std::string_view::npos ? std::string() : ValueAt(cmd, at + kValueSkip);
+  return at == std::string_view::npos ? std::string() : ValueAt(cmd, at + kValueSkip).text;
 }
 
 // A path after the address: blanks end it unless they stand inside double quotes, and the quote
@@ -82,10 +96,9 @@ std::optional<std::vector<std::string>> CommandFileLines(std::string_view cmd,
                                                          const std::string& current_folder) {
   const auto has = [&](std::string_view s) { return FindSwitch(cmd, s) != std::string_view::npos; };
   if (has("-C")) {
-    const size_t address_at = FindSwitch(cmd, "-C") + kValueSkip;
-    const std::string address = ValueAt(cmd, address_at);
-    const std::string code = ValueAt(cmd, address_at + address.size() + 1);
-    return std::vector<std::string>{"Action=Login", "IP=" + address, "LoginCode=" + code};
+    const Value address = ValueAt(cmd, FindSwitch(cmd, "-C") + kValueSkip);
+    const Value code = ValueAt(cmd, address.end + 1);
+    return std::vector<std::string>{"Action=Login", "IP=" + address.text, "LoginCode=" + code.text};
   }
   if (has("-P")) {
     std::string position;
@@ -99,14 +112,13 @@ std::optional<std::vector<std::string>> CommandFileLines(std::string_view cmd,
                                     "LoginCode=" + ValueAfter(cmd, "-c")};
   }
   if (has("-V")) {
-    const size_t address_at = FindSwitch(cmd, "-V") + kValueSkip;
-    const std::string address = ValueAt(cmd, address_at);
-    std::string path = PathAt(cmd, address_at + address.size() + 1);
+    const Value address = ValueAt(cmd, FindSwitch(cmd, "-V") + kValueSkip);
+    std::string path = PathAt(cmd, address.end + 1);
     // The running copy reads the file in its own folder: a relative path is made to name the
     // file the starting copy meant.
     if (!path.empty() && path.front() != '/' && !current_folder.empty())
       path = current_folder + (current_folder.back() == '/' ? "" : "/") + path;
-    return std::vector<std::string>{"Action=Video", "IP=" + address, "Path=" + path,
+    return std::vector<std::string>{"Action=Video", "IP=" + address.text, "Path=" + path,
                                     "Name=" + ValueAfter(cmd, "-u"),
                                     "LoginCode=" + ValueAfter(cmd, "-c")};
   }
@@ -135,6 +147,15 @@ bool CommandFileStream::Open(const std::string& path, int mode) {
   Close();
   if (mode == kRead) {
     if (platform::ReadWholeFile(path, &content_) != 0)
+      return false;
+    mode_ = kRead;
+    return true;
+  }
+  if (mode == kTake) {
+    const platform::PrivateFolder folder(platform::ParentFolder(path),
+                                         platform::PrivateFolder::Create::kNo);
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (!folder.ok() || platform::TakeWholeFileAt(folder.fd(), name, &content_) != 0)
       return false;
     mode_ = kRead;
     return true;

@@ -27,8 +27,9 @@ std::string CommandFilePath(const std::string& local_app_data);
 // The lines of the block the first matching switch gives; nullopt when the command line holds
 // none of the switches. A switch counts only where it begins a word outside double quotes. A value
 // ends at a blank, at a line break (so a value can never add a line of its own) or at the end of
-// the command line; a value whose start lies past the end is empty. A relative -V path is made
-// absolute against `current_folder` (the starting copy's), when one is given.
+// the command line; one that opens with a double quote runs to the closing quote instead, blanks
+// and all (the quotes are left out); a value whose start lies past the end is empty. A relative -V
+// path is made absolute against `current_folder` (the starting copy's), when one is given.
 std::optional<std::vector<std::string>> CommandFileLines(std::string_view command_line,
                                                          const std::string& current_folder = "");
 
@@ -39,7 +40,8 @@ std::string CommandFileText(const std::vector<std::string>& lines);
 // a writer replacing it meanwhile is never seen half-way.
 class CommandFileStream {
  public:
-  enum Mode { kWrite = 1, kRead = 2 };
+  // kTake reads as kRead does and empties the file: a running copy takes what a start left.
+  enum Mode { kWrite = 1, kRead = 2, kTake = 3 };
   CommandFileStream() = default;
   ~CommandFileStream() { Close(); }
   CommandFileStream(const CommandFileStream&) = delete;
@@ -48,8 +50,9 @@ class CommandFileStream {
   // The longest line GetValue reads; a longer one fails the stream.
   static constexpr size_t kMaxLineChars = 1023;
 
-  // Mode 1 truncates (creates) the file for writing; mode 2 reads the whole file for GetValue.
-  // False when the file cannot be opened or read.
+  // Mode 1 truncates (creates) the file for writing; mode 2 reads the whole file for GetValue;
+  // mode 3 does so too, then empties the file, and takes it only in a folder private to the user
+  // (not through a link, not another user's). False when the file cannot be opened or read.
   bool Open(const std::string& path, int mode);
   // Writes the text unchanged; false when nothing is open for writing or the write failed.
   bool WriteText(std::string_view text);

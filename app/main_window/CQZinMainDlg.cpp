@@ -325,6 +325,10 @@ bool CQZinMainDlg::OnInitDialog() {
   }
   Step("Volume");
   set_up_ = true;
+  // A first start given switches carries them out now that the window is set up; posted, so
+  // the start-up search (a timer) comes after it.
+  if (services_.read_command_file_at_start)
+    vp::PostMessage(hwnd(), vp::WM_COMMAND, IDC_READ_COMMANDFILE, 0);
   return true;
 }
 

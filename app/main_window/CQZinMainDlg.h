@@ -394,6 +394,10 @@ class CQZinMainDlg : public platform::Window,
   CQZImage* connection_image_ = nullptr;  // the blinking element, found once
   std::atomic<bool> refresh_posted_{false};
   OneReadAtATime command_file_reads_;
+  // The start-up search fell due while a command file's action ran: it starts after it.
+  bool search_after_command_file_ = false;
+  // The owner of the command file's SDK objects (m_clients): their events are not the window's.
+  FlagsOnlyOwner command_file_owner_{*this};
   // Uses m_pWlanJoin: made after it and gone before it.
   std::unique_ptr<WifiConnection> wifi_;
   bool set_up_ = false;

@@ -1,12 +1,16 @@
 // The command file a second start leaves: read on IDC_READ_COMMANDFILE and carried out on SDK
 // objects of their own, one per receiver address (m_clients).
 #include <memory>
+#include <utility>
 
 #include "app/main_window/CQZinMainDlg.h"
 #include "platform/net/ipv4.h"
+#include "platform/ui/user.h"
 
 namespace velmora::app {
 namespace {
+
+namespace vp = platform;
 
 constexpr int kConnectTimeoutS = 10;
 
@@ -33,11 +37,15 @@ void CQZinMainDlg::ReadCommandFile() {
     m_bCommandFileSeen.store(1);
     const std::string user = services_.login_user_name ? services_.login_user_name() : "";
     CommandFileStream stream;
-    if (!stream.Open(CommandFilePath(services_.settings.local_app_data), CommandFileStream::kRead))
+    // Taken, not only read: the login code it may hold does not stay on disk, and an action is
+    // carried out once.
+    if (!stream.Open(CommandFilePath(services_.settings.local_app_data), CommandFileStream::kTake))
       return;
     WindowCommandFileHost host(*this);
     RunCommandFileAction(stream, host, user);
   });
+  if (std::exchange(search_after_command_file_, false))
+    vp::SetTimer(hwnd(), IDT_APSEARCH, kApSearchMs);
 }
 
 int CQZinMainDlg::FindClientIndex(const std::string& address) const {
@@ -66,7 +74,8 @@ int CQZinMainDlg::FindOrCreateClient(const std::string& address) {
   client->m_dwReceiverIp = record.address;
   client->m_strDeviceName = record.Name();
   client->m_strDeviceName2 = record.SecondText();
-  client->SetOwner(this, "CQZinMainDlg");
+  // Its receiver's events concern this object alone, not the window's own receiver.
+  client->SetOwner(&command_file_owner_, CQZJXSClientEx::kOwnerClass);
   m_clients.push_back(std::move(client));
   return FindClientIndex(address);
 }

@@ -63,6 +63,9 @@ struct MainWindowServices {
   SystemMenuHandler* system_menu = nullptr;
   // Told the name of each set-up and teardown step as it is done (a trace for tests and logs).
   std::function<void(const char* step)> on_step;
+  // This start left switches in the command file (no copy was running to take them): the window
+  // carries them out once it is set up.
+  bool read_command_file_at_start = false;
 };
 
 }  // namespace velmora::app

@@ -29,6 +29,13 @@ void CQZinMainDlg::OnTimer(uintptr_t id) {
     case IDT_APSEARCH:
       LogLine(LOG_DEBUG, "OnTimer IDT_APSEARCH");
       vp::KillTimer(hwnd(), IDT_APSEARCH);
+      // Inside a command file's action (its SDK waits pump messages) the search, with its
+      // dialogs, would hold the action until the presenter answers them, and the receiver
+      // drops the half-done connection meanwhile: it starts once the action is done.
+      if (command_file_reads_.reading()) {
+        search_after_command_file_ = true;
+        break;
+      }
       RunApSearchFlow();
       break;
     case IDT_SIGNAL_IMAGE_CHANGE:

@@ -60,4 +60,18 @@ class SdkEventOwner {
   virtual bool IsPowerOnPending() const = 0;
 };
 
+// An owner for SDK objects whose receivers' events concern no window: each event is dropped,
+// while the window flags the object reads come from `flags` (the window). Any thread.
+class FlagsOnlyOwner final : public SdkEventOwner {
+ public:
+  explicit FlagsOnlyOwner(const SdkEventOwner& flags) : flags_(flags) {}
+  void PostSdkEvent(const SdkEventMessage&) override {}
+  bool IsSendAudioOn() const override { return flags_.IsSendAudioOn(); }
+  bool IsCommandFileSeen() const override { return flags_.IsCommandFileSeen(); }
+  bool IsPowerOnPending() const override { return flags_.IsPowerOnPending(); }
+
+ private:
+  const SdkEventOwner& flags_;
+};
+
 }  // namespace velmora::app

@@ -20,7 +20,7 @@
 
 namespace velmora::app {
 
-int RunMainWindowOnSystem(platform::WindowSystem& windows) {
+int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_file) {
   platform::Clock& clock = windows.clock();
   platform::LinuxPowerBackend power;
   platform::LinuxPresentationKeepAwake keep_awake;
@@ -68,6 +68,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows) {
   services.connection = &connection;
   services.system_menu = &system_menu;
   services.audio = &audio.services();
+  services.read_command_file_at_start = read_command_file;
 
   CQZinMainDlg dialog(services);
   const int result = dialog.DoModal();

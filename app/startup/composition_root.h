@@ -6,7 +6,8 @@
 namespace velmora::app {
 
 // Builds the main window's services on this system, runs the window modally on the given
-// window system and tears everything down; returns when the window has ended.
-int RunMainWindowOnSystem(platform::WindowSystem& windows);
+// window system and tears everything down; returns when the window has ended. With
+// `read_command_file` the window carries out the command file this start left, once it is set up.
+int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_file);
 
 }  // namespace velmora::app

@@ -1,5 +1,9 @@
 #include "app/startup/startup.h"
 
+#include <cstring>
+#include <optional>
+
+#include "app/command_file/command_file_values.h"
 #include "app/command_file/command_file_writer.h"
 #include "platform/ui/messages.h"
 
@@ -8,21 +12,33 @@ namespace {
 
 using platform::Hwnd;
 
-void WriteHandOverFile(const std::string& command_line, const std::string& cwd,
-                       StartupEnvironment& env) {
+// The command file this start leaves for the running copy.
+struct HandOverFile {
+  std::string path;
+  // The block of the command line's first switch; none when it holds no switch (the file is
+  // then left empty).
+  std::optional<std::vector<std::string>> lines;
+  int written = 0;  // 0 or -errno
+};
+
+HandOverFile WriteHandOverFile(const std::string& command_line, const std::string& cwd,
+                               StartupEnvironment& env) {
   const std::string local = env.LocalAppDataFolder();
-  env.CreateFolders(CommandFileFolder(local));
-  // A command line without a known switch leaves the file empty; neither stops the start.
-  const auto lines = CommandFileLines(command_line, cwd);
-  env.WriteFile(CommandFilePath(local), lines ? CommandFileText(*lines) : std::string());
+  HandOverFile file;
+  file.path = CommandFilePath(local);
+  file.lines = CommandFileLines(command_line, cwd);
+  file.written = env.WriteCommandFile(CommandFileFolder(local), kCommandFileName,
+                                      file.lines ? CommandFileText(*file.lines) : std::string());
+  return file;
+}
+
+std::string WriteFailure(const HandOverFile& file) {
+  return "could not write " + file.path + " (" + std::strerror(-file.written) + ")";
 }
 
 // The companion program's window takes the command: its common window is closed first.
-bool HandOverToCompanion(StartupEnvironment& env) {
+void HandOverToCompanion(StartupEnvironment& env, Hwnd companion) {
   const std::string name = kCompanionName;
-  const Hwnd companion = env.FindWindow(&name, &name);
-  if (!companion)
-    return false;
   env.ShowWindow(companion, platform::SW_HIDE);
   const std::string common_title = kCompanionCommonTitle;
   for (int pass = 0; pass < kCompanionClosePasses; ++pass) {
@@ -34,12 +50,17 @@ bool HandOverToCompanion(StartupEnvironment& env) {
       break;
   }
   env.PostMessage(companion, platform::WM_COMMAND, kIdcReadCommandFile, 0);
-  return true;
 }
 
+Hwnd FindCompanion(StartupEnvironment& env) {
+  const std::string name = kCompanionName;
+  return env.FindWindow(&name, &name);
+}
+
+// Only a window of our own program takes the switches: any client may show a window with our
+// class and title.
 Hwnd FindOwnMainWindow(StartupEnvironment& env) {
-  const std::string cls = kMainWindowClass, title = kMainWindowTitle;
-  return env.FindWindow(&cls, &title);
+  return env.FindProgramWindow(kMainWindowClass, kMainWindowTitle);
 }
 
 void BringForward(StartupEnvironment& env, Hwnd hwnd, bool raise_always) {
@@ -53,6 +74,23 @@ void BringForward(StartupEnvironment& env, Hwnd hwnd, bool raise_always) {
 }
 
 }  // namespace
+
+int ExitCodeOf(StartState state) {
+  switch (state) {
+    case StartState::kFirewall:
+    case StartState::kHandOver:
+    case StartState::kBlocked:
+    case StartState::kNormal:
+      return 0;
+    case StartState::kRefused:
+      return 2;
+    case StartState::kHandOverFailed:
+    case StartState::kNoDisplay:
+    case StartState::kNoLock:
+      return 1;
+  }
+  return 1;
+}
 
 std::string JoinCommandLine(const std::vector<std::string>& args) {
   std::string line;
@@ -73,28 +111,60 @@ StartState RunStartup(const std::string& command_line, StartupEnvironment& env) 
     env.CreateFirewallExceptions();
     return StartState::kFirewall;
   }
+  if (!env.OpenDisplay()) {
+    env.ReportError("no X display can be opened (DISPLAY): the program needs an X11 desktop");
+    return StartState::kNoDisplay;
+  }
   const std::string cwd = env.CurrentDirectory();
+  std::optional<HandOverFile> file;
   if (!command_line.empty() && command_line.find(kNoCommandFileMarker) == std::string::npos) {
-    WriteHandOverFile(command_line, cwd, env);
-    if (HandOverToCompanion(env))
-      return StartState::kHandOver;
+    // Switches the running copy would drop are refused here, where the user can be told.
+    if (const auto lines = CommandFileLines(command_line, cwd)) {
+      if (const std::string refusal = CommandFileBlockRefusal(*lines); !refusal.empty()) {
+        env.ReportError(refusal);
+        return StartState::kRefused;
+      }
+    }
+    file = WriteHandOverFile(command_line, cwd, env);
+    const Hwnd companion = FindCompanion(env);
     // Our own running copy reads the file as well.
-    if (const Hwnd own = FindOwnMainWindow(env)) {
-      env.PostMessage(own, platform::WM_COMMAND, kIdcReadCommandFile, 0);
+    const Hwnd own = companion ? Hwnd{} : FindOwnMainWindow(env);
+    if (companion || own) {
+      if (file->written != 0) {
+        env.ReportError("the switches were not handed over: " + WriteFailure(*file));
+        return StartState::kHandOverFailed;
+      }
+      if (companion)
+        HandOverToCompanion(env, companion);
+      else
+        env.PostMessage(own, platform::WM_COMMAND, kIdcReadCommandFile, 0);
       return StartState::kHandOver;
     }
+    if (file->lines && file->written != 0)
+      env.ReportError("the switches are not carried out: " + WriteFailure(*file));
   }
   if (!command_line.empty())
     env.ChangeDirectory(cwd + command_line);  // a failure leaves the directory as it is
 
-  if (env.LockInstance(kInstanceLockName) == platform::InstanceLock::Result::kAlreadyExists) {
-    const std::string name = kCompanionName;
-    BringForward(env, env.FindWindow(&name, &name), false);
-    BringForward(env, FindOwnMainWindow(env), true);
-    return StartState::kBlocked;
+  switch (env.LockInstance(kInstanceLockName)) {
+    case platform::InstanceLock::Result::kCreated:
+      break;
+    case platform::InstanceLock::Result::kAlreadyExists:
+      BringForward(env, FindCompanion(env), false);
+      BringForward(env, FindOwnMainWindow(env), true);
+      // The copy that holds the lock shows no window of ours yet (it is starting, say): nothing
+      // told it to read the switches.
+      if (file && file->lines) {
+        env.ReportError("the switches were not handed over: the running copy shows no window yet");
+        return StartState::kHandOverFailed;
+      }
+      return StartState::kBlocked;
+    case platform::InstanceLock::Result::kError:
+      env.ReportError("the single-instance lock cannot be taken, so the program does not start");
+      return StartState::kNoLock;
   }
 
-  env.RunMainWindow();
+  env.RunMainWindow(file && file->lines && file->written == 0);
   const std::string name = kCompanionName;
   if (const Hwnd companion = env.FindWindow(nullptr, &name))
     env.PostMessage(companion, platform::WM_COMMAND, kIdcReadCommandFile, 0);

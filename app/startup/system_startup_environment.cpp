@@ -1,14 +1,17 @@
 #include "app/startup/system_startup_environment.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstdlib>
+#include <iostream>
 
 #include "firewall/firewall_exceptions.h"
 #include "platform/core/clock.h"
 #include "platform/system/atomic_file.h"
+#include "platform/system/private_folder.h"
+#include "platform/system/process.h"
 #include "platform/system/special_folders.h"
+#include "platform/ui/headless_backend.h"
 #include "platform/ui/user.h"
 #include "platform/ui/x11_backend.h"
 
@@ -23,11 +26,31 @@ SystemStartupEnvironment::~SystemStartupEnvironment() {
 }
 
 platform::WindowSystem& SystemStartupEnvironment::Windows() {
-  if (!windows_) {
-    windows_ = std::make_unique<platform::WindowSystem>(platform::CreateDefaultBackend(),
-                                                        platform::RealClock::Instance());
+  // Every start that reaches the windows has opened the display first; a headless window system
+  // only stands in should one not have.
+  if (!windows_ && !OpenDisplay()) {
+    windows_ = std::make_unique<platform::WindowSystem>(
+        std::make_unique<platform::HeadlessBackend>(), platform::RealClock::Instance());
   }
   return *windows_;
+}
+
+bool SystemStartupEnvironment::OpenDisplay() {
+  if (windows_)
+    return true;
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display)
+    return false;
+  std::unique_ptr<platform::X11Backend> backend = platform::X11Backend::Open(display);
+  if (!backend)
+    return false;
+  windows_ =
+      std::make_unique<platform::WindowSystem>(std::move(backend), platform::RealClock::Instance());
+  return true;
+}
+
+void SystemStartupEnvironment::ReportError(const std::string& line) {
+  std::cerr << "Velmora3: " << line << std::endl;
 }
 
 int SystemStartupEnvironment::CreateFirewallExceptions() {
@@ -38,16 +61,15 @@ std::string SystemStartupEnvironment::LocalAppDataFolder() {
   return platform::LocalAppDataFolder();
 }
 
-int SystemStartupEnvironment::CreateFolders(const std::string& path) {
-  if (const int rc = platform::CreateFolders(path, 0700); rc != 0)
-    return rc;
-  // A folder made earlier with a wider mode is narrowed: the file in it may hold a login code.
-  return ::chmod(path.c_str(), 0700) == 0 ? 0 : -errno;
-}
-
-bool SystemStartupEnvironment::WriteFile(const std::string& path, const std::string& bytes) {
-  // Replaced whole, so a running copy reading it sees one block or the other, never a mix.
-  return platform::ReplaceFileAtomically(path, bytes, 0600) == 0;
+int SystemStartupEnvironment::WriteCommandFile(const std::string& folder, const std::string& name,
+                                               const std::string& bytes) {
+  // The file may hold a login code: the folder is ours alone (a link or another user's folder in
+  // its place is refused, not written through) and the file is replaced whole, so a running copy
+  // reading it sees one block or the other, never a mix.
+  const platform::PrivateFolder private_folder(folder, platform::PrivateFolder::Create::kYes);
+  if (!private_folder.ok())
+    return private_folder.status();
+  return platform::ReplaceFileAtomicallyAt(private_folder.fd(), name, bytes, 0600);
 }
 
 std::string SystemStartupEnvironment::CurrentDirectory() {
@@ -66,6 +88,15 @@ platform::InstanceLock::Result SystemStartupEnvironment::LockInstance(const std:
 platform::Hwnd SystemStartupEnvironment::FindWindow(const std::string* class_name,
                                                     const std::string* title) {
   return Windows().FindWindow(class_name, title);
+}
+
+platform::Hwnd SystemStartupEnvironment::FindProgramWindow(const std::string& class_name,
+                                                           const std::string& title) {
+  for (const platform::RemoteWindow& w : Windows().FindRemoteWindows(&class_name, &title)) {
+    if (platform::RunsThisProgram(static_cast<pid_t>(w.pid)))
+      return w.hwnd;
+  }
+  return {};
 }
 
 bool SystemStartupEnvironment::ShowWindow(platform::Hwnd hwnd, int command) {
@@ -89,8 +120,8 @@ void SystemStartupEnvironment::SleepMs(int ms) {
   platform::RealClock::Instance().SleepFor(platform::Clock::Duration(ms));
 }
 
-int SystemStartupEnvironment::RunMainWindow() {
-  return run_main_window_ ? run_main_window_(Windows()) : 0;
+int SystemStartupEnvironment::RunMainWindow(bool read_command_file) {
+  return run_main_window_ ? run_main_window_(Windows(), read_command_file) : 0;
 }
 
 }  // namespace velmora::app

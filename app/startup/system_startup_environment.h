@@ -1,6 +1,6 @@
 // The start-up environment of the real program: XDG folders, the lock file, the window system
-// on the default backend (X11 when DISPLAY opens), real sleeps. The window system is built on
-// first use, so a firewall-only start opens no display.
+// on the X display of DISPLAY, real sleeps, the error output. The display is opened by
+// OpenDisplay, so a firewall-only start opens none.
 #pragma once
 
 #include <functional>
@@ -14,25 +14,29 @@ namespace velmora::app {
 
 class SystemStartupEnvironment final : public StartupEnvironment {
  public:
-  using MainWindowRunner = std::function<int(platform::WindowSystem&)>;
+  using MainWindowRunner = std::function<int(platform::WindowSystem&, bool read_command_file)>;
   explicit SystemStartupEnvironment(MainWindowRunner run_main_window);
   ~SystemStartupEnvironment() override;
 
   int CreateFirewallExceptions() override;
+  bool OpenDisplay() override;
+  void ReportError(const std::string& line) override;
   std::string LocalAppDataFolder() override;
-  int CreateFolders(const std::string& path) override;
-  bool WriteFile(const std::string& path, const std::string& bytes) override;
+  int WriteCommandFile(const std::string& folder, const std::string& name,
+                       const std::string& bytes) override;
   std::string CurrentDirectory() override;
   bool ChangeDirectory(const std::string& path) override;
   platform::InstanceLock::Result LockInstance(const std::string& name) override;
   platform::Hwnd FindWindow(const std::string* class_name, const std::string* title) override;
+  platform::Hwnd FindProgramWindow(const std::string& class_name,
+                                   const std::string& title) override;
   bool ShowWindow(platform::Hwnd hwnd, int command) override;
   bool IsIconic(platform::Hwnd hwnd) override;
   bool SetForegroundWindow(platform::Hwnd hwnd) override;
   bool PostMessage(platform::Hwnd hwnd, uint32_t message, platform::WParam w,
                    platform::LParam l) override;
   void SleepMs(int ms) override;
-  int RunMainWindow() override;
+  int RunMainWindow(bool read_command_file) override;
 
  private:
   platform::WindowSystem& Windows();

@@ -28,6 +28,16 @@ inline constexpr size_t kMaxWholeFileBytes = 4 * 1024 * 1024;
 // `content` is left empty.
 int ReadWholeFile(const std::string& path, std::string* content);
 
+// ReplaceFileAtomically for the file `name` in the folder open as `folder_fd` (a PrivateFolder):
+// the temporary file and the rename stay inside that folder whatever its path now names.
+int ReplaceFileAtomicallyAt(int folder_fd, const std::string& name, std::string_view content,
+                            mode_t mode = 0600);
+
+// Reads the regular file `name` in the folder open as `folder_fd` whole, as ReadWholeFile does
+// (a symbolic link is refused), and empties it through the same descriptor, so what it held is
+// read once; a file that replaced it meanwhile is left as it is. Returns 0 or -errno.
+int TakeWholeFileAt(int folder_fd, const std::string& name, std::string* content);
+
 // An exclusive advisory lock on a folder, held for the lifetime of the object. Writers that
 // read, change and replace a file in that folder take it so that no update is lost, whether the
 // other writer is a thread of this process or another process (flock locks each open separately).

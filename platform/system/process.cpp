@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,16 @@ std::string ProcessImagePath(pid_t pid) {
   if (target.ends_with(kDeleted))
     target.resize(target.size() - kDeleted.size());
   return target;
+}
+
+bool RunsThisProgram(pid_t pid) {
+  if (pid <= 0)
+    return false;
+  struct stat st {};
+  if (::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0 || st.st_uid != ::getuid())
+    return false;
+  const std::string image = ProcessImagePath(pid);
+  return !image.empty() && image == ProcessImagePath(::getpid());
 }
 
 std::string ProcessExeName(pid_t pid) {

@@ -37,6 +37,9 @@ std::vector<ProcessEntry> ListProcesses();
 // The full path of a process's executable (/proc/<pid>/exe); "" when it has gone or cannot be
 // read.
 std::string ProcessImagePath(pid_t pid);
+// True when the process runs this program's executable (the same file path) as this user: a
+// process that merely names itself after us, or another user's copy, does not count.
+bool RunsThisProgram(pid_t pid);
 // The executable name of one process; "" when it has gone or cannot be read.
 std::string ProcessExeName(pid_t pid);
 // True while a process with exactly this executable name (case-sensitive) runs.

@@ -40,6 +40,10 @@ std::string ConfigFolder() {
   return XdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
+std::string CacheFolder() {
+  return XdgFolder("XDG_CACHE_HOME", ".cache");
+}
+
 std::string ProgramConfigFolder() {
   const std::string folder = ConfigFolder() + "/Velmora3";
   CreateFolders(folder, 0700);

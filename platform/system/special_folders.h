@@ -13,6 +13,8 @@ std::string HomeFolder();
 std::string LocalAppDataFolder();
 // $XDG_CONFIG_HOME, default ~/.config.
 std::string ConfigFolder();
+// $XDG_CACHE_HOME, default ~/.cache.
+std::string CacheFolder();
 // ConfigFolder()/Velmora3, created (0700) when missing.
 std::string ProgramConfigFolder();
 // $XDG_RUNTIME_DIR; without it a private folder /tmp/velmora3-<uid> (0700, ours) is used.

@@ -2,6 +2,7 @@
 // and display events delivered back through WindowSystem::Inject*.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct RemoteWindow {
   Hwnd hwnd;
   std::string class_name;
   std::string title;
+  // The process the window names as its maker; 0 when it names none.
+  int64_t pid = 0;
 };
 
 class Backend {

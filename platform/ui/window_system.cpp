@@ -640,6 +640,16 @@ Hwnd WindowSystem::FindWindow(const std::string* class_name, const std::string* 
   return {};
 }
 
+std::vector<RemoteWindow> WindowSystem::FindRemoteWindows(const std::string* class_name,
+                                                          const std::string* title) {
+  std::vector<RemoteWindow> found;
+  for (RemoteWindow& w : backend_->ListRemoteWindows()) {
+    if ((!class_name || *class_name == w.class_name) && (!title || *title == w.title))
+      found.push_back(std::move(w));
+  }
+  return found;
+}
+
 Hwnd WindowSystem::ChildFromPointLocked(Hwnd parent, Point client) {
   Record* r = Find(parent);
   if (!r)

@@ -111,6 +111,9 @@ class WindowSystem {
   // Top-level windows whose class and/or title match (empty = any), this process first, then
   // other processes through the backend; hidden windows included.
   Hwnd FindWindow(const std::string* class_name, const std::string* title);
+  // The windows of other processes whose class and/or title match (null = any), topmost first.
+  std::vector<RemoteWindow> FindRemoteWindows(const std::string* class_name,
+                                              const std::string* title);
   // The deepest visible child of `parent` at a client point (later-created children on top);
   // `parent` itself when no child is there.
   Hwnd ChildWindowFromPoint(Hwnd parent, Point client);

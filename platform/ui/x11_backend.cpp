@@ -776,9 +776,11 @@ std::vector<RemoteWindow> X11Backend::ListRemoteWindows() {
   // Topmost first, as a search of this process's windows goes.
   for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
     const std::string cls = impl_->GetUtf8(*it, impl_->velmora_class);
-    if (cls.empty() || impl_->GetCardinal(*it, impl_->velmora_pid) == self)
+    const std::optional<long> pid = impl_->GetCardinal(*it, impl_->velmora_pid);
+    if (cls.empty() || pid == self)
       continue;
-    out.push_back({Hwnd{Hwnd::kRemoteBit | *it}, cls, impl_->GetUtf8(*it, impl_->net_wm_name)});
+    out.push_back({Hwnd{Hwnd::kRemoteBit | *it}, cls, impl_->GetUtf8(*it, impl_->net_wm_name),
+                   pid.value_or(0)});
   }
   return out;
 }

@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
              Lines{"Action=Presentation", "IP=10.0.0.5", "ID=2", "Name=Jean-Claude", "LoginCode="}},
         Case{"SwitchInsideAQuotedPath", "-V 10.0.0.5 \"/m/a -P b.mp4\" -c 1234",
              Lines{"Action=Video", "IP=10.0.0.5", "Path=/m/a -P b.mp4", "Name=", "LoginCode=1234"}},
+        // A name with a blank, quoted when the arguments were joined, keeps its blank.
+        Case{"QuotedName", "-P 10.0.0.5 -u \"Jean Claude\" -c 1234",
+             Lines{"Action=Presentation", "IP=10.0.0.5", "ID=", "Name=Jean Claude",
+                   "LoginCode=1234"}},
+        Case{"QuotedAddressBeforeTheCode", "-C \"10.0.0.5\" 1234",
+             Lines{"Action=Login", "IP=10.0.0.5", "LoginCode=1234"}},
         Case{"StopWithoutAddress", "-X", Lines{"Action=Stop", "IP="}},
         Case{"CodeStartsPastTheEnd", "-C 10.0.0.5",
              Lines{"Action=Login", "IP=10.0.0.5", "LoginCode="}},

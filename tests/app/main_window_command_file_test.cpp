@@ -126,7 +126,7 @@ TEST_F(CommandFileWindowTest, SecondStartProjectsThroughAnObjectOfItsOwnAndReuse
                                                "c1: StartPlayImage 2"}));
   EXPECT_EQ(w.m_bCommandFileSeen.load(), 1);
   ASSERT_EQ(w.m_clients.size(), 1u);
-  EXPECT_EQ(w.m_clients[0]->Owner(), &w);
+  EXPECT_NE(w.m_clients[0]->Owner(), nullptr);
   EXPECT_EQ(w.FindClientIndex("10.0.0.5"), 0);
   EXPECT_EQ(w.FindClientIndex("10.0.0.50"), -1);
 
@@ -176,6 +176,55 @@ TEST_F(CommandFileWindowTest, ExitStopsEveryObjectThenRunsTheExit) {
   ASSERT_LT(at("c1: StopPlayImage"), static_cast<long>(log.size()));
   EXPECT_LT(at("c1: StopPlayImage"), at("own: Logout"));
   EXPECT_LT(at("own: Logout"), at("CancelOpenDialogs"));
+}
+
+TEST_F(CommandFileWindowTest, EventsOfTheCommandFilesReceiversDoNotReachTheWindow) {
+  CQZinMainDlg& w = h.Create();
+  SecondStart("-P 10.0.0.5 -o 2 -c 1234");
+  ASSERT_EQ(w.m_clients.size(), 1u);
+  own->state = SDK_STATE_IMAGE;
+  w.m_dwUIState.store(velmora::app::ui_state::kConnected);
+  h.log.Clear();
+  // That receiver stops the picture and then drops out.
+  w.m_clients[0]->OnStopPlayImage(nullptr);
+  w.m_clients[0]->OnConnectClose();
+  h.Pump();
+  EXPECT_EQ(h.log.Count("ShowReconnectDialog"), 0) << ::testing::PrintToString(h.log.All());
+  EXPECT_EQ(w.m_bConnectionLost, 0);
+  EXPECT_EQ(w.m_dwUIState.load(), velmora::app::ui_state::kConnected);
+  // The window's own receiver still reports to it.
+  own->OnConnectClose();
+  h.Pump();
+  EXPECT_EQ(h.log.Count("ShowReconnectDialog"), 1);
+}
+
+TEST_F(CommandFileWindowTest, FirstStartCarriesOutItsSwitchesOnceSetUpAndTheSearchWaitsForThem) {
+  WriteFor("-P 10.0.0.5 -o 2 -c 1234");
+  h.services.read_command_file_at_start = true;
+  // The login's wait runs the window's timers: the start-up search falls due inside it.
+  during_login = [this] { h.Advance(50); };
+  CQZinMainDlg& w = h.Create();
+  h.Advance(50);
+  const auto log = h.log.All();
+  const auto at = [&](const std::string& call) {
+    return std::find(log.begin(), log.end(), call) - log.begin();
+  };
+  ASSERT_LT(at("c1: StartPlayImage 2"), static_cast<long>(log.size()))
+      << ::testing::PrintToString(log);
+  ASSERT_LT(at("PrepareProfilePicker"), static_cast<long>(log.size()));
+  EXPECT_LT(at("c1: StartPlayImage 2"), at("PrepareProfilePicker"))
+      << "the search with its dialogs comes after the action, not inside it";
+  EXPECT_EQ(w.m_clients.size(), 1u);
+  // What was read is not carried out again, and the code does not stay on disk.
+  EXPECT_EQ(fs::file_size(CommandFilePath(h.services.settings.local_app_data)), 0u);
+}
+
+TEST_F(CommandFileWindowTest, StartWithoutSwitchesReadsNothing) {
+  WriteFor("-P 10.0.0.5 -o 2 -c 1234");  // an older start's, never handed over
+  CQZinMainDlg& w = h.Create();
+  h.Advance(50);
+  EXPECT_TRUE(w.m_clients.empty());
+  EXPECT_EQ(w.m_bCommandFileSeen.load(), 0);
 }
 
 // ---- Media-file choice ----

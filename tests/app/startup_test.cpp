@@ -2,6 +2,7 @@
 // own running copy, a blocked second copy, and the normal run with its directory change.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 
 #include "app/startup/startup.h"
@@ -10,6 +11,7 @@
 namespace {
 
 namespace vp = velmora::platform;
+using velmora::app::ExitCodeOf;
 using velmora::app::JoinCommandLine;
 using velmora::app::RunStartup;
 using velmora::app::StartState;
@@ -20,17 +22,22 @@ struct FakeWindow {
   std::string class_name, title;
   bool iconic = false;
   int close_answers = 1000;  // WM_CLOSE posts it takes before it goes
+  bool ours = true;          // shown by another copy of this program
 };
 
 // Records every call in order as a short text.
 class FakeEnvironment final : public StartupEnvironment {
  public:
   int CreateFirewallExceptions() override { return Note("firewall"), 1; }
+  bool OpenDisplay() override { return Note("display"), display; }
+  void ReportError(const std::string& line) override { errors.push_back(line); }
   std::string LocalAppDataFolder() override { return "/data"; }
-  int CreateFolders(const std::string& path) override { return Note("mkdir " + path), 0; }
-  bool WriteFile(const std::string& path, const std::string& bytes) override {
-    files[path] = bytes;
-    return Note("write " + path), true;
+  int WriteCommandFile(const std::string& folder, const std::string& name,
+                       const std::string& bytes) override {
+    Note("write " + folder + "/" + name);
+    if (write_result == 0)
+      files[folder + "/" + name] = bytes;
+    return write_result;
   }
   std::string CurrentDirectory() override { return "/cwd"; }
   bool ChangeDirectory(const std::string& path) override { return Note("cd " + path), false; }
@@ -38,6 +45,13 @@ class FakeEnvironment final : public StartupEnvironment {
   vp::Hwnd FindWindow(const std::string* cls, const std::string* title) override {
     for (auto& [h, w] : windows) {
       if ((!cls || *cls == w.class_name) && (!title || *title == w.title))
+        return vp::Hwnd{h};
+    }
+    return {};
+  }
+  vp::Hwnd FindProgramWindow(const std::string& cls, const std::string& title) override {
+    for (auto& [h, w] : windows) {
+      if (w.ours && cls == w.class_name && title == w.title)
         return vp::Hwnd{h};
     }
     return {};
@@ -55,7 +69,9 @@ class FakeEnvironment final : public StartupEnvironment {
     return true;
   }
   void SleepMs(int ms) override { Note("sleep " + std::to_string(ms)); }
-  int RunMainWindow() override { return Note("main window"), 0; }
+  int RunMainWindow(bool read_command_file) override {
+    return Note(read_command_file ? "main window, reading the file" : "main window"), 0;
+  }
 
   void Note(const std::string& s) { calls.push_back(s); }
   std::string Name(vp::Hwnd h) { return windows.count(h.value) ? windows[h.value].title : "?"; }
@@ -63,11 +79,15 @@ class FakeEnvironment final : public StartupEnvironment {
     return static_cast<int>(std::count(calls.begin(), calls.end(), call));
   }
   bool Has(const std::string& call) const { return Count(call) > 0; }
+  bool RanMainWindow() const { return Has("main window") || Has("main window, reading the file"); }
 
   Result lock = Result::kCreated;
+  bool display = true;
+  int write_result = 0;
   std::map<uint64_t, FakeWindow> windows;
   std::map<std::string, std::string> files;
   std::vector<std::string> calls;
+  std::vector<std::string> errors;
 };
 
 constexpr const char* kFile = "/data/zorel/commandline.txt";
@@ -91,23 +111,27 @@ TEST(Startup, TableOfCommandLines) {
     Result lock;
     StartState state;
     bool file_written;
-    bool main_window;
+    // "main window", "main window, reading the file" or "" for none.
+    const char* main_window;
     const char* directory_change;  // "" for none
   };
   const Row rows[] = {
       // Other spellings of the firewall word are switches: no switch, an empty file.
-      {"createfirewall", Result::kCreated, StartState::kNormal, true, true,
+      {"createfirewall", Result::kCreated, StartState::kNormal, true, "main window",
        "cd /cwdcreatefirewall"},
-      {"CreateFireWall ", Result::kCreated, StartState::kNormal, true, true,
+      {"CreateFireWall ", Result::kCreated, StartState::kNormal, true, "main window",
        "cd /cwdCreateFireWall "},
-      {"", Result::kCreated, StartState::kNormal, false, true, ""},
-      {"-P 10.0.0.5 -o 1", Result::kCreated, StartState::kNormal, true, true,
-       "cd /cwd-P 10.0.0.5 -o 1"},
-      {"/zorel -P 1.2.3.4", Result::kCreated, StartState::kNormal, false, true,
+      {"", Result::kCreated, StartState::kNormal, false, "main window", ""},
+      // A first start given switches carries them out once its window is up.
+      {"-P 10.0.0.5 -o 1", Result::kCreated, StartState::kNormal, true,
+       "main window, reading the file", "cd /cwd-P 10.0.0.5 -o 1"},
+      {"/zorel -P 1.2.3.4", Result::kCreated, StartState::kNormal, false, "main window",
        "cd /cwd/zorel -P 1.2.3.4"},
-      {"", Result::kAlreadyExists, StartState::kBlocked, false, false, ""},
-      // A lock that cannot be had for another reason: the program runs as the first copy.
-      {"", Result::kError, StartState::kNormal, false, true, ""},
+      {"", Result::kAlreadyExists, StartState::kBlocked, false, "", ""},
+      // The copy holding the lock shows no window yet: the switches reach nobody, and say so.
+      {"-K", Result::kAlreadyExists, StartState::kHandOverFailed, true, "", "cd /cwd-K"},
+      // No lock could be had anywhere: a second copy cannot be told apart, so none runs.
+      {"", Result::kError, StartState::kNoLock, false, "", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.command_line);
@@ -115,7 +139,12 @@ TEST(Startup, TableOfCommandLines) {
     env.lock = row.lock;
     EXPECT_EQ(RunStartup(row.command_line, env), row.state);
     EXPECT_EQ(env.files.count(kFile), row.file_written ? 1u : 0u);
-    EXPECT_EQ(env.Has("main window"), row.main_window);
+    EXPECT_EQ(env.RanMainWindow(), std::string(row.main_window).size() > 0);
+    if (env.RanMainWindow()) {
+      EXPECT_TRUE(env.Has(row.main_window));
+    }
+    EXPECT_EQ(env.errors.empty(), ExitCodeOf(row.state) == 0)
+        << ::testing::PrintToString(env.errors);
     EXPECT_FALSE(env.Has("firewall"));
     const bool changed = std::string(row.directory_change).size() > 0;
     EXPECT_EQ(changed, env.Has(row.directory_change));
@@ -126,13 +155,106 @@ TEST(Startup, TableOfCommandLines) {
   }
 }
 
+TEST(Startup, WithoutADisplayTheStartSaysSoAndEndsBeforeTouchingAnything) {
+  FakeEnvironment env;
+  env.display = false;
+  env.windows[3] = {"Vel_mora3", "Velmora3"};
+  EXPECT_EQ(RunStartup("-K", env), StartState::kNoDisplay);
+  EXPECT_EQ(ExitCodeOf(StartState::kNoDisplay), 1);
+  EXPECT_EQ(env.calls, std::vector<std::string>{"display"});
+  ASSERT_EQ(env.errors.size(), 1u);
+  EXPECT_NE(env.errors[0].find("display"), std::string::npos);
+  // The firewall word needs no display.
+  FakeEnvironment firewall;
+  firewall.display = false;
+  EXPECT_EQ(RunStartup("CreateFireWall", firewall), StartState::kFirewall);
+}
+
+TEST(Startup, SwitchesTheRunningCopyWouldDropAreRefusedWithTheirReason) {
+  struct Row {
+    std::string command_line;
+    const char* reason;  // a part of the message
+  };
+  const Row rows[] = {
+      {"-P localhost", "-P: \"localhost\""},
+      {"-P ::1", "-P: \"::1\""},
+      {"-P 192.168.01.5", "-P: \"192.168.01.5\""},
+      {"-P 10.0.0.5 -c ab12", "-c: \"ab12\""},
+      {"-C 10.0.0.5 12345", "-C: \"12345\""},
+      {"-V 10.0.0.5 /v/a.mp4 -c 12", "-c: \"12\""},
+      {"-X", "-X: \"\""},
+      {"-P 10.0.0.5 -o 7", "-o: the position \"7\""},
+      {"-P 10.0.0.5 -u " + std::string(2000, 'x'), "-u: the value is too long"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command_line.substr(0, 40));
+    FakeEnvironment env;
+    env.windows[3] = {"Vel_mora3", "Velmora3"};
+    EXPECT_EQ(RunStartup(row.command_line, env), StartState::kRefused);
+    EXPECT_EQ(ExitCodeOf(StartState::kRefused), 2);
+    ASSERT_EQ(env.errors.size(), 1u);
+    EXPECT_NE(env.errors[0].find(row.reason), std::string::npos) << env.errors[0];
+    EXPECT_TRUE(env.files.empty());
+    EXPECT_FALSE(env.Has("post Velmora3 273 10221"));
+    EXPECT_FALSE(env.RanMainWindow());
+  }
+  // What the running copy takes passes: a position beyond 4 with a code is full screen.
+  for (const char* taken : {"-P 10.0.0.5 -o 7 -c 1234", "-C 10.0.0.5", "-A", "-K", "hello"}) {
+    FakeEnvironment env;
+    env.windows[3] = {"Vel_mora3", "Velmora3"};
+    EXPECT_EQ(RunStartup(taken, env), StartState::kHandOver) << taken;
+  }
+}
+
+TEST(Startup, FileThatCannotBeWrittenIsReported) {
+  // With a running copy: not told to read a file that does not hold the switches.
+  FakeEnvironment second;
+  second.write_result = -EISDIR;
+  second.windows[3] = {"Vel_mora3", "Velmora3"};
+  EXPECT_EQ(RunStartup("-A", second), StartState::kHandOverFailed);
+  EXPECT_EQ(ExitCodeOf(StartState::kHandOverFailed), 1);
+  EXPECT_FALSE(second.Has("post Velmora3 273 10221"));
+  ASSERT_EQ(second.errors.size(), 1u);
+  EXPECT_NE(second.errors[0].find("not handed over"), std::string::npos) << second.errors[0];
+  EXPECT_NE(second.errors[0].find(kFile), std::string::npos) << second.errors[0];
+
+  // A first start still starts, says that the switches are not carried out, and does not read.
+  FakeEnvironment first;
+  first.write_result = -EACCES;
+  EXPECT_EQ(RunStartup("-A", first), StartState::kNormal);
+  EXPECT_TRUE(first.Has("main window"));
+  EXPECT_EQ(first.errors.size(), 1u);
+}
+
+TEST(Startup, OnlyAWindowOfThisProgramTakesTheSwitches) {
+  // Another client's window with our class and title: the start goes on as the first copy.
+  FakeEnvironment env;
+  env.windows[3] = {"Vel_mora3", "Velmora3", false, 1000, /*ours=*/false};
+  EXPECT_EQ(RunStartup("-P 10.0.0.5 -c 1234", env), StartState::kNormal);
+  EXPECT_FALSE(env.Has("post Velmora3 273 10221"));
+  EXPECT_TRUE(env.Has("main window, reading the file"));
+  // Nor is it brought forward by a blocked start.
+  FakeEnvironment blocked;
+  blocked.lock = Result::kAlreadyExists;
+  blocked.windows[3] = {"Vel_mora3", "Velmora3", true, 1000, /*ours=*/false};
+  EXPECT_EQ(RunStartup("", blocked), StartState::kBlocked);
+  EXPECT_EQ(blocked.calls, (std::vector<std::string>{"display", "lock Vel_mora3"}));
+}
+
+TEST(Startup, QuotedNameKeepsItsBlank) {
+  FakeEnvironment env;
+  RunStartup(JoinCommandLine({"-P", "10.0.0.5", "-u", "Jean Claude", "-c", "1234"}), env);
+  EXPECT_EQ(env.files[kFile],
+            "Action=Presentation\r\nIP=10.0.0.5\r\nID=\r\nName=Jean Claude\r\nLoginCode=1234");
+}
+
 TEST(Startup, SwitchLineIsWrittenAndHandedToTheCompanionAfterItsCommonWindowCloses) {
   FakeEnvironment env;
   env.windows[7] = {"Kestrane", "Kestrane"};
   env.windows[8] = {"Kestrane", "Kestrane_common", false, 2};
   EXPECT_EQ(RunStartup("-X 10.0.0.5", env), StartState::kHandOver);
   EXPECT_EQ(env.files[kFile], "Action=Stop\r\nIP=10.0.0.5");
-  const std::vector<std::string> expected = {"mkdir /data/zorel",
+  const std::vector<std::string> expected = {"display",
                                              "write /data/zorel/commandline.txt",
                                              "show Kestrane 0",
                                              "post Kestrane_common 16 0",
@@ -159,7 +281,7 @@ TEST(Startup, WithoutACompanionTheRunningCopysOwnWindowReadsTheFile) {
   EXPECT_EQ(RunStartup("-P 10.0.0.5", env), StartState::kHandOver);
   EXPECT_EQ(env.calls.back(), "post Velmora3 273 10221");
   EXPECT_FALSE(env.Has("lock Vel_mora3"));
-  EXPECT_FALSE(env.Has("main window"));
+  EXPECT_FALSE(env.RanMainWindow());
 }
 
 TEST(Startup, BlockedStartRestoresAndRaisesTheRunningWindows) {
@@ -168,8 +290,8 @@ TEST(Startup, BlockedStartRestoresAndRaisesTheRunningWindows) {
   env.windows[3] = {"Vel_mora3", "Velmora3", true};
   env.windows[7] = {"Kestrane", "Kestrane", true};
   EXPECT_EQ(RunStartup("", env), StartState::kBlocked);
-  const std::vector<std::string> expected = {"lock Vel_mora3", "show Kestrane 1", "raise Kestrane",
-                                             "show Velmora3 1", "raise Velmora3"};
+  const std::vector<std::string> expected = {"display",        "lock Vel_mora3",  "show Kestrane 1",
+                                             "raise Kestrane", "show Velmora3 1", "raise Velmora3"};
   EXPECT_EQ(env.calls, expected);
 
   // A running window that is not minimised is only raised.
@@ -177,7 +299,7 @@ TEST(Startup, BlockedStartRestoresAndRaisesTheRunningWindows) {
   shown.lock = Result::kAlreadyExists;
   shown.windows[3] = {"Vel_mora3", "Velmora3", false};
   RunStartup("", shown);
-  EXPECT_EQ(shown.calls, (std::vector<std::string>{"lock Vel_mora3", "raise Velmora3"}));
+  EXPECT_EQ(shown.calls, (std::vector<std::string>{"display", "lock Vel_mora3", "raise Velmora3"}));
 }
 
 TEST(Startup, AfterTheMainWindowAWindowTitledKestraneIsToldToReadTheFile) {

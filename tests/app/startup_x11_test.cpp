@@ -1,17 +1,21 @@
-// Two processes on one X display: a running main window and a second start of the Velmora3
-// program. The second start hands its switches over (the running window is told to read the
-// command file), brings a minimised running window back, and does not wait for ever on a
-// companion window that ignores WM_CLOSE.
+// Velmora3 started as launchers and scripts start it, on one X display: a second start hands its
+// switches to the running copy (and to no other client's window), brings a minimised running
+// window back, does not wait for ever on a companion window that ignores WM_CLOSE, and stays a
+// second start when the runtime folder cannot hold the lock; the answers and exit codes a script
+// sees; a first start given switches carries them out itself.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "platform/capture/display_modes.h"
 #include "platform/gfx/png.h"
+#include "platform/system/atomic_file.h"
 #include "platform/system/instance_lock.h"
 #include "platform/system/process.h"
 #include "platform/ui/x11_backend.h"
@@ -39,6 +43,7 @@ class SecondStartTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     // The started program keeps its settings in its current directory: one of the test's own,
     // not the folder ctest runs the test in.
     std::filesystem::create_directories(root / "cwd");
@@ -46,6 +51,9 @@ class SecondStartTest : public ::testing::Test {
     std::filesystem::current_path(root / "cwd");
   }
   void TearDown() override {
+    // A copy a failed test left running is ended.
+    for (const pid_t pid : started_)
+      vp::TerminateProcess(pid, vp::Clock::Duration(5'000), vp::RealClock::Instance());
     if (!previous_directory_.empty())
       std::filesystem::current_path(previous_directory_);
   }
@@ -68,6 +76,54 @@ class SecondStartTest : public ::testing::Test {
     return WaitForExit(pid, timeout_s);
   }
 
+  // The same with its standard output and error kept in `out` and `err`.
+  int RunCapturing(const std::vector<std::string>& args, std::string* out, std::string* err) {
+    const std::string out_file = (dir_.path() / "out.txt").string();
+    const std::string err_file = (dir_.path() / "err.txt").string();
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" >" + out_file + " 2>" + err_file,
+                                      VELMORA3_PATH};
+    shell.insert(shell.end(), args.begin(), args.end());
+    pid_t pid = 0;
+    if (vp::SpawnProcess("/bin/sh", shell, &pid) != 0)
+      return -2;
+    const int code = WaitForExit(pid, 30);
+    vp::ReadWholeFile(out_file, out);
+    vp::ReadWholeFile(err_file, err);
+    return code;
+  }
+
+  // Starts Velmora3 without switches and waits for its main window; 0 when it did not show.
+  pid_t StartFirstCopy(vp::Hwnd* window) {
+    pid_t pid = 0;
+    if (vp::SpawnProcess(VELMORA3_PATH, {}, &pid) != 0)
+      return 0;
+    started_.push_back(pid);
+    PumpUntil([&] { return bool(*window = WindowOf(pid)); }, 30'000);
+    return *window ? pid : 0;
+  }
+
+  // The main window a process of ours shows; null when it shows none.
+  vp::Hwnd WindowOf(pid_t pid) {
+    const std::string cls = "Vel_mora3", title = "Velmora3";
+    for (const auto& w : system_->FindRemoteWindows(&cls, &title)) {
+      if (w.pid == pid)
+        return w.hwnd;
+    }
+    return {};
+  }
+  int CountMainWindows() {
+    const std::string cls = "Vel_mora3", title = "Velmora3";
+    return static_cast<int>(system_->FindRemoteWindows(&cls, &title).size());
+  }
+
+  // Closes a first copy as the desktop's close button does and waits for its end.
+  int CloseFirstCopy(pid_t pid, vp::Hwnd window) {
+    vp::PostMessage(window, vp::WM_CLOSE);
+    const int code = WaitForExit(pid, 30);
+    std::erase(started_, pid);
+    return code;
+  }
+
   int WaitForExit(pid_t pid, int timeout_s) {
     const auto end = Clock::now() + std::chrono::seconds(timeout_s);
     int status = 0;
@@ -76,7 +132,7 @@ class SecondStartTest : public ::testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       PumpFor(20);
     }
-    vp::WaitForProcessExit(pid, vp::Clock::Duration(60'000), vp::RealClock::Instance());
+    vp::TerminateProcess(pid, vp::Clock::Duration(5'000), vp::RealClock::Instance());
     return -1;
   }
 
@@ -99,30 +155,140 @@ class SecondStartTest : public ::testing::Test {
     return s.str();
   }
 
+  // The test's own connection to the display, to find and watch the program's windows.
+  void OpenDisplay() {
+    system_ = std::make_unique<vp::WindowSystem>(vp::X11Backend::Open(display_),
+                                                 vp::RealClock::Instance());
+  }
+
   std::string display_;
   velmora::testing::TempDir dir_;
   std::filesystem::path previous_directory_;
+  std::unique_ptr<vp::WindowSystem> system_;
+  std::vector<pid_t> started_;
 };
 
-TEST_F(SecondStartTest, SwitchesReachTheRunningMainWindow) {
-  MainWindowHarness h(X11());
-  CQZinMainDlg& w = h.Create();
-  ASSERT_TRUE(w.hwnd());
-  EXPECT_EQ(RunSecondStart({"-P", "10.0.0.5", "-o", "2", "-u", "anna"}), 0);
-  EXPECT_TRUE(PumpUntil([&] { return w.IsCommandFileSeen(); }));
-  EXPECT_EQ(CommandFile(), "Action=Presentation\r\nIP=10.0.0.5\r\nID=2\r\nName=anna\r\nLoginCode=");
+TEST_F(SecondStartTest, SwitchesReachTheRunningCopy) {
+  OpenDisplay();
+  vp::Hwnd window;
+  const pid_t first = StartFirstCopy(&window);
+  ASSERT_GT(first, 0);
+  // An address nobody answers: the action waits for it while the file is already taken.
+  EXPECT_EQ(RunSecondStart({"-P", "192.0.2.1", "-o", "2", "-u", "anna maria"}), 0);
+  EXPECT_TRUE(PumpUntil([&] { return CommandFile().empty(); }))
+      << "the running copy did not take the file: " << CommandFile();
+  EXPECT_EQ(CloseFirstCopy(first, window), 0);
 }
 
 TEST_F(SecondStartTest, BlockedStartBringsTheMinimisedWindowBack) {
-  vp::InstanceLock lock("Vel_mora3");
-  ASSERT_TRUE(lock.held());
-  MainWindowHarness h(X11());
-  CQZinMainDlg& w = h.Create();
-  vp::ShowWindow(w.hwnd(), vp::SW_MINIMIZE);
-  ASSERT_TRUE(vp::IsIconic(w.hwnd()));
+  OpenDisplay();
+  vp::Hwnd window;
+  const pid_t first = StartFirstCopy(&window);
+  ASSERT_GT(first, 0);
+  vp::ShowWindow(window, vp::SW_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return vp::IsIconic(window); }));
   EXPECT_EQ(RunSecondStart({}), 0);
-  EXPECT_TRUE(PumpUntil([&] { return !vp::IsIconic(w.hwnd()); }));
-  EXPECT_FALSE(w.IsCommandFileSeen());
+  EXPECT_TRUE(PumpUntil([&] { return !vp::IsIconic(window); }));
+  EXPECT_EQ(CountMainWindows(), 1);
+  EXPECT_EQ(CloseFirstCopy(first, window), 0);
+}
+
+TEST_F(SecondStartTest, RuntimeFolderThatCannotHoldTheLockStillKeepsOneCopy) {
+  namespace fs = std::filesystem;
+  const fs::path run = dir_.path() / "run";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string runtime_dir;
+  };
+  const Case cases[] = {
+      {"a link in the lock file's place",
+       [&] { fs::create_symlink(run / "elsewhere.lock", run / "Vel_mora3.lock"); }, run.string()},
+      {"a folder in the lock file's place", [&] { fs::create_directory(run / "Vel_mora3.lock"); },
+       run.string()},
+      {"a read-only runtime folder",
+       [&] { fs::permissions(run, fs::perms::owner_read | fs::perms::owner_exec); }, run.string()},
+      {"a runtime folder that does not exist", [] {}, (run / "missing").string()},
+  };
+  OpenDisplay();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "a read-only runtime folder" && ::geteuid() == 0) {
+      std::cout << "skipped for root, who writes to read-only folders: " << c.name << "\n";
+      continue;
+    }
+    fs::permissions(run, fs::perms::owner_all);
+    fs::remove_all(run / "Vel_mora3.lock");
+    c.arrange();
+    setenv("XDG_RUNTIME_DIR", c.runtime_dir.c_str(), 1);
+    vp::Hwnd window;
+    const pid_t first = StartFirstCopy(&window);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(RunSecondStart({}), 0);
+    EXPECT_EQ(CountMainWindows(), 1) << "the second start opened a window of its own";
+    EXPECT_EQ(CloseFirstCopy(first, window), 0);
+    fs::permissions(run, fs::perms::owner_all);
+  }
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+}
+
+TEST_F(SecondStartTest, OnlyOurOwnProgramTakesTheSwitches) {
+  // Another client's window with the main window's class and title.
+  OpenDisplay();
+  vp::testing::RecordingWindow impostor;
+  ASSERT_TRUE(impostor.Create(vp::testing::TopLevel({10, 10, 110, 60}, "Vel_mora3", "Velmora3")));
+  // No copy runs, so this start is the first: it carries -K out itself and ends.
+  EXPECT_EQ(RunSecondStart({"-K"}), 0);
+  PumpFor(200);
+  EXPECT_TRUE(impostor.Of({vp::WM_COMMAND}).empty()) << "the switches went to another client";
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "data" / "zorel" / "commandline.txt"));
+  EXPECT_EQ(CommandFile(), "") << "the start's own window took the file";
+}
+
+TEST_F(SecondStartTest, WhatAScriptSees) {
+  struct Row {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* out;  // a part of the standard output
+    const char* err;  // a part of the standard error
+  };
+  const Row rows[] = {
+      {{"--help"}, 0, "-P A.B.C.D", ""},
+      {{"--version"}, 0, "Velmora3 ", ""},
+      {{"-Q"}, 2, "", "Velmora3: unknown switch -Q"},
+      {{"-P", "localhost"}, 2, "", "Velmora3: -P: \"localhost\""},
+      {{"-V", "10.0.0.5", "/m/a\"b.mp4"}, 2, "", "Velmora3: -V: a value cannot hold"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    std::string out, err;
+    EXPECT_EQ(RunCapturing(row.args, &out, &err), row.exit_code);
+    EXPECT_NE(out.find(row.out), std::string::npos) << out;
+    EXPECT_NE(err.find(row.err), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "data" / "zorel" / "commandline.txt"));
+  }
+  // Without a display, or with one that cannot be opened.
+  const std::string display = display_;
+  for (const char* no_display : {"", ":97"}) {
+    setenv("DISPLAY", no_display, 1);
+    std::string out, err;
+    EXPECT_EQ(RunCapturing({}, &out, &err), 1) << no_display;
+    EXPECT_NE(err.find("display"), std::string::npos) << err;
+  }
+  setenv("DISPLAY", display.c_str(), 1);
+}
+
+TEST_F(SecondStartTest, SwitchesThatCannotBeHandedOverAreReported) {
+  OpenDisplay();
+  vp::Hwnd window;
+  const pid_t first = StartFirstCopy(&window);
+  ASSERT_GT(first, 0);
+  // A folder in the command file's place.
+  std::filesystem::create_directories(dir_.path() / "data" / "zorel" / "commandline.txt");
+  std::string out, err;
+  EXPECT_EQ(RunCapturing({"-A"}, &out, &err), 1);
+  EXPECT_NE(err.find("not handed over"), std::string::npos) << err;
+  EXPECT_EQ(CloseFirstCopy(first, window), 0);
 }
 
 TEST_F(SecondStartTest, CompanionCommonWindowIgnoringCloseDoesNotHoldTheStart) {

@@ -484,8 +484,13 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
     return;
   if (!Step("choose a video file in the file chooser and play it", [&] {
         ASSERT_EQ(ClickInMainWindow(*desk_, kVideoModeButton), "");
-        ASSERT_EQ(ClickInMainWindow(*desk_, kVideoOpenButton), "");
-        const auto chooser = desk_->WaitForTopLevel(kFileChooserTitle, 20s);
+        // The mode switch stops the picture; a click while that request waits is ignored, as
+        // every click is while the program is busy, so a slow machine clicks again.
+        std::optional<TopLevel> chooser;
+        for (int attempt = 0; attempt < 4 && !chooser; ++attempt) {
+          ASSERT_EQ(ClickInMainWindow(*desk_, kVideoOpenButton), "");
+          chooser = desk_->WaitForTopLevel(kFileChooserTitle, 5s);
+        }
         ASSERT_TRUE(chooser) << "no file chooser";
         // Typing goes into the chooser's path field; its Open button takes the file.
         ASSERT_TRUE(desk_->TypeText(video.string()));

@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -91,6 +95,83 @@ TEST_F(InstanceLockTest, UnusableFolderOrNameIsAnError) {
   EXPECT_EQ(InstanceLock("x", (dir_.path() / "missing").string()).result(),
             InstanceLock::Result::kError);
   EXPECT_EQ(InstanceLock("../x", dir_.path().string()).result(), InstanceLock::Result::kError);
+}
+
+// Sets an environment variable for the scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = ::getenv(name))
+      old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(InstanceLockTest, RuntimeFolderThatCannotHoldTheLockLeavesItToThePrivateCacheFolder) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path& run)> arrange;  // gives XDG_RUNTIME_DIR
+  };
+  const Case cases[] = {
+      {"a link in the lock file's place",
+       [](const fs::path& run) {
+         fs::create_symlink(run / "elsewhere.lock", run / "Vel_mora3.lock");
+         return run.string();
+       }},
+      {"a folder in the lock file's place",
+       [](const fs::path& run) {
+         fs::create_directory(run / "Vel_mora3.lock");
+         return run.string();
+       }},
+      {"a read-only runtime folder",
+       [](const fs::path& run) {
+         fs::permissions(run, fs::perms::owner_read | fs::perms::owner_exec);
+         return run.string();
+       }},
+      {"a runtime folder that does not exist",
+       [](const fs::path& run) { return (run / "missing").string(); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "a read-only runtime folder" && ::geteuid() == 0) {
+      std::cout << "skipped for root, who writes to read-only folders: " << c.name << "\n";
+      continue;
+    }
+    const fs::path run = dir_.path() / ("run" + std::to_string(++n));
+    fs::create_directory(run);
+    fs::permissions(run, fs::perms::owner_all);
+    const fs::path cache = dir_.path() / ("cache" + std::to_string(n));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", c.arrange(run));
+    ScopedEnv cache_home("XDG_CACHE_HOME", cache.string());
+    InstanceLock first("Vel_mora3");
+    EXPECT_EQ(first.result(), InstanceLock::Result::kCreated);
+    EXPECT_EQ(InstanceLock("Vel_mora3").result(), InstanceLock::Result::kAlreadyExists);
+    EXPECT_EQ(fs::status(cache / "velmora3").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(run / "elsewhere.lock")) << "nothing is made through the link";
+    fs::permissions(run, fs::perms::owner_all);
+  }
+}
+
+TEST_F(InstanceLockTest, NoPlaceForTheLockAtAllIsAnError) {
+  const auto cache = dir_.path() / "cache";
+  std::filesystem::create_directory(cache);
+  // The private folder is a link to a folder anyone may use: it is refused.
+  std::filesystem::create_symlink("/tmp", cache / "velmora3");
+  ScopedEnv runtime("XDG_RUNTIME_DIR", (dir_.path() / "missing").string());
+  ScopedEnv cache_home("XDG_CACHE_HOME", cache.string());
+  EXPECT_EQ(InstanceLock("Vel_mora3").result(), InstanceLock::Result::kError);
 }
 
 }  // namespace

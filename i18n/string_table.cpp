@@ -128,6 +128,15 @@ constexpr Entry kStrings[] = {
     {65419, "UI Size"},
     {65420, "Large"},
     {65421, "Number of Profiles to Display"},
+    // The program's own messages, numbered on from 65500, clear of the ids above.
+    {65500, "The setting could not be saved: %s"},
+    {65501, "The profile could not be saved."},
+    {65502,
+     "The web page could not be opened. Please make sure that xdg-open (package xdg-utils) is "
+     "installed."},
+    {65503, "This receiver does not allow split-screen projection."},
+    {65504, "The settings could not be read: %s"},
+    {65505, "The profiles could not be read; profile.ini is left as it is: %s"},
 };
 
 }  // namespace

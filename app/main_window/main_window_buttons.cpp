@@ -20,6 +20,11 @@ namespace vp = platform;
 
 using namespace main_window_ids;
 
+constexpr int kMessageMode = 10;  // the common dialog's message with OK only
+constexpr int kInformationIcon = 2;
+constexpr int kInfoTitleId = 65291;    // "Info"
+constexpr int kNoSplitTextId = 65503;  // "This receiver does not allow split-screen projection."
+
 // The name each click logs; null for ids that do nothing.
 const char* ClickLogName(int id) {
   switch (id) {
@@ -216,8 +221,15 @@ void CQZinMainDlg::DispatchClick(CQZin* element) {
       OnPowerButton(element);
       break;
     default:  // the split buttons
-      if (!m_pClient || m_pClient->m_bSplitAllowed == 0)
+      if (!m_pClient)
         break;
+      if (m_pClient->m_bSplitAllowed == 0) {
+        if (!IsUiBusy())
+          services_.dialogs->ShowMessage(kMessageMode, kInformationIcon,
+                                         i18n::LoadTranslatedString(kInfoTitleId),
+                                         i18n::LoadTranslatedString(kNoSplitTextId), DialogLook());
+        break;
+      }
       RunAction([this, position = id - kPlay1Button + 1] {
         StartProjection(position);
         RefreshUI();

@@ -370,16 +370,14 @@ void CQZinMainDlg::RefreshImageButtonsFor(uint32_t mask) {
     which = Case::kStopped;
   }
   const bool large = m_bLargeUI != 0;
-  const bool split_allowed = !m_pClient || m_pClient->m_bSplitAllowed != 0;
   const bool playing = which == Case::kFull || which == Case::kSplit;
   for (CQZin* e : m_vecChildren) {
     auto* b = dynamic_cast<CQZButton*>(e);
     if (!b)
       continue;
     const int id = b->m_nCtrlID;
+    // A split button the receiver does not allow stays clickable: its click says why.
     const bool is_split = Between(id, kPlay1Button, kPlay4Button);
-    if (is_split && !split_allowed)
-      b->m_bInert = 1;
     if (which == Case::kProjector) {
       if (id == kPowerButton) {
         SetElementImage(*b, 5116);

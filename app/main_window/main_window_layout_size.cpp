@@ -13,12 +13,11 @@
 namespace velmora::app {
 namespace {
 
-constexpr int kConfirmMode = 8;  // the common dialog's OK/Cancel confirmation
-constexpr int kErrorMode = 10;   // the common dialog's error message
-constexpr int kWarningIcon = 2;
+constexpr int kConfirmMode = 8;         // the common dialog's OK/Cancel confirmation
 constexpr int kInfoTitleId = 65291;     // "Info"
 constexpr int kWarningTitleId = 65292;  // "Warning"
 constexpr int kRestartTextId = 65337;   // "You must restart this %s application ..."
+constexpr int kNotSavedTextId = 65500;  // "The setting could not be saved: %s"
 constexpr const char* kProgramName = "Velmora3";
 constexpr const char* kRestartAgentName = "RestartAgent";
 
@@ -36,11 +35,11 @@ std::optional<SizeChange> SizeChangeFor(int id) {
   return std::nullopt;
 }
 
-// The catalog text with the program's name in place of its first "%s"; nothing else of the text
-// is read as a format.
-std::string WithProgramName(std::string text) {
+// The catalog text with `value` in place of its first "%s"; nothing else of the text is read as
+// a format.
+std::string Filled(std::string text, const std::string& value) {
   if (const size_t at = text.find("%s"); at != std::string::npos)
-    text.replace(at, 2, kProgramName);
+    text.replace(at, 2, value);
   return text;
 }
 
@@ -53,7 +52,7 @@ bool CQZinMainDlg::OnLayoutSizeCommand(int id) {
   // Decided by the modal result: Enter leaves the question with Cancel.
   const DialogOutcome outcome = services_.dialogs->ShowMessage(
       kConfirmMode, 0, i18n::LoadTranslatedString(kInfoTitleId),
-      WithProgramName(i18n::LoadTranslatedString(kRestartTextId)), DialogLook());
+      Filled(i18n::LoadTranslatedString(kRestartTextId), kProgramName), DialogLook());
   if (outcome.modal_result != platform::IDOK)
     return true;
   if (change->ui_size && m_bLargeUI == change->value)
@@ -67,9 +66,8 @@ bool CQZinMainDlg::OnLayoutSizeCommand(int id) {
       rc != 0) {
     // Restarting now would lose the change without a word.
     LogLine(LOG_ERROR, std::string("Cannot write ") + change->key + ": " + std::strerror(-rc));
-    services_.dialogs->ShowMessage(
-        kErrorMode, kWarningIcon, i18n::LoadTranslatedString(kWarningTitleId),
-        std::string("The setting could not be saved: ") + std::strerror(-rc), DialogLook());
+    ShowErrorMessage(i18n::LoadTranslatedString(kWarningTitleId),
+                     Filled(i18n::LoadTranslatedString(kNotSavedTextId), std::strerror(-rc)));
     return true;
   }
   platform::ShowWindow(hwnd(), platform::SW_HIDE);

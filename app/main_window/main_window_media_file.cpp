@@ -13,8 +13,6 @@
 namespace velmora::app {
 namespace {
 
-constexpr int kErrorMode = 10;  // the common dialog's error message
-constexpr int kWarningIcon = 2;
 constexpr int kWarningTitleId = 65292;       // "Warning"
 constexpr int kUnsupportedFormatId = 65295;  // "Unsupported file format!"
 constexpr const char* kAudioPatterns = "*.mp3;*.wma;*.wav";
@@ -77,9 +75,8 @@ std::string CQZinMainDlg::ChooseMediaFile() {
       probe.IsVideoSupported() == 1 && probe.IsAudioSupported() == 1 && probe.IsEncrypted() != 1;
   if (!supported) {
     probe.Close();
-    services_.dialogs->ShowMessage(kErrorMode, kWarningIcon,
-                                   i18n::LoadTranslatedString(kWarningTitleId),
-                                   i18n::LoadTranslatedString(kUnsupportedFormatId), DialogLook());
+    ShowErrorMessage(i18n::LoadTranslatedString(kWarningTitleId),
+                     i18n::LoadTranslatedString(kUnsupportedFormatId));
     return std::string();
   }
   m_nMediaDuration = probe.GetPlayTime() / 1000;

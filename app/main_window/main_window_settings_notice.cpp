@@ -14,9 +14,17 @@
 namespace velmora::app {
 namespace {
 
-constexpr int kErrorMode = 10;  // the common dialog's error message
-constexpr int kWarningIcon = 2;
 constexpr int kWarningTitleId = 65292;  // "Warning"
+constexpr int kNotSavedTextId = 65500;  // "The setting could not be saved: %s"
+constexpr int kNotReadTextId = 65504;   // "The settings could not be read: %s"
+
+// The catalog text with `problem` in place of its "%s"; nothing else of it is read as a format.
+std::string TextWith(int text_id, const std::string& problem) {
+  std::string text = i18n::LoadTranslatedString(text_id);
+  if (const size_t at = text.find("%s"); at != std::string::npos)
+    text.replace(at, 2, problem);
+  return text;
+}
 
 std::string SettingsFileProblem(int rc) {
   switch (rc) {
@@ -44,13 +52,13 @@ void CQZinMainDlg::WriteJxsIniValue(const std::string& key, const std::string& v
                                   ? SettingsFileProblem(rc)
                                   : "the value cannot be stored in jxs.ini";
   ReportSettingsProblem("Cannot write " + key + " to the settings: " + problem,
-                        "The setting could not be saved: " + problem);
+                        TextWith(kNotSavedTextId, problem));
 }
 
 void CQZinMainDlg::ReportUnreadableSettings() {
   if (const int rc = settings_->read_status(); rc != 0)
     ReportSettingsProblem("Cannot read the settings: " + SettingsFileProblem(rc),
-                          "The settings could not be read: " + SettingsFileProblem(rc));
+                          TextWith(kNotReadTextId, SettingsFileProblem(rc)));
 }
 
 void CQZinMainDlg::ReportSettingsProblem(const std::string& log_line, const std::string& text) {
@@ -60,8 +68,7 @@ void CQZinMainDlg::ReportSettingsProblem(const std::string& log_line, const std:
   settings_problem_told_ = true;
   // Shown from the window's loop: the caller may be in the middle of the set-up or a command.
   platform::PostTask(hwnd(), [this, text] {
-    services_.dialogs->ShowMessage(kErrorMode, kWarningIcon,
-                                   i18n::LoadTranslatedString(kWarningTitleId), text, DialogLook());
+    ShowErrorMessage(i18n::LoadTranslatedString(kWarningTitleId), text);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "dialogs/common_dialog/receiver_page.h"
 #include "platform/system/program_launcher.h"
@@ -20,6 +21,10 @@ bool IsPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+bool IsAbsoluteFolder(const std::string& folder) {
+  return !folder.empty() && folder.front() == '/';
+}
+
 }  // namespace
 
 std::optional<std::string> WebAdminUrl(platform::Ipv4Net receiver) {
@@ -36,6 +41,13 @@ std::string HelpFileName(const std::string& language_tag) {
   return "user_guide_en.html";
 }
 
+bool IsProgramInstalled(const std::string& program_folder, const std::string& name) {
+  if (!IsAbsoluteFolder(program_folder) || !IsPlainFileName(name))
+    return false;
+  const std::string path = program_folder + "/" + name;
+  return IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
+}
+
 int OutsideLauncher::OpenWebAdmin(platform::Ipv4Net receiver) {
   const std::optional<std::string> url = WebAdminUrl(receiver);
   if (!url)
@@ -44,7 +56,7 @@ int OutsideLauncher::OpenWebAdmin(platform::Ipv4Net receiver) {
 }
 
 int OutsideLauncher::OpenHelp(const std::string& program_folder, const std::string& language_tag) {
-  if (program_folder.empty() || program_folder.front() != '/')
+  if (!IsAbsoluteFolder(program_folder))
     return -EINVAL;
   const std::string folder = program_folder + "/" + kHelpFolder + "/";
   for (const std::string& name : {HelpFileName(language_tag), HelpFileName("")}) {
@@ -56,12 +68,11 @@ int OutsideLauncher::OpenHelp(const std::string& program_folder, const std::stri
 
 int OutsideLauncher::RunProgram(const std::string& program_folder, const std::string& name,
                                 const std::vector<std::string>& args) {
-  if (program_folder.empty() || program_folder.front() != '/' || !IsPlainFileName(name))
+  if (!IsAbsoluteFolder(program_folder) || !IsPlainFileName(name))
     return -EINVAL;
-  const std::string path = program_folder + "/" + name;
-  if (!IsRegularFile(path))
+  if (!IsProgramInstalled(program_folder, name))
     return -ENOENT;
-  return programs_.Launch(path, args);
+  return programs_.Launch(program_folder + "/" + name, args);
 }
 
 }  // namespace velmora::app

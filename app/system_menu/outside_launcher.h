@@ -30,6 +30,10 @@ std::optional<std::string> WebAdminUrl(platform::Ipv4Net receiver);
 // The user guide's file name for a language tag ("de", "ja", anything else: English).
 std::string HelpFileName(const std::string& language_tag);
 
+// True when `program_folder` is absolute, `name` a plain file name and `program_folder`/`name` an
+// executable file: the program RunProgram would start is there.
+bool IsProgramInstalled(const std::string& program_folder, const std::string& name);
+
 class OutsideLauncher {
  public:
   OutsideLauncher(UrlLauncher& browser, platform::ProgramLauncher& programs)
@@ -42,7 +46,7 @@ class OutsideLauncher {
   // language has none; -ENOENT when neither is there.
   int OpenHelp(const std::string& program_folder, const std::string& language_tag);
   // Starts `program_folder`/`name` with `args`; -EINVAL unless the folder is absolute and the
-  // name a plain file name, -ENOENT when the program is not there.
+  // name a plain file name, -ENOENT when the program is not there or not executable.
   int RunProgram(const std::string& program_folder, const std::string& name,
                  const std::vector<std::string>& args);
 

@@ -1,5 +1,7 @@
 #include "app/system_menu/system_menu_commands.h"
 
+#include <errno.h>
+
 #include "app/main_window/CQZinMainDlg.h"
 #include "app/settings/main_settings.h"
 #include "app/system_menu/menu_dialogs.h"
@@ -26,6 +28,8 @@ constexpr int kLzoEnlargeFactor = 10;
 constexpr int kQualityBestSettleMs = 200;
 constexpr int kIconInformation = 2;
 constexpr int kIconQuestion = 4;
+constexpr int kWarningTitle = 65292;   // "Warning"
+constexpr int kNoBrowserText = 65502;  // the page could not be opened: xdg-open
 constexpr int kVirtualModeWidth = 1280;
 constexpr int kVirtualModeHeight = 960;
 constexpr uint32_t kDisconnectedMask = ui_state::kImageStopped | ui_state::kMediaStopped;
@@ -97,6 +101,7 @@ SystemMenuState SystemMenuCommands::ReadState(CQZinMainDlg& dlg) {
   s.cap_layer = v.m_bCapLayer;
   s.repeat = dlg.m_bRepeat != 0;
   s.os_version_code = dlg.m_nOSCode;
+  s.token_maker_installed = IsProgramInstalled(dlg.m_strAppFolder, kTokenMakerProgram);
   return s;
 }
 
@@ -185,8 +190,12 @@ void SystemMenuCommands::OnShowLoginCode(CQZinMainDlg& dlg) {
 }
 
 void SystemMenuCommands::OnWebAdmin(CQZinMainDlg& dlg) {
-  if (dlg.m_pClient && services_.launcher)
-    services_.launcher->OpenWebAdmin(dlg.m_pClient->m_dwReceiverIp);
+  if (!dlg.m_pClient || !services_.launcher)
+    return;
+  const int rc = services_.launcher->OpenWebAdmin(dlg.m_pClient->m_dwReceiverIp);
+  // Without a receiver address there is no page; any other failure is the browser's opener.
+  if (rc != 0 && rc != -EINVAL)
+    dlg.ShowErrorMessage(Text(kWarningTitle), Text(kNoBrowserText));
 }
 
 void SystemMenuCommands::OnSearchServer(CQZinMainDlg& dlg) {
@@ -302,7 +311,7 @@ void SystemMenuCommands::OnAdvancedScreenCapture(CQZinMainDlg& dlg) {
 
 void SystemMenuCommands::OnMakeToken(CQZinMainDlg& dlg) {
   QZ_LOG(&dlg.client_log(), LOG_DEBUG, "%s", "OnMakeToken");
-  // A missing token maker fails silently.
+  // The menu greys this item while the token maker is missing.
   if (services_.launcher)
     services_.launcher->RunProgram(dlg.m_strAppFolder, kTokenMakerProgram,
                                    {services_.program_name});

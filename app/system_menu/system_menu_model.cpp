@@ -141,6 +141,7 @@ SystemMenuModel BuildSystemMenuModel(const SystemMenuState& s) {
       case mc::kMakeToken:
       case mc::kCopyToDesktop:
         item.ellipsis = true;
+        item.greyed = !s.token_maker_installed;
         break;
       default:
         break;

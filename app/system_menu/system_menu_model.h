@@ -87,6 +87,8 @@ struct SystemMenuState {
   bool cap_layer = false;
   bool repeat = false;
   int os_version_code = 0;
+  // The token maker the two token items start is in the program folder.
+  bool token_maker_installed = false;
 };
 
 // An item as shown: a command, a separator or a popup with its entries. Its text is the string

@@ -31,6 +31,8 @@ constexpr vp::Color kBackBufferStart = 0xFF000000;
 constexpr vp::Point kAboutRuleFrom{95, 110};
 constexpr vp::Point kAboutRuleTo{340, 110};
 constexpr uint8_t kReconnectAlpha = 150;
+constexpr int kWarningTitle = 65292;   // "Warning"
+constexpr int kNoBrowserText = 65502;  // the page could not be opened: xdg-open
 // The reconnect notice has the main window's rounded shape.
 const vp::Rect kReconnectShape{0, 0, 321, 87};
 constexpr int kReconnectCorner = 18;
@@ -371,7 +373,9 @@ void CQZCommonDlg::OnShowWindow(bool show) {
       m_browser->Navigate(
           WithoutPageToken(*url, CheckedPageToken(ReadJxsIniValue(kReceiverPageTokenKey))));
     UrlLauncher& launcher = services_.url_launcher ? *services_.url_launcher : SystemUrlLauncher();
-    launcher.Open(*url);
+    if (launcher.Open(*url) != 0)
+      ShowNestedMessage(common_dlg_mode::kError, velmora::i18n::LoadTranslatedString(kWarningTitle),
+                        velmora::i18n::LoadTranslatedString(kNoBrowserText));
   }
 }
 
@@ -466,4 +470,11 @@ int CQZCommonDlg::RunNested(CQZCommonDlg& nested) {
   if (services_.nested)
     return services_.nested->Run(nested);
   return nested.DoModal();
+}
+
+void CQZCommonDlg::ShowNestedMessage(int mode, const std::string& title, const std::string& text) {
+  auto message = MakeNested(mode);
+  message->m_strMessageTitle = title;
+  message->m_strMessageText = text;
+  RunNested(*message);
 }

@@ -143,6 +143,8 @@ class CQZCommonDlg : public velmora::platform::Window,
   std::unique_ptr<CQZCommonDlg> MakeNested(int mode) const;
   // Runs it through the nested-dialog runner; returns its modal result.
   int RunNested(CQZCommonDlg& nested);
+  // A message of `mode` (8 to 12) over this dialog.
+  void ShowNestedMessage(int mode, const std::string& title, const std::string& text);
 
   // --- Actions: buttons, keys, list and combo events -----------------------------------------
   // Tab order of modes 6 and 7.
@@ -273,7 +275,6 @@ class CQZCommonDlg : public velmora::platform::Window,
   std::string BuiltInLoginCode() const;
   std::string LoginNameFromEnvironment() const;
   std::string ResolveDataFolder();
-  void ShowProfileMessage(int mode, const std::string& title, const std::string& text);
   // Tells the user when the profile modes found a profile file they could not read.
   void ReportUnreadableProfiles();
   // Fills a profile record from the profile form's fields.

@@ -25,9 +25,8 @@ namespace {
 constexpr int kInfoTitle = 65291;        // "Info"
 constexpr int kEmptyFieldsText = 65312;  // "Profile Name, Server IP and User Name can't be empty!"
 constexpr int kReplaceText = 65314;      // "%s already existed, do you want to replace it?"
-constexpr const char* kNotSavedText = "The profile could not be saved.";
-constexpr const char* kNotReadText =
-    "The profiles could not be read; profile.ini is left as it is:";
+constexpr int kNotSavedText = 65501;     // "The profile could not be saved."
+constexpr int kNotReadText = 65505;      // "The profiles could not be read; ... as it is: %s"
 constexpr const char* kHiddenLoginCode = "****";
 constexpr int kKeyMismatchBeepHz = 600;
 constexpr int kKeyMismatchBeepMs = 100;
@@ -63,8 +62,10 @@ void CQZCommonDlg::ReportUnreadableProfiles() {
           ? "larger than " +
                 std::to_string(velmora::dialogs::kMaxProfileFileBytes / (1024 * 1024)) + " MB"
           : std::strerror(-status);
-  ShowProfileMessage(common_dlg_mode::kError, LoadTranslatedString(kInfoTitle),
-                     TranslateText(kNotReadText) + " " + reason);
+  std::string text = LoadTranslatedString(kNotReadText);
+  if (const size_t at = text.find("%s"); at != std::string::npos)
+    text.replace(at, 2, reason);
+  ShowNestedMessage(common_dlg_mode::kError, LoadTranslatedString(kInfoTitle), text);
 }
 
 bool CQZCommonDlg::FillProfileForm() {
@@ -156,13 +157,6 @@ ProfileRecord CQZCommonDlg::ReadProfileForm(int* filled_address_fields) {
   return form;
 }
 
-void CQZCommonDlg::ShowProfileMessage(int mode, const std::string& title, const std::string& text) {
-  auto message = MakeNested(mode);
-  message->m_strMessageTitle = title;
-  message->m_strMessageText = text;
-  RunNested(*message);
-}
-
 bool CQZCommonDlg::SaveProfileForm() {
   int filled = 0;
   const ProfileRecord form = ReadProfileForm(&filled);
@@ -191,8 +185,8 @@ bool CQZCommonDlg::SaveProfileForm() {
   }
   if (form.ProfileName.empty() || form.ServerIP.empty() || form.ServerIP == "0.0.0.0" ||
       filled != 4 || group.empty() || form.UserName.empty()) {
-    ShowProfileMessage(common_dlg_mode::kError, LoadTranslatedString(kInfoTitle),
-                       LoadTranslatedString(kEmptyFieldsText));
+    ShowNestedMessage(common_dlg_mode::kError, LoadTranslatedString(kInfoTitle),
+                      LoadTranslatedString(kEmptyFieldsText));
     return false;
   }
   int status = 0;
@@ -228,8 +222,8 @@ bool CQZCommonDlg::SaveProfileForm() {
   if (status != 0) {
     // The file is as it was; so is the store once read again.
     m_profileStore.Load();
-    ShowProfileMessage(common_dlg_mode::kError, LoadTranslatedString(kInfoTitle),
-                       TranslateText(kNotSavedText));
+    ShowNestedMessage(common_dlg_mode::kError, LoadTranslatedString(kInfoTitle),
+                      LoadTranslatedString(kNotSavedText));
     return false;
   }
   return true;

@@ -5,8 +5,7 @@
 namespace layout_rows {
 
 // Two-line legal notice of the About dialog.
-constexpr const char* kCopyrightNotice =
-    "Copyright (C) 2026 The Velmora3 developers.\nAll rights reserved.";
+constexpr const char* kCopyrightNotice = "© 2026 The Velmora3 developers.\nAll rights reserved.";
 
 // Compact window (UISIZE "0").
 const std::vector<Row>& MainWindowRowsA() {
@@ -155,10 +154,10 @@ const std::vector<ModeRows>& CommonDlgModeRows() {
        {
            {10172, "INFO_TITLE_LEFT_IMAGE", kImage, 0, 0, 350, 199, 5095, 1, "", 0, 1},
            {10181, "INFO_TITLE_TEXT", kText, 15, 7, 200, 30, 0, 0, "About", 0, 1},
-           {10224, "INFO_PRODUCT_TEXT", kText, 95, 45, 300, 20, 0, 0, "Velmora3", 0, 1},
-           {10226, "INFO_COPYRIGHT_TEXT", kText, 95, 65, 300, 30, 0, 0, kCopyrightNotice, 0, 1},
-           {10183, "INFO_IP_TEXT", kText, 95, 125, 300, 20, 0, 0, "Server IP Address", 0, 1},
-           {10184, "INFO_LOGINCODE_TEXT", kText, 95, 150, 300, 20, 0, 0, "Login Code", 0, 1},
+           {10224, "INFO_PRODUCT_TEXT", kText, 95, 45, 245, 20, 0, 0, "Velmora3", 0, 1},
+           {10226, "INFO_COPYRIGHT_TEXT", kText, 95, 65, 245, 30, 0, 0, kCopyrightNotice, 0, 1},
+           {10183, "INFO_IP_TEXT", kText, 95, 125, 245, 20, 0, 0, "Server IP Address", 0, 1},
+           {10184, "INFO_LOGINCODE_TEXT", kText, 95, 150, 245, 20, 0, 0, "Login Code", 0, 1},
            {10185, "INFO_ICON_IMAGE", kImage, 15, 79, 64, 64, 5055, 1, "", 0, 1},
            {10186, "INFO_EXIT_BUTTON", kButton, 321, 0, 19, 29, 5024, 4, "", 51208, 1},
            {10187, "INFO_OK_BUTTON", kButton, 268, 169, 72, 23, 5021, 4, "OK", 0, 1},
@@ -167,12 +166,12 @@ const std::vector<ModeRows>& CommonDlgModeRows() {
        {
            {10188, "LOGIN_TITLE_LEFT_IMAGE", kImage, 0, 0, 350, 199, 5095, 1, "", 0, 1},
            {10197, "LOGIN_TITLE_TEXT", kText, 15, 7, 300, 20, 0, 0, "Current Server", 0, 1},
-           {10227, "LOGIN_IP_TEXT", kText, 72, 45, 80, 30, 0, 0, "Server IP:", 0, 1},
-           {10199, "LOGIN_NAME_TEXT", kText, 72, 70, 80, 30, 0, 0, "User Name:", 0, 1},
-           {10200, "LOGIN_LOGINCODE_TEXT", kText, 72, 95, 80, 30, 0, 0, "Login Code:", 0, 1},
-           {1006, "IPADDRESS", kIp, 158, 50, 175, 20, 0, 0, "", 0, 0},
-           {1005, "USER_NAME", kEdit, 158, 75, 175, 20, 0, 0, "", 0, 1},
-           {1004, "LOGIN_CODE", kEdit, 158, 100, 175, 20, 0, 0, "", 0, 1},
+           {10227, "LOGIN_IP_TEXT", kText, 72, 45, 94, 30, 0, 0, "Server IP:", 0, 1},
+           {10199, "LOGIN_NAME_TEXT", kText, 72, 70, 94, 30, 0, 0, "User Name:", 0, 1},
+           {10200, "LOGIN_LOGINCODE_TEXT", kText, 72, 95, 94, 30, 0, 0, "Login Code:", 0, 1},
+           {1006, "IPADDRESS", kIp, 168, 50, 165, 20, 0, 0, "", 0, 0},
+           {1005, "USER_NAME", kEdit, 168, 75, 165, 20, 0, 0, "", 0, 1},
+           {1004, "LOGIN_CODE", kEdit, 168, 100, 165, 20, 0, 0, "", 0, 1},
            {10201, "LOGIN_ICON_IMAGE", kImage, 10, 45, 64, 64, 5055, 1, "", 0, 1},
            {10202, "LOGIN_EXIT_BUTTON", kButton, 316, 0, 19, 29, 5024, 4, "", 51208, 1},
            {10203, "LOGIN_OK_BUTTON", kButton, 100, 155, 72, 23, 5021, 4, "OK", 0, 1},
@@ -277,7 +276,7 @@ const std::vector<ModeRows>& CommonDlgModeRows() {
            {10294, "AUDIO_TITLE_TEXT2", kText, 15, 7, 300, 30, 0, 0, "Audio Display", 0, 1},
            {10299, "AUDIO_ICON_IMAGE", kImage, 10, 45, 64, 64, 5055, 1, "", 0, 1},
            {10295, "AUDIO_EXIT_BUTTON2", kButton, 421, 0, 19, 29, 5024, 4, "", 51208, 1},
-           {10296, "AUDIO_SELECT_TEXT2", kText, 72, 69, 430, 160, 0, 0, "", 65336, 1},
+           {10296, "AUDIO_SELECT_TEXT2", kText, 72, 69, 366, 46, 0, 0, "", 65336, 1},
            {10297, "AUDIO_OK_BUTTON2", kButton, 152, 115, 72, 23, 5021, 4, "OK", 0, 1},
            {10298, "AUDIO_CENCEL_BUTTON2", kButton, 252, 115, 72, 23, 5021, 4, "Cancel", 0, 1},
        }},

@@ -321,7 +321,7 @@ TEST_F(MediaChoiceTest, ByExtensionAndProbe) {
     EXPECT_EQ(w.m_nMediaDuration, c.duration);
     EXPECT_EQ(library->opens, c.probed ? 1 : 0);
     EXPECT_EQ(library->news, library->deletes) << "every probe handle is released";
-    const bool warned = h.log.Count("ShowMessage 10 2 Warning") == 1;
+    const bool warned = h.log.Count("ShowMessage 10 0 Warning") == 1;
     EXPECT_EQ(warned, c.probed && !c.played);
     if (warned) {
       EXPECT_EQ(h.dialogs.last_text, "Unsupported file format!");
@@ -413,7 +413,9 @@ TEST(LayoutSizeRestart, FailedSettingsWriteShowsTheErrorAndDoesNotRestart) {
   spawned = 0;
   vp::PostMessage(w.hwnd(), vp::WM_COMMAND, 2055, 0);
   h.Pump();
-  EXPECT_EQ(h.log.Count("ShowMessage 10 2 Warning"), 1);
+  EXPECT_EQ(h.log.Count("ShowMessage 10 0 Warning"), 1);
+  EXPECT_TRUE(h.dialogs.last_text.starts_with("The setting could not be saved: "))
+      << h.dialogs.last_text;
   EXPECT_EQ(spawned, 0);
   EXPECT_EQ(h.log.Count("Logout"), 0);
   EXPECT_TRUE(vp::IsWindowVisible(w.hwnd()));

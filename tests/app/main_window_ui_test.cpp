@@ -158,14 +158,15 @@ TEST(MainWindowRefresh, StateMaskToButtonStates) {
   }
 }
 
-TEST(MainWindowRefresh, SplitButtonsStayInertWithoutSplitAndMuteFollowsTheReceiver) {
+TEST(MainWindowRefresh, SplitButtonsStayClickableWithoutSplitAndMuteFollowsTheReceiver) {
   MainWindowHarness h(Large());
   CQZinMainDlg& w = h.Create();
   h.client->m_bSplitAllowed = 0;
   w.m_dwUIState = 0x80040000;
   w.RefreshUI();
+  // Their click tells why they do not split.
   for (int id = 10035; id <= 10038; ++id)
-    EXPECT_EQ(w.Button(id)->m_bInert, 1);
+    EXPECT_EQ(w.Button(id)->m_bInert, 0);
   EXPECT_EQ(BitmapOf(w, 10039), 5136);
 
   h.client->mute_state = 0;  // 0: the receiver is muted

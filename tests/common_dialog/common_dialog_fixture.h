@@ -63,9 +63,10 @@ class RecordingLauncher : public UrlLauncher {
  public:
   int Open(const std::string& url) override {
     opened.push_back(url);
-    return 0;
+    return result;
   }
   std::vector<std::string> opened;
+  int result = 0;
 };
 
 class CommonDialogTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 // Sorting the lists by their column headers, the access-point rows and icons, jxs.ini values and
 // the receiver page.
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include "dialogs/common_dialog/common_dlg_mode.h"
@@ -145,6 +146,17 @@ TEST_F(ListsTest, ReceiverPageOpensInTheBrowserOnlyForALoggedInReceiver) {
   ASSERT_TRUE(none->Open());
   EXPECT_EQ(launcher_.opened.size(), 1u);
   EXPECT_EQ(none->Browser()->location(), "");
+  EXPECT_TRUE(nested_.asked.empty());
+}
+
+TEST_F(ListsTest, ReceiverPageWithoutABrowserSaysWhichOpenerIsMissing) {
+  launcher_.result = -ENOENT;
+  auto page = Make(common_dlg_mode::kReceiverPage);
+  page->SetServerInfo("192.168.1.20", "1234");
+  ASSERT_TRUE(page->Open());
+  ASSERT_EQ(nested_.asked.size(), 1u);
+  EXPECT_EQ(nested_.asked[0].mode, common_dlg_mode::kError);
+  EXPECT_NE(nested_.asked[0].text.find("xdg-open"), std::string::npos) << nested_.asked[0].text;
 }
 
 TEST_F(ListsTest, JxsIniValuesComeFromTheDataFolder) {

@@ -57,11 +57,10 @@ TEST(GermanCatalogue, TranslatesEveryStringTableTextAndCaption) {
   for (const int id : velmora::i18n::StringTableIds()) {
     EXPECT_TRUE(ids.contains(velmora::i18n::StringTableText(id))) << id;
   }
-  // The product name and the legal notice stay as they are.
+  // The product name stays as it is.
   for (const auto& [label, table] : AllSkinLayoutTables()) {
     for (const auto& r : table) {
-      if (r.m_szCaption.empty() || r.m_szName == "INFO_PRODUCT_TEXT" ||
-          r.m_szName == "INFO_COPYRIGHT_TEXT") {
+      if (r.m_szCaption.empty() || r.m_szName == "INFO_PRODUCT_TEXT") {
         continue;
       }
       EXPECT_TRUE(ids.contains(r.m_szCaption)) << label << " " << r.m_szName;

@@ -53,9 +53,9 @@ TEST_F(TranslationTest, TranslatedUntranslatedAndUnknownTexts) {
   for (const auto& c : cases) {
     EXPECT_EQ(LoadTranslatedString(c.id), c.expected) << c.id;
   }
-  EXPECT_EQ(TranslateText("Warrning"), "Warnung");         // a dialog title
-  EXPECT_EQ(TranslateText("Reconnect"), "Neu verbinden");  // a layout caption
-  EXPECT_EQ(TranslateText("Velmora3"), "Velmora3");        // not in the catalogue
+  EXPECT_EQ(TranslateText("Warrning"), "Warnung");     // a dialog title
+  EXPECT_EQ(TranslateText("Reconnect"), "Verbinden");  // a layout caption
+  EXPECT_EQ(TranslateText("Velmora3"), "Velmora3");    // not in the catalogue
   EXPECT_EQ(TranslateText(""), "");
 }
 

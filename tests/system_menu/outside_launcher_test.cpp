@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ void Touch(const std::string& path) {
   std::ofstream(path) << "x";
 }
 
+void TouchExecutable(const std::string& path) {
+  Touch(path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+}
+
 TEST(WebAdminUrlTest, IsBuiltOnlyFromAReceiverAddress) {
   EXPECT_EQ(WebAdminUrl(vp::MakeIpv4(192, 168, 0, 7)), "http://192.168.0.7");
   EXPECT_EQ(WebAdminUrl(vp::MakeIpv4(10, 0, 0, 255)), "http://10.0.0.255");
@@ -53,7 +60,8 @@ TEST(OutsideLauncherTest, OpensAndStartsWithArgumentVectorsAndRefusesWhatIsMissi
   const std::string folder = dir.path().string();
   std::filesystem::create_directories(dir.path() / "Help");
   Touch(folder + "/Help/user_guide_en.html");
-  Touch(folder + "/KeyStick");
+  TouchExecutable(folder + "/KeyStick");
+  Touch(folder + "/NotExecutable");
   RecordingBrowser browser;
   RecordingPrograms programs;
   OutsideLauncher launcher(browser, programs);
@@ -87,6 +95,11 @@ TEST(OutsideLauncherTest, OpensAndStartsWithArgumentVectorsAndRefusesWhatIsMissi
       {"program missing",
        [](OutsideLauncher& l, const std::string& f) { return l.RunProgram(f, "Nothing", {}); },
        -ENOENT},
+      {"program not executable",
+       [](OutsideLauncher& l, const std::string& f) {
+         return l.RunProgram(f, "NotExecutable", {});
+       },
+       -ENOENT},
       {"program name with a folder",
        [](OutsideLauncher& l, const std::string& f) { return l.RunProgram(f, "../KeyStick", {}); },
        -EINVAL},
@@ -96,6 +109,11 @@ TEST(OutsideLauncherTest, OpensAndStartsWithArgumentVectorsAndRefusesWhatIsMissi
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.run(launcher, folder), c.result) << c.name;
+  // What the menu greys its token items by.
+  EXPECT_TRUE(IsProgramInstalled(folder, kTokenMakerProgram));
+  EXPECT_FALSE(IsProgramInstalled(folder, "NotExecutable"));
+  EXPECT_FALSE(IsProgramInstalled(folder, "Nothing"));
+  EXPECT_FALSE(IsProgramInstalled("relative", kTokenMakerProgram));
   EXPECT_EQ(browser.opened,
             (std::vector<std::string>{"http://10.1.2.3", folder + "/Help/user_guide_en.html"}));
   EXPECT_EQ(programs.started,

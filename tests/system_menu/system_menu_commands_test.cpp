@@ -1,6 +1,7 @@
 // The system menu's commands on the main window (headless, manual clock, fake SDK object): the
 // toggles and choices written to jxs.ini, one command per click, the repeat switch, the virtual
 // screen's errors and the outside programs.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -36,7 +37,8 @@ namespace mc = velmora::app::menu_cmd;
 class RecordingBrowser final : public UrlLauncher {
  public:
   explicit RecordingBrowser(CallLog& log) : log_(log) {}
-  int Open(const std::string& url) override { return log_.Add("Open " + url), 0; }
+  int Open(const std::string& url) override { return log_.Add("Open " + url), result; }
+  int result = 0;
 
  private:
   CallLog& log_;
@@ -331,6 +333,8 @@ TEST_F(SystemMenuCommandsTest, OutsideProgramsAndPagesOpenWithTheirArguments) {
   std::filesystem::create_directories(h.cwd() + "/Help");
   std::ofstream(h.cwd() + "/Help/user_guide_en.html") << "guide";
   std::ofstream(h.cwd() + "/KeyStick") << "token maker";
+  std::filesystem::permissions(h.cwd() + "/KeyStick", std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
   for (int id : {2002, 2041, 2012, 2013, 2014, 2033, 2022, 2023})
     Command(id);
   EXPECT_EQ(h.log.Count("Open http://192.168.5.9"), 1);
@@ -340,10 +344,26 @@ TEST_F(SystemMenuCommandsTest, OutsideProgramsAndPagesOpenWithTheirArguments) {
   for (const char* dialog :
        {"DeviceDialog 5", "DeviceDialog 24", "ProfileDialog 7", "ProfileDialog 13"})
     EXPECT_EQ(h.log.Count(dialog), 1) << dialog;
-  // Without the token maker nothing starts and nothing is shown.
-  std::filesystem::remove(h.cwd() + "/KeyStick");
+  EXPECT_EQ(h.log.Count("ShowMessage"), 0);
+}
+
+TEST_F(SystemMenuCommandsTest, WhatCannotRunIsGreyedOrSaysWhy) {
+  h.Create();
+  h.client->state = SDK_STATE_IDLE;
+  h.client->m_dwReceiverIp = vp::MakeIpv4(192, 168, 5, 9);
+  // No token maker in the program folder: both of its items are greyed and start nothing.
+  const auto model = BuildSystemMenuModel(SystemMenuCommands::ReadState(*h.window));
+  for (int id : {2012, 2013}) {
+    ASSERT_NE(FindMenuItem(model, id), nullptr);
+    EXPECT_TRUE(FindMenuItem(model, id)->greyed) << id;
+  }
   Command(2012);
-  EXPECT_EQ(h.log.Count("Launch KeyStick Velmora3"), 1);
+  EXPECT_EQ(h.log.Count("Launch KeyStick Velmora3"), 0);
+  // No browser opener: the page command says so, naming the opener.
+  browser.result = -ENOENT;
+  Command(2002);
+  EXPECT_EQ(h.log.Count("ShowMessage 10 0 Warning"), 1);
+  EXPECT_NE(h.dialogs.last_text.find("xdg-open"), std::string::npos) << h.dialogs.last_text;
 }
 
 // jxs.ini made unusable, before the start or while the program runs.
@@ -411,7 +431,7 @@ TEST(SettingsFileProblemsTest, AWriteThatFailsIsToldOnceAndTheFileIsKept) {
     EXPECT_FALSE(w.h.window->settings().values().m_bAutoWifi);
     w.Command(2039);
     EXPECT_TRUE(w.h.window->settings().values().m_bAutoProfileConnect);
-    EXPECT_EQ(w.h.log.Count("ShowMessage 10 2 " + velmora::i18n::LoadTranslatedString(65292)), 1);
+    EXPECT_EQ(w.h.log.Count("ShowMessage 10 0 " + velmora::i18n::LoadTranslatedString(65292)), 1);
     EXPECT_EQ(w.h.dialogs.last_text,
               std::string("The setting could not be saved: ") + broken.problem);
     EXPECT_EQ(Snapshot(path), before);
@@ -429,7 +449,7 @@ TEST(SettingsFileProblemsTest, AFileThatCannotBeReadAtTheStartIsToldOnceAndKept)
     const std::string before = Snapshot(path);
     w.h.Create();
     w.Command(2025);
-    EXPECT_EQ(w.h.log.Count("ShowMessage 10 2 " + velmora::i18n::LoadTranslatedString(65292)), 1);
+    EXPECT_EQ(w.h.log.Count("ShowMessage 10 0 " + velmora::i18n::LoadTranslatedString(65292)), 1);
     EXPECT_EQ(w.h.dialogs.last_text,
               std::string("The settings could not be read: ") + broken.problem);
     EXPECT_EQ(Snapshot(path), before);

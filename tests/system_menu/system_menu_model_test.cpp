@@ -31,6 +31,7 @@ SystemMenuState Connected() {
   s.login_code = "1234";
   s.built_in_login_code = "3172";
   s.media_supported = true;
+  s.token_maker_installed = true;
   return s;
 }
 
@@ -101,6 +102,11 @@ TEST(SystemMenuModelTest, RowRulesFollowTheState) {
       {"repeat", [](SystemMenuState& s) { s.repeat = true; }, 2011, "c"},
       {"no media: no repeat", [](SystemMenuState& s) { s.media_supported = false; }, 2011,
        "absent"},
+      {"token maker installed", [](SystemMenuState&) {}, 2012, ""},
+      {"no token maker: no token", [](SystemMenuState& s) { s.token_maker_installed = false; },
+       2012, "g"},
+      {"no token maker: no copy to desktop",
+       [](SystemMenuState& s) { s.token_maker_installed = false; }, 2013, "g"},
   };
   for (const Case& c : cases) {
     SystemMenuState s = Connected();

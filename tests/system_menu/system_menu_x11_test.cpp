@@ -87,6 +87,7 @@ TEST(SystemMenuX11Test, OpensAtTheMenuPointWithEveryRowAndItsCheckMarks) {
   state.media_supported = true;
   state.auto_wifi = true;
   state.repeat = true;
+  state.token_maker_installed = true;
   const SystemMenuModel model = BuildSystemMenuModel(state);
   watcher.Start();
   TrackSystemMenu(owner.hwnd(), model);

@@ -384,7 +384,11 @@ class CQZinMainDlg : public platform::Window,
   // A lost connection: handled now, kept for the end of the exit, or kept for the end of the
   // SDK wait the UI thread is in.
   void OnConnectCloseEvent();
+  // The SDK gave the picture up (its image connection stalled, or was lost and not rebuilt):
+  // handled as a lost connection that first ends the session and shows why.
+  void OnSendIBErrorEvent(int code);
   void RunConnectCloseSequence();
+  void EndSessionAfterImageLoss(int code);
   void RunCloseHeldDuringWait();
   bool InSdkWait();
 
@@ -409,6 +413,11 @@ class CQZinMainDlg : public platform::Window,
   platform::Point drag_point_{};
   ExitCloseGate exit_gate_;
   bool close_after_wait_ = false;
+  // The SDK's code for a given-up picture, until the lost-connection steps show it.
+  std::optional<int> image_loss_code_;
+  // The session is being ended after an image loss (logout, message): a loss heard meanwhile is
+  // the same one, which the reconnection that follows takes up.
+  bool ending_session_ = false;
   bool settings_problem_told_ = false;
 };
 

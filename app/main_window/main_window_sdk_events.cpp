@@ -38,6 +38,7 @@ void CQZinMainDlg::OnSdkEvent(const SdkEventMessage& event) {
       OnStartPlayImageEvent();
       break;
     case SdkEventKind::kSendIBError:
+      OnSendIBErrorEvent(event.error_code);
       break;
     case SdkEventKind::kConnectClose:
       OnConnectCloseEvent();
@@ -111,6 +112,13 @@ void CQZinMainDlg::OnConnectCloseEvent() {
   RunConnectCloseSequence();
 }
 
+void CQZinMainDlg::OnSendIBErrorEvent(int code) {
+  // The SDK has stopped the picture, but its control connection may still be logged in and the
+  // window still shows the picture running: nothing would reach the receiver any more.
+  image_loss_code_ = code;
+  OnConnectCloseEvent();
+}
+
 void CQZinMainDlg::RunCloseHeldDuringWait() {
   if (!close_after_wait_) {
     vp::KillTimer(hwnd(), IDT_CLOSE_AFTER_WAIT);
@@ -124,6 +132,18 @@ void CQZinMainDlg::RunCloseHeldDuringWait() {
 }
 
 void CQZinMainDlg::RunConnectCloseSequence() {
+  if (ending_session_)
+    return;
+  if (image_loss_code_) {
+    const int code = *image_loss_code_;
+    image_loss_code_.reset();
+    ending_session_ = true;
+    EndSessionAfterImageLoss(code);
+    ending_session_ = false;
+    // A loss held meanwhile is this one: the reconnection below takes it up.
+    close_after_wait_ = false;
+    vp::KillTimer(hwnd(), IDT_CLOSE_AFTER_WAIT);
+  }
   m_bSignalIdle.store(1);
   m_nPanelMode = kPanelPresentation;
   ApplyPanelMode(kPanelPresentation);
@@ -153,6 +173,14 @@ void CQZinMainDlg::RunConnectCloseSequence() {
   ApplyPanelMode(kPanelDisconnected);
   RedrawIfIdle();
   vp::InvalidateRect(hwnd(), nullptr, true);
+}
+
+void CQZinMainDlg::EndSessionAfterImageLoss(int code) {
+  // Logged out as the SDK logs out on a lost control connection, so the receiver is free and the
+  // reconnection logs in afresh.
+  if (m_pClient && SdkState() != SDK_STATE_DISCONNECTED)
+    m_pClient->Logout();
+  ShowSdkError(code);
 }
 
 // ---- Capture-layer switch

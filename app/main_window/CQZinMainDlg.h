@@ -388,7 +388,10 @@ class CQZinMainDlg : public platform::Window,
   // handled as a lost connection that first ends the session and shows why.
   void OnSendIBErrorEvent(int code);
   void RunConnectCloseSequence();
-  void EndSessionAfterImageLoss(int code);
+  // The image loss's first steps: the logout, before the reconnection starts.
+  void EndSessionAfterImageLoss();
+  // The SDK's reason, while the reconnection starts; false when it ended meanwhile.
+  bool ShowImageLossReason(int code);
   void RunCloseHeldDuringWait();
   bool InSdkWait();
 
@@ -415,8 +418,8 @@ class CQZinMainDlg : public platform::Window,
   bool close_after_wait_ = false;
   // The SDK's code for a given-up picture, until the lost-connection steps show it.
   std::optional<int> image_loss_code_;
-  // The session is being ended after an image loss (logout, message): a loss heard meanwhile is
-  // the same one, which the reconnection that follows takes up.
+  // An image loss is ending its session (logout, message): a loss heard meanwhile is the one
+  // the reconnection that follows takes up.
   bool ending_session_ = false;
   bool settings_problem_told_ = false;
 };

@@ -1,5 +1,8 @@
 // The main window's reactions to its receiver's events, which the SDK object posts from its
 // threads and which run here on the UI thread, and the capture-layer switch.
+#include <optional>
+#include <utility>
+
 #include "app/main_window/CQZinMainDlg.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/user.h"
@@ -132,18 +135,13 @@ void CQZinMainDlg::RunCloseHeldDuringWait() {
 }
 
 void CQZinMainDlg::RunConnectCloseSequence() {
-  if (ending_session_)
+  // A loss heard while an image loss ends its session is the one the reconnection that follows
+  // takes up, unless that reconnection is already over.
+  if (ending_session_ && m_bReconnectDone.load() == 0)
     return;
-  if (image_loss_code_) {
-    const int code = *image_loss_code_;
-    image_loss_code_.reset();
-    ending_session_ = true;
-    EndSessionAfterImageLoss(code);
-    ending_session_ = false;
-    // A loss held meanwhile is this one: the reconnection below takes it up.
-    close_after_wait_ = false;
-    vp::KillTimer(hwnd(), IDT_CLOSE_AFTER_WAIT);
-  }
+  const std::optional<int> image_loss = std::exchange(image_loss_code_, std::nullopt);
+  if (image_loss)
+    EndSessionAfterImageLoss();
   m_bSignalIdle.store(1);
   m_nPanelMode = kPanelPresentation;
   ApplyPanelMode(kPanelPresentation);
@@ -158,6 +156,8 @@ void CQZinMainDlg::RunConnectCloseSequence() {
   m_bManualReconnect = 0;
   m_bReconnectDone.store(0);
   vp::SetTimer(hwnd(), IDT_RECONNECT, kReconnectMs);
+  if (image_loss && !ShowImageLossReason(*image_loss))
+    return;
   services_.connection->ShowReconnectDialog(*this);
   if (m_bReconnectDone.load() != 0)
     return;
@@ -175,12 +175,24 @@ void CQZinMainDlg::RunConnectCloseSequence() {
   vp::InvalidateRect(hwnd(), nullptr, true);
 }
 
-void CQZinMainDlg::EndSessionAfterImageLoss(int code) {
-  // Logged out as the SDK logs out on a lost control connection, so the receiver is free and the
+void CQZinMainDlg::EndSessionAfterImageLoss() {
+  ending_session_ = true;
+  m_bReconnectDone.store(0);
+  // Logged out as the SDK logs out on a lost control connection: the receiver is free and the
   // reconnection logs in afresh.
   if (m_pClient && SdkState() != SDK_STATE_DISCONNECTED)
     m_pClient->Logout();
+  // A loss held during the logout's wait is this one.
+  close_after_wait_ = false;
+  vp::KillTimer(hwnd(), IDT_CLOSE_AFTER_WAIT);
+}
+
+bool CQZinMainDlg::ShowImageLossReason(int code) {
+  // The reconnection starts behind the message: it does not wait for the presenter.
   ShowSdkError(code);
+  ending_session_ = false;
+  // Over while the message was open: no notice is left to show.
+  return m_bReconnectDone.load() == 0;
 }
 
 // ---- Capture-layer switch

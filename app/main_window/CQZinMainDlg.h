@@ -388,10 +388,8 @@ class CQZinMainDlg : public platform::Window,
   // handled as a lost connection that first ends the session and shows why.
   void OnSendIBErrorEvent(int code);
   void RunConnectCloseSequence();
-  // The image loss's first steps: the logout, before the reconnection starts.
+  // An image loss's first step, before the reconnection starts: the logout.
   void EndSessionAfterImageLoss();
-  // The SDK's reason, while the reconnection starts; false when it ended meanwhile.
-  bool ShowImageLossReason(int code);
   void RunCloseHeldDuringWait();
   bool InSdkWait();
 
@@ -418,9 +416,9 @@ class CQZinMainDlg : public platform::Window,
   bool close_after_wait_ = false;
   // The SDK's code for a given-up picture, until the lost-connection steps show it.
   std::optional<int> image_loss_code_;
-  // An image loss is ending its session (logout, message): a loss heard meanwhile is the one
-  // the reconnection that follows takes up.
-  bool ending_session_ = false;
+  // From an image loss's logout to the end of its message: a loss heard meanwhile is the one the
+  // reconnection that follows takes up, or is told by the same message.
+  bool image_loss_in_hand_ = false;
   bool settings_problem_told_ = false;
 };
 

@@ -137,9 +137,11 @@ void CQZinMainDlg::RunCloseHeldDuringWait() {
 void CQZinMainDlg::RunConnectCloseSequence() {
   // A loss heard while an image loss ends its session is the one the reconnection that follows
   // takes up, unless that reconnection is already over.
-  if (ending_session_ && m_bReconnectDone.load() == 0)
+  if (image_loss_in_hand_ && m_bReconnectDone.load() == 0)
     return;
   const std::optional<int> image_loss = std::exchange(image_loss_code_, std::nullopt);
+  // Inside the message of an earlier image loss, which tells of this one too.
+  const bool told = image_loss_in_hand_;
   if (image_loss)
     EndSessionAfterImageLoss();
   m_bSignalIdle.store(1);
@@ -156,8 +158,14 @@ void CQZinMainDlg::RunConnectCloseSequence() {
   m_bManualReconnect = 0;
   m_bReconnectDone.store(0);
   vp::SetTimer(hwnd(), IDT_RECONNECT, kReconnectMs);
-  if (image_loss && !ShowImageLossReason(*image_loss))
-    return;
+  if (image_loss && !told) {
+    // The reconnection starts behind the message: it does not wait for the presenter.
+    ShowSdkError(*image_loss);
+    image_loss_in_hand_ = false;
+    // Over while the message was open: no notice is left to show.
+    if (m_bReconnectDone.load() != 0)
+      return;
+  }
   services_.connection->ShowReconnectDialog(*this);
   if (m_bReconnectDone.load() != 0)
     return;
@@ -176,7 +184,7 @@ void CQZinMainDlg::RunConnectCloseSequence() {
 }
 
 void CQZinMainDlg::EndSessionAfterImageLoss() {
-  ending_session_ = true;
+  image_loss_in_hand_ = true;
   m_bReconnectDone.store(0);
   // Logged out as the SDK logs out on a lost control connection: the receiver is free and the
   // reconnection logs in afresh.
@@ -185,14 +193,6 @@ void CQZinMainDlg::EndSessionAfterImageLoss() {
   // A loss held during the logout's wait is this one.
   close_after_wait_ = false;
   vp::KillTimer(hwnd(), IDT_CLOSE_AFTER_WAIT);
-}
-
-bool CQZinMainDlg::ShowImageLossReason(int code) {
-  // The reconnection starts behind the message: it does not wait for the presenter.
-  ShowSdkError(code);
-  ending_session_ = false;
-  // Over while the message was open: no notice is left to show.
-  return m_bReconnectDone.load() == 0;
 }
 
 // ---- Capture-layer switch

@@ -741,6 +741,9 @@ TEST(MainWindowEvents, GivenUpPictureEndsTheSessionShowsWhyAndReconnects) {
     for (int i = 0; i < 500 && h.log.Count("AutoReconnect start") == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     reconnecting_behind_message = h.log.Count("AutoReconnect start") == 1;
+    // Reconnected, and the new picture is given up too: this message tells of it as well.
+    w.m_bReconnectDone = 1;
+    w.OnSdkEvent(SdkEventMessage::SendIBError(SDK_E_IMAGE_BLOCK_SEND));
   };
   h.connection.on_reconnect_dialog = [](CQZinMainDlg& dlg) { dlg.m_bReconnectDone = 1; };
   // From the SDK's thread, as the stalled image connection's close notifier calls it.
@@ -748,8 +751,9 @@ TEST(MainWindowEvents, GivenUpPictureEndsTheSessionShowsWhyAndReconnects) {
   sdk.join();
   EXPECT_EQ(Calls(h), std::vector<std::string>{}) << "nothing ran on the SDK thread";
   h.Pump();
-  EXPECT_EQ(Calls(h), (std::vector<std::string>{"Logout", "ShowMessage 10 0 Warning",
-                                                "AutoReconnect start", "ShowReconnectDialog"}));
+  EXPECT_EQ(Calls(h),
+            (std::vector<std::string>{"Logout", "ShowMessage 10 0 Warning", "AutoReconnect start",
+                                      "Logout", "ShowReconnectDialog"}));
   EXPECT_EQ(h.dialogs.last_text, "Server disconnected.");
   EXPECT_TRUE(reconnecting_behind_message);
   // Back to the presentation panel with the play the reconnection restarts still in the mask.

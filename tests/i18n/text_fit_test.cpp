@@ -226,23 +226,31 @@ std::string Filled(std::string text, const std::vector<std::string>& fill) {
   return text;
 }
 
+// The program's own words for a settings or profile file problem, put into the messages
+// translated.
+const char* const kOwnFileProblems[] = {
+    "the value cannot be stored in jxs.ini",
+    "jxs.ini is not a regular file",
+    "jxs.ini is a symbolic link",
+    "jxs.ini is larger than 4 MB",
+    "jxs.ini is a folder",
+    "larger than 16 MB",
+};
+
 // What a settings file problem reads as in its messages: the program's own words for the file's
 // kind and size, or the system's error text.
 std::vector<std::string> SettingsFileProblems() {
-  return {"the value cannot be stored in jxs.ini",
-          "jxs.ini is not a regular file",
-          "jxs.ini is a symbolic link",
-          "jxs.ini is larger than 4 MB",
-          "jxs.ini is a folder",
-          std::strerror(ENOSPC),
-          std::strerror(EROFS),
-          std::strerror(EACCES)};
+  std::vector<std::string> problems = {std::strerror(ENOSPC), std::strerror(EROFS),
+                                       std::strerror(EACCES)};
+  for (const char* own : kOwnFileProblems)
+    problems.push_back(TranslateText(own));
+  return problems;
 }
 
 // What a profile file problem reads as in its message.
 std::vector<std::string> ProfileFileProblems() {
-  return {"larger than 16 MB", std::strerror(EISDIR), std::strerror(EINVAL), std::strerror(EACCES),
-          std::strerror(EIO)};
+  return {TranslateText("larger than 16 MB"), std::strerror(EISDIR), std::strerror(EINVAL),
+          std::strerror(EACCES), std::strerror(EIO)};
 }
 
 constexpr int kInfoTitle = 65291;
@@ -371,14 +379,19 @@ TEST_P(TextFitTest, EveryMessageFitsItsBox) {
   }
 }
 
-// The two save failures are string-table texts, so every catalogue translates them.
-TEST_P(TextFitTest, SaveFailuresComeFromTheStringTable) {
+// The two save failures are string-table texts, so every catalogue translates them; so are the
+// program's own words for what is wrong with the file.
+TEST_P(TextFitTest, SaveFailuresAndTheirProblemsAreTranslated) {
   for (const int id : {65500, 65501}) {
     const std::string english = velmora::i18n::StringTableText(id);
     ASSERT_FALSE(english.empty()) << id;
     if (GetParam() != "en") {
       EXPECT_NE(LoadTranslatedString(id), english) << id;
     }
+  }
+  if (GetParam() != "en") {
+    for (const char* own : kOwnFileProblems)
+      EXPECT_NE(TranslateText(own), own);
   }
 }
 

@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/settings/data_folder.h"
-#include "app/settings/main_settings.h"
-#include "app/system_info/os_version_code.h"
+#include "base/data_folder/data_folder.h"
+#include "base/data_folder/settings_file.h"
+#include "base/system_info/os_version_code.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "dialogs/common_dialog/receiver_page.h"
 #include "i18n/translation.h"
@@ -21,7 +21,7 @@
 #include "skin/CQZin.h"
 
 namespace vp = velmora::platform;
-namespace app = velmora::app;
+namespace base = velmora::base;
 namespace id = common_dlg_id;
 
 namespace {
@@ -59,8 +59,8 @@ std::string InitialDataFolder(const CommonDlgServices& services) {
   vp::Registry& registry = services.registry ? *services.registry : vp::FileRegistry::User();
   const std::string local =
       services.local_app_data.empty() ? vp::LocalAppDataFolder() : services.local_app_data;
-  return app::ChooseDataFolder(app::ReadInstallPath(registry, app::kInstallPathBufferChars),
-                               vp::CurrentDirectory(), local);
+  return base::ChooseDataFolder(base::ReadInstallPath(registry, base::kInstallPathBufferChars),
+                                vp::CurrentDirectory(), local);
 }
 
 }  // namespace
@@ -401,31 +401,31 @@ std::string CQZCommonDlg::ResolveDataFolder() {
   const std::string local =
       services_.local_app_data.empty() ? vp::LocalAppDataFolder() : services_.local_app_data;
   // The program folder stands where the current directory was compared.
-  m_strDataFolder = app::ChooseDataFolder(
-      app::ReadInstallPath(Registry(), app::kInstallPathBufferChars), m_strAppFolder, local);
+  m_strDataFolder = base::ChooseDataFolder(
+      base::ReadInstallPath(Registry(), base::kInstallPathBufferChars), m_strAppFolder, local);
   return m_strDataFolder;
 }
 
 int CQZCommonDlg::GetLayoutSize() {
   const std::string folder = ResolveDataFolder();
-  const std::string settings = folder + "/" + app::kSettingsFileName;
+  const std::string settings = folder + "/" + base::kSettingsFileName;
   if (!vp::FileExists(settings)) {
     vp::CreateFolders(folder);
-    const std::string shipped = m_strAppFolder + "/" + app::kSettingsFileName;
-    if (!vp::FileExists(shipped) || !app::CopyFileWithoutOverwrite(shipped, settings))
+    const std::string shipped = m_strAppFolder + "/" + base::kSettingsFileName;
+    if (!vp::FileExists(shipped) || !base::CopyFileWithoutOverwrite(shipped, settings))
       return 0;
   }
   return DecimalValue(ReadJxsIniValue("SIZE"));
 }
 
 std::string CQZCommonDlg::ReadJxsIniValue(const std::string& key) const {
-  return vp::ReadIniString(m_strDataFolder + "/" + app::kSettingsFileName, app::kSettingsSection,
+  return vp::ReadIniString(m_strDataFolder + "/" + base::kSettingsFileName, base::kSettingsSection,
                            key, "", 1024);
 }
 
 std::string CQZCommonDlg::BuiltInLoginCode() const {
   const std::string code = ReadJxsIniValue("BuiltInLoginCode");
-  return code.empty() ? std::string(app::kDefaultBuiltInLoginCode) : code;
+  return code.empty() ? std::string(base::kDefaultBuiltInLoginCode) : code;
 }
 
 std::string CQZCommonDlg::LoginNameFromEnvironment() const {

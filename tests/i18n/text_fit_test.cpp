@@ -294,9 +294,7 @@ void AddMessageTexts(int mode, const std::string& title, const std::string& text
     const CommonDlgTextStyle style = CommonDlgTextStyleFor(r.m_nCtrlID);
     out.push_back({"mode " + std::to_string(mode) + " " + r.m_szName + " of " + where,
                    CommonDlgTextCaption(mode, r.m_szName, TranslateText(r.m_szCaption), context),
-                   {family, style.size},
-                   TextElementFormat(style.format),
-                   RecordBox(r),
+                   vp::FontSpec{family, style.size}, TextElementFormat(style.format), RecordBox(r),
                    *window});
     ++placed;
   }

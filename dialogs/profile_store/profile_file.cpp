@@ -6,7 +6,6 @@
 
 #include "base/data_folder/data_folder.h"
 #include "platform/system/atomic_file.h"
-#include "platform/system/special_folders.h"
 #include "platform/system/text_encoding.h"
 
 namespace velmora::dialogs {
@@ -22,11 +21,6 @@ std::string ProfileFolder(const platform::Registry& registry, const std::string&
                           const std::string& local_app_data) {
   return base::ChooseDataFolder(base::ReadInstallPath(registry, kInstallPathBuffer),
                                 current_directory, local_app_data);
-}
-
-std::string SystemProfileFolder() {
-  return ProfileFolder(platform::FileRegistry::User(), platform::CurrentDirectory(),
-                       platform::LocalAppDataFolder());
 }
 
 ProfileFile::ProfileFile(const std::string& folder, platform::SecretBox& box) : box_(box) {

@@ -328,8 +328,11 @@ TEST(LoginDialogTypingTest, TheTypedAddressIsTheOneLoggedInTo) {
     for (int i = 0; i < 2000 && !done; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       const vp::Hwnd w = vp::FindWindow(nullptr, &login);
-      const vp::Hwnd focus = vp::GetFocus();
-      if (!w || w == last || !focus || focus == w)
+      // A field of that dialog has the focus (not the dialog itself, nor another window).
+      vp::Hwnd top = vp::GetFocus();
+      while (top && vp::GetParent(top))
+        top = vp::GetParent(top);
+      if (!w || w == last || top != w || vp::GetFocus() == w)
         continue;
       last = w;
       const bool first = typed_into++ == 0;

@@ -256,6 +256,8 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
   }
   void ConnectFromServerList(CQZinMainDlg&) override { log_.Add("ConnectFromServerList"); }
   std::function<void(velmora::app::WorkerStop&)> MakeAutoReconnect(CQZinMainDlg&) override {
+    if (reconnect_body)
+      return reconnect_body;
     return [this](velmora::app::WorkerStop& stop) {
       log_.Add("AutoReconnect start");
       // A reconnection that waits until it is told to stop.
@@ -270,6 +272,8 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
   void VirtualScreenStep(CQZinMainDlg&) override { log_.Add("VirtualScreenStep"); }
 
   std::function<void(CQZinMainDlg&)> on_reconnect_dialog;
+  // The reconnection worker's body in place of the one that waits for its stop.
+  std::function<void(velmora::app::WorkerStop&)> reconnect_body;
   std::vector<bool> connect_with_profile_results;
   bool login_with_dialog = false;
 
@@ -336,6 +340,18 @@ struct HarnessOptions {
   std::function<std::unique_ptr<velmora::app::CQZJXSClientEx>()> make_client;
 };
 
+// The large interface (UISIZE=1) with the harness's other settings.
+inline HarnessOptions LargeLayout() {
+  HarnessOptions o;
+  o.settings += "UISIZE=1\r\n";
+  return o;
+}
+
+// A click on the window's element with that control id, as the skin reports it.
+inline void Click(CQZinMainDlg& w, int id) {
+  w.DoEvent(DOEVENT_CLICK, w.FindById(id));
+}
+
 class MainWindowHarness {
  public:
   explicit MainWindowHarness(HarnessOptions options = {}) : options_(options) {
@@ -371,7 +387,6 @@ class MainWindowHarness {
     services.restore_display_settings = [this] { log.Add("RestoreAllDispSetting"); };
     services.os_version_code = [this] { return options_.os_version_code; };
     services.font_installed = [](const std::string&) { return true; };
-    services.current_directory = [c = cwd()] { return c; };
     services.sdk.make = [this] {
       auto c = std::make_unique<FakeClient>(log);
       client = c.get();

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "app/settings/data_folder.h"
 #include "app/settings/main_settings.h"
@@ -67,11 +68,18 @@ std::string InitialDataFolder(const CommonDlgServices& services) {
                                StartFolder(services), local);
 }
 
+// The dialog reads and writes secrets and stored keys without looking; services without the box
+// or the Wi-Fi backend are a wiring fault.
+vp::SecretBox& RequiredBox(const CommonDlgServices& services) {
+  if (!services.secret_box || !services.wlan)
+    throw std::invalid_argument("a common dialog needs a secret box and a Wi-Fi backend");
+  return *services.secret_box;
+}
+
 }  // namespace
 
 CQZCommonDlg::CQZCommonDlg(CommonDlgServices services)
-    : m_profileStore(InitialDataFolder(services),
-                     services.secret_box ? *services.secret_box : vp::SecretBox::User()),
+    : m_profileStore(InitialDataFolder(services), RequiredBox(services)),
       services_(std::move(services)) {}
 
 CQZCommonDlg::~CQZCommonDlg() {
@@ -85,7 +93,7 @@ vp::Registry& CQZCommonDlg::Registry() const {
 }
 
 vp::SecretBox& CQZCommonDlg::Box() const {
-  return services_.secret_box ? *services_.secret_box : vp::SecretBox::User();
+  return *services_.secret_box;
 }
 
 // --- Running ---------------------------------------------------------------------------------

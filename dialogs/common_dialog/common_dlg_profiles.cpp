@@ -76,7 +76,7 @@ bool CQZCommonDlg::FillProfileForm() {
   if (m_nFormKind == 0) {
     std::string key;
     if (from_selected_ap) {
-      vp::CWlanJoin wlan;
+      vp::CWlanJoin wlan(services_.wlan);
       key = wlan.GetWEPKey(ReadJxsIniValue("oldAPName"), ReadJxsIniValue("SelectAPName"));
     }
     m_strEnteredKey = key;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <stdexcept>
 
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "platform/ui/dialog_support.h"
@@ -120,6 +121,17 @@ TEST_F(CommonDialogTest, LoginOpensInTheFirstFieldThatNeedsTyping) {
                                   : dialog->Edit(common_dlg_id::kLoginCodeEdit)->hwnd();
     EXPECT_EQ(vp::GetFocus(), expected);
   }
+}
+
+// The dialog opens secrets and reads stored keys without looking: made without the box or the
+// Wi-Fi backend it refuses, rather than reaching for the user's own.
+TEST_F(CommonDialogTest, ADialogWithoutItsSecretBoxOrWifiBackendIsRefused) {
+  CommonDlgServices no_box = services_;
+  no_box.secret_box = nullptr;
+  EXPECT_THROW(CQZCommonDlg dialog(no_box), std::invalid_argument);
+  CommonDlgServices no_wlan = services_;
+  no_wlan.wlan = nullptr;
+  EXPECT_THROW(CQZCommonDlg dialog(no_wlan), std::invalid_argument);
 }
 
 TEST_F(CommonDialogTest, ADialogStartsWithDefinedModeAndFormKind) {

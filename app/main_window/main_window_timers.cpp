@@ -43,6 +43,7 @@ void CQZinMainDlg::OnTimer(uintptr_t id) {
       SwapConnectionImage();
       break;
     case IDT_MEDIAPROGRESS: {
+      // Logged as IDT_HIDEOSD on purpose: this timer's log line has always read so; keep it.
       LogLine(LOG_DEBUG,
               "OnTimer IDT_HIDEOSD, m_bIsDeviceNotice = " + std::to_string(m_bIsDeviceNotice));
       if (m_bIsDeviceNotice != 1)

@@ -214,11 +214,15 @@ wait_for 200 more played 0 || fail "the receiver was given no video to play ($se
 size=$(stat -c %s "$video")
 grep "media played" "$logs/receiver.log" | grep -q "status 200, $size bytes; range status 206" ||
   fail "the receiver did not get the whole video from the program's media server ($see_logs)"
+# The program waits for the receiver's answer to the play (it comes once the video is fetched):
+# a stop clicked before that is not taken, so it is clicked again.
 video_stops() { requests A2; }
 stopped=$(video_stops)
-drive click Velmora3 10045
-wait_for 50 more video_stops "$stopped" ||
-  fail "the video's stop button sent the receiver no stop ($see_logs)"
+for _ in 1 2 3 4 5; do
+  drive click Velmora3 10045
+  wait_for 20 more video_stops "$stopped" && break
+done
+more video_stops "$stopped" || fail "the video's stop button sent the receiver no stop ($see_logs)"
 
 step "Closing Velmora3 and the test receiver"
 drive close Velmora3 || fail "the main window could not be asked to close"

@@ -1,6 +1,7 @@
 // velmora-test-receiver: a presentation receiver for trying the sender on one machine. It binds
 // to a loopback address unless told otherwise, prints every frame it receives and answers as
 // scripted on the command line.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "tools/test-receiver/image_stream_server.h"
 #include "tools/test-receiver/test_receiver.h"
+#include "tools/test-receiver/wire_format.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ using velmora::test_receiver::TestReceiver;
 volatile std::sig_atomic_t g_stop = 0;
 // The media server port receivers announce, unless told another.
 constexpr uint16_t kAnnouncedMediaPort = 1041;
+// The device notice that the player's buffer is full.
+constexpr uint8_t kPreBufferDone = 0xB6;
 
 void OnSignal(int) {
   g_stop = 1;
@@ -47,7 +51,8 @@ void PrintHelp() {
       "  --split-positions       announce that senders may project into the four quarters\n"
       "  --media-play            announce media play: every video or audio URL a sender gives\n"
       "                          is fetched (the whole file, then bytes 1-8, loopback only) as a\n"
-      "                          player would, and a \"media played\" line says what came back\n"
+      "                          player would, a \"media played\" line says what came back and\n"
+      "                          the sender is told that the player's buffer is full\n"
       "  --media-port PORT       media server port announced to senders (default 1041 with\n"
       "                          --media-play, else 0)\n"
       "  --name NAME             receiver name (default \"Velmora Test Receiver\")\n"
@@ -118,8 +123,9 @@ bool ParseCodings(const std::string& text, std::vector<uint8_t>* out) {
   return !out->empty();
 }
 
-// Prints what each media fetch since the last call brought back.
-void PrintMediaFetches(TestReceiver& receiver, size_t* printed) {
+// Prints what each media fetch since the last call brought back; a video or sound fetched whole
+// has filled the player's buffer, which the sender is told as a player's receiver tells it.
+void ReportMediaFetches(TestReceiver& receiver, size_t* printed) {
   if (receiver.MediaFetchCount() == *printed)
     return;
   const auto fetches = receiver.MediaFetches();
@@ -131,6 +137,7 @@ void PrintMediaFetches(TestReceiver& receiver, size_t* printed) {
       std::printf("receiver: media played %s: status %d, %zu bytes; range status %d, %zu bytes\n",
                   fetch.url.c_str(), fetch.status, fetch.body.size(), fetch.range_status,
                   fetch.range_body.size());
+      receiver.SendEvent(velmora::test_receiver::wire::kDeviceNotice, {kPreBufferDone});
     }
   }
   std::fflush(stdout);
@@ -289,7 +296,7 @@ int main(int argc, char** argv) {
   while (!g_stop && (seconds == 0 ||
                      std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds))) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    PrintMediaFetches(receiver, &printed_fetches);
+    ReportMediaFetches(receiver, &printed_fetches);
   }
   image.Stop();
   receiver.Stop();

@@ -8,9 +8,9 @@
 #include "base/data_folder/settings_file.h"
 #include "base/system_info/os_version_code.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
+#include "dialogs/common_dialog/pages/common_dlg_page.h"
 #include "dialogs/common_dialog/receiver_page.h"
 #include "i18n/translation.h"
-#include "platform/gfx/region.h"
 #include "platform/system/ini_file.h"
 #include "platform/system/registry.h"
 #include "platform/system/secret_box.h"
@@ -28,15 +28,6 @@ namespace id = common_dlg_id;
 namespace {
 
 constexpr vp::Color kBackBufferStart = 0xFF000000;
-// The About dialog's rule under the product texts.
-constexpr vp::Point kAboutRuleFrom{95, 110};
-constexpr vp::Point kAboutRuleTo{340, 110};
-constexpr uint8_t kReconnectAlpha = 150;
-constexpr int kWarningTitle = 65292;   // "Warning"
-constexpr int kNoBrowserText = 65502;  // the page could not be opened: xdg-open
-// The reconnect notice has the main window's rounded shape.
-const vp::Rect kReconnectShape{0, 0, 321, 87};
-constexpr int kReconnectCorner = 18;
 // The edits of the dialog template: id, digits only, password.
 struct TemplateEdit {
   int id;
@@ -211,36 +202,33 @@ bool CQZCommonDlg::OnInitDialog() {
   return true;
 }
 
+CommonDlgPage& CQZCommonDlg::Page() {
+  // The one place the mode picks the page; an opener may set the mode until the dialog opens.
+  if (!page_ || page_->mode() != m_nMode)
+    page_ = MakeCommonDlgPage(m_nMode);
+  return *page_;
+}
+
 void CQZCommonDlg::UpdateTitle() {
-  const std::string title = CommonDlgTitleFromStringTable(m_nMode)
+  const int mode = Page().mode();
+  const std::string title = CommonDlgTitleFromStringTable(mode)
                                 ? velmora::i18n::LoadTranslatedString(65222)
-                                : velmora::i18n::TranslateText(CommonDlgModeTitleText(m_nMode));
+                                : velmora::i18n::TranslateText(CommonDlgModeTitleText(mode));
   vp::SetWindowText(hwnd(), title);
 }
 
 void CQZCommonDlg::PlaceWindow() {
-  int layout_size = 0;
-  if (m_nMode == common_dlg_mode::kProfileManager || m_nMode == common_dlg_mode::kProfileConnect)
-    layout_size = GetLayoutSize();
-  const auto size = CommonDlgWindowSize(m_nMode, layout_size, GetOSVersionCodeSilent());
+  CommonDlgPage& page = Page();
+  const int layout_size = page.LayoutSize(*this);
+  const auto size = CommonDlgWindowSize(page.mode(), layout_size, GetOSVersionCodeSilent());
   if (size) {
     const vp::Rect screen = vp::GetDesktopRect();
     vp::MoveWindow(hwnd(), vp::Rect::FromXywh((screen.Width() - size->width) / 2,
                                               (screen.Height() - size->height) / 2, size->width,
                                               size->height));
-    vp::SetKeepAbove(hwnd(), m_nMode == common_dlg_mode::kReceiverPage);
+    vp::SetKeepAbove(hwnd(), page.KeepsAbove());
   }
-  if (IsCommonDlgMessageMode(m_nMode)) {
-    // No taskbar entry: our layer's form of a window without the application-window style.
-    vp::SetWindowExStyle(
-        hwnd(), (vp::GetWindowExStyle(hwnd()) & ~vp::WS_EX_APPWINDOW) | vp::WS_EX_TOOLWINDOW);
-  }
-  if (m_nMode == common_dlg_mode::kReconnecting) {
-    if (m_hReconnectOwner && vp::IsWindow(m_hReconnectOwner))
-      vp::MoveWindow(hwnd(), vp::GetWindowRect(m_hReconnectOwner));
-    vp::SetWindowRgn(hwnd(),
-                     vp::Region::RoundRect(kReconnectShape, kReconnectCorner, kReconnectCorner));
-  }
+  page.Place(*this);
 }
 
 void CQZCommonDlg::CreateBackBuffer() {
@@ -257,8 +245,7 @@ vp::Surface* CQZCommonDlg::BackBuffer() {
 void CQZCommonDlg::RedrawElements() {
   for (CQZin* element : m_vecChildren)
     element->Draw();
-  if (m_nMode == common_dlg_mode::kAbout && m_bHasBackBuffer)
-    vp::Canvas(m_backBuffer).DrawLine(kAboutRuleFrom, kAboutRuleTo, 0xFF000000);
+  Page().OnRedrawn(*this);
 }
 
 // --- Painting ----------------------------------------------------------------------------------
@@ -361,46 +348,12 @@ void CQZCommonDlg::OnTimer(uintptr_t timer_id) {
   if (timer_id != id::kFocusTimer)
     return;
   vp::KillTimer(hwnd(), id::kFocusTimer);
-  if (m_nMode == common_dlg_mode::kLogin)
-    FocusFirstLoginField();
-}
-
-void CQZCommonDlg::FocusFirstLoginField() {
-  // Typing may start at once: in the address when it is none yet (0.0.0.0, or the "no address"
-  // 255.255.255.255), else in the login code, the one field a login always needs typed.
-  std::array<uint8_t, 4> address{};
-  m_ipControl.GetAddress(address);
-  const bool no_address =
-      m_ipControl.IsBlank() || address == std::array<uint8_t, 4>{255, 255, 255, 255};
-  if (no_address && FocusControl(id::kIpAddress))
-    return;
-  if (!FocusControl(id::kLoginCodeEdit))
-    FocusControl(id::kIpAddress);
+  Page().OnFocusTimer(*this);
 }
 
 void CQZCommonDlg::OnShowWindow(bool show) {
-  if (!show)
-    return;
-  if (m_nMode == common_dlg_mode::kReconnecting) {
-    vp::SetWindowExStyle(hwnd(), vp::GetWindowExStyle(hwnd()) | vp::WS_EX_LAYERED);
-    vp::SetLayeredOpacity(hwnd(), kReconnectAlpha);
-  }
-  if (m_nMode == common_dlg_mode::kProfileForm) {
-    if (vp::EditControl* name = Edit(id::kProfileNameEdit))
-      vp::SetFocus(name->hwnd());
-  }
-  if (m_nMode == common_dlg_mode::kReceiverPage) {
-    const auto url = ReceiverPageAddress();
-    if (!url)
-      return;
-    if (m_browser)
-      m_browser->Navigate(
-          WithoutPageToken(*url, CheckedPageToken(ReadJxsIniValue(kReceiverPageTokenKey))));
-    UrlLauncher& launcher = services_.url_launcher ? *services_.url_launcher : SystemUrlLauncher();
-    if (launcher.Open(*url) != 0)
-      ShowNestedMessage(common_dlg_mode::kError, velmora::i18n::LoadTranslatedString(kWarningTitle),
-                        velmora::i18n::LoadTranslatedString(kNoBrowserText));
-  }
+  if (show)
+    Page().OnShown(*this);
 }
 
 void CQZCommonDlg::OnLButtonDown(vp::Point point) {
@@ -409,7 +362,7 @@ void CQZCommonDlg::OnLButtonDown(vp::Point point) {
 }
 
 void CQZCommonDlg::OnMouseMove(vp::Point point) {
-  if (vp::GetCapture() != hwnd() || m_nMode == common_dlg_mode::kReconnecting)
+  if (vp::GetCapture() != hwnd() || !Page().MovesWithTheMouse())
     return;
   const vp::Rect rect = vp::GetWindowRect(hwnd());
   vp::MoveWindow(hwnd(), rect.Offset(point.x - m_ptDragStart.x, point.y - m_ptDragStart.y));

@@ -2,6 +2,8 @@
 // entry, receivers, About, login, profiles, messages, the reconnect notice, the receiver page
 // and the audio notices. The opener sets m_nMode and the members the mode needs, runs it
 // (DoModal, or Open then RunModal so the open dialog can be looked at), reads the results.
+// The dialog is a shell: it creates, places, paints and runs the window; what a family of modes
+// does its own way is its page's (pages/common_dlg_page.h), which m_nMode picks.
 #pragma once
 
 #include <map>
@@ -50,6 +52,8 @@ inline constexpr uintptr_t kFocusTimer = 175;
 
 inline constexpr const char* kAllProfilesText = "All Profiles";
 inline constexpr const char* kBaseGroupText = "Base";
+
+class CommonDlgPage;
 
 class CQZCommonDlg : public velmora::platform::Window,
                      public CQZContainer,
@@ -148,8 +152,8 @@ class CQZCommonDlg : public velmora::platform::Window,
   void ShowNestedMessage(int mode, const std::string& title, const std::string& text);
 
   // --- Actions: buttons, keys, list and combo events -----------------------------------------
-  // Tab (Shift+Tab: backwards) in modes 6 and 7: the focus goes to the next control of the
-  // mode's order that is shown and enabled.
+  // Tab (Shift+Tab: backwards) in a page with its own tab order: the focus goes to the next
+  // control of the page's order that is shown and enabled.
   void CycleFocus(bool backwards = false);
   void OnListClick();
   void OnListDblClk();
@@ -174,6 +178,9 @@ class CQZCommonDlg : public velmora::platform::Window,
 
   // --- Native controls -----------------------------------------------------------------------
   velmora::platform::EditControl* Edit(int id);
+  // Gives the edit or address box with that id the focus when it is shown and enabled; false
+  // when it can take none.
+  bool FocusControl(int control);
   CQZIPController& IpControl() { return m_ipControl; }
   velmora::platform::ListView& List() { return m_list; }
   velmora::platform::ComboBox& GroupCombo() { return m_groupCombo; }
@@ -228,8 +235,6 @@ class CQZCommonDlg : public velmora::platform::Window,
   uint8_t m_bServerSearchRunning = 0;
   uint8_t m_bApScanRunning = 0;
   velmora::platform::Rect m_rcBrowser;
-  uint8_t m_bSortDescending0 = 1;
-  uint8_t m_bSortDescending1 = 1;
   // Mode 16: the window the notice is laid over (the main window), set by its opener.
   velmora::platform::Hwnd m_hReconnectOwner;
   // The window disabled while this dialog runs: the opening dialog of a nested one.
@@ -243,29 +248,10 @@ class CQZCommonDlg : public velmora::platform::Window,
   void CreateTemplateControls();
   // The edit or the address box with that id; null when there is none.
   velmora::platform::Hwnd ControlOf(int control);
-  // Gives it the focus when it is shown and enabled; false when it can take none.
-  bool FocusControl(int control);
-  // Mode 6: the address when it is still to be typed, else the login code.
-  void FocusFirstLoginField();
+  // The page of m_nMode, made when first asked for and again when the mode changed.
+  CommonDlgPage& Page();
   // Actions (common_dlg_actions.cpp).
-  bool OnEnter();
-  int FirstSelectedRow() const;
-  void CloseWithSelection();
-  void ConfirmKey();
-  void ConfirmKeyForm();
-  bool ConnectSelectedProfile();
-  void RefreshServerList();
-  void RefreshAccessPoints();
-  void OpenKeyEditor();
-  void OpenProfileEditor(int form_kind);
-  void OpenProfileManager();
-  void DeleteSelectedProfile();
   std::string GroupFilterText() const;
-  // Shows the profiles of `group` (a group that has profiles) with its combo entry chosen by
-  // name, or every profile with entry 0.
-  void ShowProfilesOf(const std::string& group);
-  void ReshowProfiles(const std::string& group);
-  void SaveAndReloadProfiles();
   // The body of the scan's worker: the library's list, in its order.
   void AccessPointScanThread(std::vector<velmora::platform::SAPInfo>* found);
   void OnTimer(uintptr_t timer_id);
@@ -291,6 +277,7 @@ class CQZCommonDlg : public velmora::platform::Window,
   velmora::platform::SecretBox& Box() const;
 
   CommonDlgServices services_;
+  std::unique_ptr<CommonDlgPage> page_;
   std::optional<int> modal_result_;
   velmora::platform::Surface m_backBuffer;
   bool m_bHasBackBuffer = false;

@@ -6,33 +6,23 @@
 #include <span>
 
 #include "dialogs/common_dialog/CQZCommonDlg.h"
-#include "dialogs/common_dialog/common_dlg_buttons.h"
-#include "dialogs/common_dialog/common_dlg_mode.h"
+#include "dialogs/common_dialog/pages/common_dlg_page.h"
 #include "platform/core/utf.h"
 #include "platform/net/ipv4.h"
 #include "platform/ui/dialog_support.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/user.h"
-#include "skin/CQZButton.h"
+#include "skin/CQZin.h"
 
 namespace vp = velmora::platform;
 namespace id = common_dlg_id;
-namespace button = common_dlg_button;
-namespace mode = common_dlg_mode;
 
 namespace {
 
-constexpr int kRejectedKeyBeepHz = 600;
-constexpr int kRejectedKeyBeepMs = 100;
 constexpr size_t kKeyEditChars = 124;
 constexpr size_t kUserNameChars = 63;
 constexpr size_t kLoginCodeChars = 4;
 constexpr size_t kLoginExtraChars = 16;
-// Tab order of mode 7: name, access point, address, user name, login code.
-constexpr int kProfileFormTabOrder[] = {id::kProfileNameEdit, id::kUserNameEdit, id::kIpAddress,
-                                        id::kExtraEdit, id::kLoginCodeEdit};
-// Tab order of mode 6: address, user name, login code.
-constexpr int kLoginTabOrder[] = {id::kIpAddress, id::kUserNameEdit, id::kLoginCodeEdit};
 
 // Key lengths a Wi-Fi key can have: WEP keys as text or hex, passphrases, a raw hex key.
 bool IsWifiKeyLength(size_t length) {
@@ -47,148 +37,8 @@ bool IsWifiKeyLength(size_t length) {
 void CQZCommonDlg::OnSkinButtonClicked(CQZin* element) {
   if (element == nullptr)
     return;
-  switch (element->m_nCtrlID) {
-    case button::kServerExit:
-    case button::kServerCancel:
-      if (!m_bServerSearchRunning)
-        EndDialog(vp::IDCANCEL);
-      return;
-    case button::kServerOk:
-    case button::kApConnect:
-      CloseWithSelection();
-      return;
-    case button::kServerRefresh:
-      RefreshServerList();
-      return;
-    case button::kLoginOk:
-      ReadLoginFields();
-      EndDialog(vp::IDOK);
-      return;
-    case button::kLoginExit:
-    case button::kLoginCancel:
-    case button::kMessageExit:
-    case button::kMessageCancel2:
-    case button::kApExit:
-    case button::kApSkip:
-    case button::kApCancel:
-    case button::kProfileExit:
-    case button::kProfileCancel:
-    case button::kAudioExit:
-    case button::kAudioCancel:
-    case button::kAudioExit2:
-    case button::kAudioCancel2:
-      m_nAnswer = 2;
-      EndDialog(vp::IDCANCEL);
-      return;
-    case button::kMessageCancel:
-      m_nAnswer = 0;
-      EndDialog(vp::IDCANCEL);
-      return;
-    case button::kMessageOk:
-    case button::kDetectVacOk:
-      m_nAnswer = 1;
-      EndDialog(vp::IDOK);
-      return;
-    case button::kProfileSkip:
-    case button::kReconnectCancel:
-      EndDialog(vp::IDCANCEL);
-      return;
-    case button::kApRefresh:
-      RefreshAccessPoints();
-      return;
-    case button::kApOk:
-      ConfirmKey();
-      return;
-    case button::kProfileKeyOk:
-      ConfirmKeyForm();
-      return;
-    case button::kProfileSave:
-      if (SaveProfileForm())
-        EndDialog(vp::IDOK);
-      return;
-    case button::kProfileKey:
-      OpenKeyEditor();
-      return;
-    case button::kProfileAdd:
-      OpenProfileEditor(2);
-      return;
-    case button::kProfileEdit:
-      OpenProfileEditor(1);
-      return;
-    case button::kProfileSubtract:
-      DeleteSelectedProfile();
-      return;
-    case button::kProfileManagerOpen:
-      OpenProfileManager();
-      return;
-    case button::kProfileConnect:
-      ConnectSelectedProfile();
-      return;
-    default:
-      // Exit and OK buttons of the notices.
-      EndDialog(vp::IDOK);
-      return;
-  }
-}
-
-int CQZCommonDlg::FirstSelectedRow() const {
-  return m_list.GetSelected();
-}
-
-void CQZCommonDlg::CloseWithSelection() {
-  m_nSelected = FirstSelectedRow();
-  if (m_nSelected >= 0)
-    EndDialog(vp::IDOK);
-}
-
-void CQZCommonDlg::ConfirmKey() {
-  if (!KeysMatch())
-    return;
-  if (SaveKey())
-    EndDialog(vp::IDOK);
-  else
-    vp::Beep(kRejectedKeyBeepHz, kRejectedKeyBeepMs);
-}
-
-void CQZCommonDlg::ConfirmKeyForm() {
-  // The profile manager has no key edits: the check passes and OK just closes it.
-  if (!CheckKeyForm())
-    return;
-  m_curProfile.WPAKey = m_strEnteredKey;
-  EndDialog(vp::IDOK);
-}
-
-bool CQZCommonDlg::ConnectSelectedProfile() {
-  const int row = FirstSelectedRow();
-  if (row < 0 || row >= static_cast<int>(m_vecShownProfiles.size()))
-    return false;
-  m_curProfile = m_vecShownProfiles[static_cast<size_t>(row)];
-  EndDialog(vp::IDOK);
-  return true;
-}
-
-void CQZCommonDlg::RefreshServerList() {
-  if (m_bServerSearchRunning)
-    return;
-  m_list.DeleteAllItems();
-  m_bServerSearchRunning = 1;
-  vp::EnableWindow(m_list.hwnd(), false);
-  if (services_.host)
-    services_.host->SearchServers(*this);
-  vp::EnableWindow(m_list.hwnd(), true);
-  m_bServerSearchRunning = 0;
-  RefillServerList();
-}
-
-void CQZCommonDlg::RefreshAccessPoints() {
-  if (m_bApScanRunning)
-    return;
-  m_bApScanRunning = 1;
-  m_list.DeleteAllItems();
-  m_vecShownAps.clear();
-  m_vecAllAps.clear();
-  ScanAccessPoints();
-  m_bApScanRunning = 0;
+  if (!Page().OnButton(*this, element->m_nCtrlID))
+    EndDialog(vp::IDOK);  // the Exit and OK buttons of the notices
 }
 
 // --- Keys --------------------------------------------------------------------------------------
@@ -198,7 +48,7 @@ bool CQZCommonDlg::PreTranslateMessage(vp::Message& message) {
     return false;
   switch (message.wparam) {
     case vp::VK_TAB:
-      if (m_nMode == mode::kLogin || m_nMode == mode::kProfileForm) {
+      if (!Page().TabOrder().empty()) {
         CycleFocus(vp::IsKeyDown(vp::VK_SHIFT));
         return false;  // the control gets the key, the dialog does not move the focus again
       }
@@ -209,7 +59,7 @@ bool CQZCommonDlg::PreTranslateMessage(vp::Message& message) {
     case vp::VK_SPACE:
       return false;
     case vp::VK_RETURN:
-      OnEnter();
+      Page().OnEnter(*this);
       return true;
     case vp::VK_ESCAPE:
       EndDialog(vp::IDCANCEL);
@@ -219,48 +69,9 @@ bool CQZCommonDlg::PreTranslateMessage(vp::Message& message) {
   }
 }
 
-bool CQZCommonDlg::OnEnter() {
-  switch (m_nMode) {
-    case mode::kAccessPoints:
-    case mode::kServerList:
-      // Also without a selection: the opener reads m_nSelected -1 as "confirmed, none chosen".
-      m_nSelected = FirstSelectedRow();
-      EndDialog(vp::IDOK);
-      return true;
-    case mode::kNetworkSecurity:
-      ConfirmKey();
-      return true;
-    case mode::kLogin:
-      ReadLoginFields();
-      EndDialog(vp::IDOK);
-      return true;
-    case mode::kProfileForm:
-      if (SaveProfileForm())
-        EndDialog(vp::IDOK);
-      return true;
-    case mode::kNotice:
-      EndDialog(vp::IDOK);
-      return true;
-    case mode::kProfileKey:
-      ConfirmKeyForm();
-      return true;
-    case mode::kProfileConnect:
-      return ConnectSelectedProfile();
-    default:
-      // The yes/no openers read the answer, not the modal result.
-      m_nAnswer = 1;
-      EndDialog(vp::IDCANCEL);
-      return true;
-  }
-}
-
 void CQZCommonDlg::CycleFocus(bool backwards) {
-  std::span<const int> order;
-  if (m_nMode == mode::kProfileForm)
-    order = kProfileFormTabOrder;
-  else if (m_nMode == mode::kLogin)
-    order = kLoginTabOrder;
-  else
+  const std::span<const int> order = Page().TabOrder();
+  if (order.empty())
     return;
   // Where the focus is now; a part of the address counts as the address.
   const vp::Hwnd focus = vp::GetFocus();
@@ -300,24 +111,13 @@ bool CQZCommonDlg::FocusControl(int control) {
 // --- List and combo events ---------------------------------------------------------------------
 
 void CQZCommonDlg::OnListClick() {
-  if (m_nMode != mode::kProfileConnect)
-    return;
-  for (CQZin* element : m_vecChildren) {
-    if (element->m_nCtrlID != button::kProfileConnect)
-      continue;
-    if (auto* connect = dynamic_cast<CQZButton*>(element))
-      connect->SetState(FirstSelectedRow() >= 0 ? SKIN_BUTTON_NORMAL : SKIN_BUTTON_DISABLED);
-  }
+  Page().OnListClick(*this);
 }
 
 void CQZCommonDlg::OnListDblClk() {
-  const int row = FirstSelectedRow();
-  if (row < 0)
-    return;
-  m_nSelected = row;
-  if (m_nMode == mode::kProfileConnect && row < static_cast<int>(m_vecShownProfiles.size()))
-    m_curProfile = m_vecShownProfiles[static_cast<size_t>(row)];
-  EndDialog(vp::IDOK);
+  const int row = m_list.GetSelected();
+  if (row >= 0)
+    Page().OnListDblClk(*this, row);
 }
 
 void CQZCommonDlg::OnGroupChanged() {
@@ -376,126 +176,6 @@ void CQZCommonDlg::RefillServerList() {
   }
   if (!m_vecServers.empty())
     m_list.SetSelected(0);
-}
-
-// --- Nested profile dialogs --------------------------------------------------------------------
-
-void CQZCommonDlg::OpenKeyEditor() {
-  std::unique_ptr<CQZCommonDlg> editor = MakeNested(mode::kProfileKey);
-  editor->m_bAllowSsidEdit = m_bAllowSsidEdit;
-  editor->SetShownProfiles(m_vecShownProfiles);
-  // After a switch this run made, the editor starts with the key stored for that network.
-  std::string key;
-  if (ReadJxsIniValue("isQZZCFlag") == "1") {
-    vp::CWlanJoin wlan(services_.wlan);
-    key = wlan.GetWEPKey(ReadJxsIniValue("oldAPName"), ReadJxsIniValue("SelectAPName"));
-  }
-  editor->m_strEnteredKey = key;
-  if (RunNested(*editor) == vp::IDOK)
-    m_curProfile.WPAKey = editor->m_strEnteredKey;
-}
-
-void CQZCommonDlg::OpenProfileEditor(int form_kind) {
-  const int row = FirstSelectedRow();
-  const bool on_selected = form_kind == 1;
-  if (on_selected && (row < 0 || row >= static_cast<int>(m_vecShownProfiles.size())))
-    return;
-  const std::string group = GroupFilterText();
-  std::unique_ptr<CQZCommonDlg> editor = MakeNested(mode::kProfileForm);
-  editor->m_bAllowSsidEdit = m_bAllowSsidEdit;
-  editor->SetShownProfiles(m_vecShownProfiles);
-  editor->m_nFormKind = form_kind;
-  if (on_selected) {
-    const ProfileRecord& profile = m_vecShownProfiles[static_cast<size_t>(row)];
-    editor->m_strEditGroup = profile.ProfileGroup;
-    editor->m_strEditName = profile.ProfileName;
-    editor->SetCurrentProfile(profile);
-  }
-  if (RunNested(*editor) == vp::IDOK)
-    ReshowProfiles(group);
-}
-
-void CQZCommonDlg::OpenProfileManager() {
-  const std::string group = GroupFilterText();
-  std::unique_ptr<CQZCommonDlg> manager = MakeNested(mode::kProfileManager);
-  manager->m_bAllowSsidEdit = m_bAllowSsidEdit;
-  manager->SetShownProfiles(m_vecShownProfiles);
-  if (RunNested(*manager) == vp::IDOK)
-    ReshowProfiles(group);
-}
-
-void CQZCommonDlg::ReshowProfiles(const std::string& group) {
-  m_profileStore.Load();
-  if (group == kAllProfilesText) {
-    ShowAllProfiles();
-    FillGroupFilterCombo();
-    m_groupCombo.SetCurSel(0);
-    return;
-  }
-  FillGroupFilterCombo();
-  ShowProfilesOf(group);
-}
-
-void CQZCommonDlg::ShowProfilesOf(const std::string& group) {
-  const auto& groups = m_profileStore.groups();
-  const bool listed = std::any_of(groups.begin(), groups.end(), [&](const ProfileGroupRecord& g) {
-    return g.name() == group && !g.profiles().empty();
-  });
-  if (listed) {
-    ShowGroupProfiles(group);
-    // By name: a group without profiles has no entry, so a store index would point elsewhere.
-    if (m_groupCombo.SelectString(group) < 0) {
-      FillGroupFilterCombo();
-      m_groupCombo.SelectString(group);
-    }
-    return;
-  }
-  ShowAllProfiles();
-  FillGroupFilterCombo();
-  m_groupCombo.SetCurSel(0);
-}
-
-void CQZCommonDlg::SaveAndReloadProfiles() {
-  // A failed save leaves the file as it was; the reload then shows what it still holds.
-  m_profileStore.Save();
-  m_profileStore.Load();
-}
-
-void CQZCommonDlg::DeleteSelectedProfile() {
-  const int row = FirstSelectedRow();
-  if (row < 0)
-    return;
-  const std::string group = GroupFilterText();
-  if (group == kAllProfilesText) {
-    int index = 0;
-    std::string group_name, profile_name;
-    for (const ProfileGroupRecord& g : m_profileStore.groups()) {
-      for (const ProfileRecord& p : g.profiles()) {
-        if (index++ == row) {
-          group_name = g.name();
-          profile_name = p.ProfileName;
-        }
-      }
-    }
-    if (index <= row)
-      return;
-    m_profileStore.DeleteProfile(group_name, profile_name);
-    SaveAndReloadProfiles();
-    ShowAllProfiles();
-    // A group that lost its last profile leaves the filter.
-    FillGroupFilterCombo();
-    m_groupCombo.SetCurSel(0);
-    return;
-  }
-  const std::string profile_name = m_list.GetItemText(row, 0);
-  const auto& groups = m_profileStore.groups();
-  const auto holding = std::count_if(
-      groups.begin(), groups.end(), [&](const ProfileGroupRecord& g) { return g.name() == group; });
-  for (long i = 0; i < holding; ++i) {
-    m_profileStore.DeleteProfile(group, profile_name);
-    SaveAndReloadProfiles();
-  }
-  ShowProfilesOf(group);
 }
 
 // --- Accessors ---------------------------------------------------------------------------------

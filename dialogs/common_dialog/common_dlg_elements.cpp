@@ -5,7 +5,7 @@
 
 #include "base/system_info/os_version_code.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
-#include "dialogs/common_dialog/common_dlg_mode.h"
+#include "dialogs/common_dialog/pages/common_dlg_page.h"
 #include "dialogs/layout/layout_tables.h"
 #include "i18n/translation.h"
 #include "platform/ui/dialog_support.h"
@@ -41,15 +41,11 @@ vp::Rect RecordRect(const SkinLayoutRecord& r) {
   return vp::Rect::FromXywh(r.m_nX, r.m_nY, r.m_nWidth, r.m_nHeight);
 }
 
-bool IsProfileListMode(int mode) {
-  return mode == common_dlg_mode::kProfileManager || mode == common_dlg_mode::kProfileConnect;
-}
-
 }  // namespace
 
 int CQZCommonDlg::CreateSkinElements() {
-  const int layout_size = IsProfileListMode(m_nMode) ? GetLayoutSize() : 0;
-  if (!SelectLayoutTable(m_nMode, layout_size, GetOSVersionCodeSilent(), m_layout))
+  CommonDlgPage& page = Page();
+  if (!SelectLayoutTable(page.mode(), page.LayoutSize(*this), GetOSVersionCodeSilent(), m_layout))
     return -1;
   for (const SkinLayoutRecord& record : m_layout) {
     if (record.IsEnd())
@@ -58,7 +54,7 @@ int CQZCommonDlg::CreateSkinElements() {
     if (cls == skin_element_class::kText) {
       auto text = std::make_unique<CQZText>();
       text->m_strCaption = CommonDlgTextCaption(
-          m_nMode, record.m_szName, TranslateText(record.m_szCaption), MakeCaptionContext());
+          page.mode(), record.m_szName, TranslateText(record.m_szCaption), MakeCaptionContext());
       const CommonDlgTextStyle style = CommonDlgTextStyleFor(record.m_nCtrlID);
       CQZText* raw = text.get();
       AttachElement(std::move(text), record);
@@ -87,10 +83,7 @@ int CQZCommonDlg::CreateSkinElements() {
       InitBrowserElement(record);
     }
   }
-  if (m_nMode == common_dlg_mode::kProfileForm)
-    FillProfileForm();
-  if (m_nMode == common_dlg_mode::kProfileKey)
-    FillKeyForm();
+  page.OnElementsCreated(*this);
   // Native controls stay above the skin elements created after them that overlap them; raised
   // in table order, they keep the table's Tab order.
   for (const SkinLayoutRecord& record : m_layout) {
@@ -190,33 +183,7 @@ void CQZCommonDlg::InitListElement(const SkinLayoutRecord& record) {
   m_list.SetTextBkColor(kListBackground);
   m_list.SetFont({m_strFontName, kListFontSize});
   BuildListImageList();
-  switch (m_nMode) {
-    case common_dlg_mode::kAccessPoints:
-      m_list.InsertColumn(0, LoadTranslatedString(65252), 295);
-      FillAccessPointList();
-      break;
-    case common_dlg_mode::kServerList:
-      m_list.InsertColumn(0, LoadTranslatedString(65264), 120);
-      m_list.InsertColumn(1, LoadTranslatedString(65265), 175);
-      for (size_t i = 0; i < m_vecServers.size(); ++i) {
-        const int row = m_list.InsertItem(static_cast<int>(i), m_vecServers[i].address);
-        m_list.SetItemText(row, 1, m_vecServers[i].name);
-      }
-      if (!m_vecServers.empty())
-        m_list.SetSelected(0);
-      break;
-    case common_dlg_mode::kProfileManager:
-    case common_dlg_mode::kProfileConnect:
-      LoadProfileList();
-      m_list.InsertColumn(0, LoadTranslatedString(65278), 240);
-      FillGroupFilterCombo();
-      m_groupCombo.SetCurSel(0);
-      ShowAllProfiles();
-      FitProfileListHeight();
-      break;
-    default:
-      break;
-  }
+  Page().FillList(*this);
   // Rows are always selected whole in this list.
 }
 
@@ -239,20 +206,7 @@ void CQZCommonDlg::InitEditElement(const SkinLayoutRecord& record) {
   }
   edit->SetLimitText(0);
   edit->SetText(text);
-  if (m_nMode == common_dlg_mode::kLogin || m_nMode == common_dlg_mode::kProfileForm ||
-      m_nMode == common_dlg_mode::kProfileConnect) {
-    if (name == "PROFILE_AP" || name == "PROFILE_SSID")
-      edit->SetLimitText(32);
-    if (name == "LOGIN_CODE" || name == "PROFILE_LOGINCODE")
-      edit->SetLimitText(4);
-    if (name == "USER_NAME" || name == "PROFILE_USERNAME")
-      edit->SetLimitText(12);
-    if (name == "PROFILE_AP" && m_bAllowSsidEdit == 0)
-      vp::EnableWindow(edit->hwnd(), false);
-  }
-  if (m_nMode == common_dlg_mode::kProfileKey &&
-      (name == "PROFILE_KEY" || name == "PROFILE_KEYCHECK"))
-    edit->SetPasswordChar('*');
+  Page().InitEdit(*this, *edit, name);
 }
 
 void CQZCommonDlg::InitIpElement(const SkinLayoutRecord& record) {
@@ -267,8 +221,7 @@ void CQZCommonDlg::InitComboElement(const SkinLayoutRecord& record) {
   closed.m_nHeight = std::min(record.m_nHeight, kComboBoxHeight);
   ShowControl(combo.hwnd(), closed);
   m_nativeByName[record.m_szName] = &combo;
-  if (m_nMode == common_dlg_mode::kProfileForm)
-    FillGroupCombo();
+  Page().OnComboShown(*this);
 }
 
 void CQZCommonDlg::InitRadioElement(const SkinLayoutRecord& record) {

@@ -1,8 +1,8 @@
 // The access-point and receiver lists of the common dialog: filling, sorting by a column header,
 // and the list's notifications.
 #include "dialogs/common_dialog/CQZCommonDlg.h"
-#include "dialogs/common_dialog/common_dlg_mode.h"
 #include "dialogs/common_dialog/list_sorting.h"
+#include "dialogs/common_dialog/pages/common_dlg_page.h"
 #include "platform/ui/messages.h"
 
 namespace vp = velmora::platform;
@@ -50,16 +50,7 @@ vp::LResult CQZCommonDlg::OnNotify(const void* header) {
     return DefWindowProc(vp::WM_NOTIFY, 0, reinterpret_cast<vp::LParam>(header));
   switch (notify->header.code) {
     case vp::LVN_COLUMNCLICK:
-      if (notify->subitem == 0 && m_nMode == common_dlg_mode::kServerList) {
-        m_bSortDescending0 = m_bSortDescending0 ? 0 : 1;
-        SortServerList(m_bSortDescending0 != 0, 0);
-      } else if (notify->subitem == 0 && m_nMode == common_dlg_mode::kAccessPoints) {
-        m_bSortDescending0 = m_bSortDescending0 ? 0 : 1;
-        SortAccessPoints(m_bSortDescending0 != 0);
-      } else if (notify->subitem == 1 && m_nMode == common_dlg_mode::kServerList) {
-        m_bSortDescending1 = m_bSortDescending1 ? 0 : 1;
-        SortServerList(m_bSortDescending1 != 0, 1);
-      }
+      Page().OnColumnClick(*this, notify->subitem);
       break;
     case vp::NM_CLICK:
       OnListClick();

@@ -8,6 +8,7 @@
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/caption_rules.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
+#include "dialogs/common_dialog/pages/common_dlg_page.h"
 #include "dialogs/layout/layout_tables.h"
 #include "dialogs/profile_store/profile_file.h"
 #include "i18n/translation.h"
@@ -53,9 +54,7 @@ int CQZCommonDlg::LoadProfileList() {
 
 void CQZCommonDlg::ReportUnreadableProfiles() {
   const int status = m_profileStore.read_status();
-  if (status == 0 ||
-      (m_nMode != common_dlg_mode::kProfileForm && m_nMode != common_dlg_mode::kProfileManager &&
-       m_nMode != common_dlg_mode::kProfileConnect))
+  if (status == 0 || !Page().ReportsUnreadableProfiles())
     return;
   const std::string reason =
       status == -EFBIG
@@ -70,7 +69,7 @@ void CQZCommonDlg::ReportUnreadableProfiles() {
 }
 
 bool CQZCommonDlg::FillProfileForm() {
-  if (m_nMode != common_dlg_mode::kProfileForm)
+  if (Page().mode() != common_dlg_mode::kProfileForm)
     return false;
   const bool from_selected_ap = ReadJxsIniValue("isQZZCFlag") == "1";
   if (m_nFormKind == 0) {
@@ -123,7 +122,7 @@ bool CQZCommonDlg::FillProfileForm() {
 
 void CQZCommonDlg::FillGroupCombo() {
   LoadProfileList();
-  vp::ComboBox& combo = m_nMode == common_dlg_mode::kProfileForm ? m_editCombo : m_groupCombo;
+  vp::ComboBox& combo = Page().mode() == common_dlg_mode::kProfileForm ? m_editCombo : m_groupCombo;
   combo.ResetContent();
   combo.AddString(kBaseGroupText);
   for (const std::string& group : m_profileStore.group_names()) {

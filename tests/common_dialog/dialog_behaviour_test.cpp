@@ -141,8 +141,6 @@ TEST_F(CommonDialogTest, ADialogStartsWithDefinedModeAndFormKind) {
   EXPECT_EQ(dialog.m_nSelected, 0);
   EXPECT_EQ(dialog.m_nAnswer, 0);
   EXPECT_EQ(dialog.m_pDevice, nullptr);
-  EXPECT_EQ(dialog.m_bSortDescending0, 1);
-  EXPECT_EQ(dialog.m_bSortDescending1, 1);
   // The save-profile menu opens mode 7 without choosing a kind: the form comes from the
   // current connection.
   auto form = Make(7);

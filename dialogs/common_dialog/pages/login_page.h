@@ -1,0 +1,34 @@
+// The pages of the login (mode 6) and of the receiver list it may start from (mode 2).
+#pragma once
+
+#include "dialogs/common_dialog/pages/common_dlg_page.h"
+
+class LoginPage : public CommonDlgPage {
+ public:
+  using CommonDlgPage::CommonDlgPage;
+  void InitEdit(CQZCommonDlg& dialog, velmora::platform::EditControl& edit,
+                const std::string& name) override;
+  // Typing starts in the address when it is none yet, else in the login code.
+  void OnFocusTimer(CQZCommonDlg& dialog) override;
+  // Address, user name, login code.
+  std::span<const int> TabOrder() const override;
+  bool OnButton(CQZCommonDlg& dialog, int control) override;
+  // Enter is OK: the fields are read and the dialog closes with IDOK.
+  void OnEnter(CQZCommonDlg& dialog) override;
+};
+
+class ServerListPage : public CommonDlgPage {
+ public:
+  using CommonDlgPage::CommonDlgPage;
+  void FillList(CQZCommonDlg& dialog) override;
+  bool OnButton(CQZCommonDlg& dialog, int control) override;
+  // Also without a selection: the opener reads m_nSelected -1 as "confirmed, none chosen".
+  void OnEnter(CQZCommonDlg& dialog) override;
+  // Each column sorts the other way round each click; the first click sorts ascending.
+  void OnColumnClick(CQZCommonDlg& dialog, int column) override;
+
+ private:
+  // Runs the main window's receiver search with the list disabled, then shows what it found.
+  void Refresh(CQZCommonDlg& dialog);
+  bool sort_descending_[2] = {true, true};
+};

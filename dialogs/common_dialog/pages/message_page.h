@@ -1,0 +1,52 @@
+// The pages of the messages and questions (modes 8 to 12) and of the notices: About, the
+// reconnect notice, the audio notices, Detect VAC and Info. Their buttons close the dialog with
+// a result and, for the questions, the answer openers read (m_nAnswer).
+#pragma once
+
+#include <optional>
+
+#include "dialogs/common_dialog/pages/common_dlg_page.h"
+
+// How a button of a message or notice closes the dialog.
+struct MessageButtonClose {
+  int result;                 // IDOK or IDCANCEL
+  std::optional<int> answer;  // nullopt: the answer stays as it is
+};
+
+// The close of a message or notice button; nullopt for a button of another page.
+std::optional<MessageButtonClose> MessageButtonCloseFor(int control);
+
+class MessagePage : public CommonDlgPage {
+ public:
+  using CommonDlgPage::CommonDlgPage;
+  // Messages get no taskbar entry.
+  void Place(CQZCommonDlg& dialog) override;
+  bool OnButton(CQZCommonDlg& dialog, int control) override;
+  // A notice closes with IDOK; the questions keep the default.
+  void OnEnter(CQZCommonDlg& dialog) override;
+};
+
+// About: a rule under the product texts.
+class AboutPage : public MessagePage {
+ public:
+  using MessagePage::MessagePage;
+  void Place(CQZCommonDlg&) override {}
+  void OnRedrawn(CQZCommonDlg& dialog) override;
+};
+
+// The reconnect notice lies over the main window in its shape, half see-through, and stays where
+// the main window is.
+class ReconnectNoticePage : public MessagePage {
+ public:
+  using MessagePage::MessagePage;
+  void Place(CQZCommonDlg& dialog) override;
+  void OnShown(CQZCommonDlg& dialog) override;
+  bool MovesWithTheMouse() const override { return false; }
+};
+
+// The audio notices, Detect VAC and Info: buttons as the messages', a taskbar entry as any window.
+class NoticePage : public MessagePage {
+ public:
+  using MessagePage::MessagePage;
+  void Place(CQZCommonDlg&) override {}
+};

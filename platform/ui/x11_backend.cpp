@@ -35,6 +35,34 @@ enum ShowState : long { kHidden = 0, kNormal = 1, kMinimized = 2 };
 // Kinds of our client message.
 enum RemoteKind : long { kPost = 0, kShow = 1, kPostRegistered = 2 };
 
+// The _MOTIF_WM_HINTS record, the one way to ask any window manager for no frame: the decorations
+// are those listed (none), the window manager's functions those listed.
+struct MotifWmHints {
+  unsigned long flags;
+  unsigned long functions;
+  unsigned long decorations;
+  long input_mode;
+  unsigned long status;
+};
+constexpr unsigned long kMwmHintsFunctions = 1;
+constexpr unsigned long kMwmHintsDecorations = 2;
+constexpr unsigned long kMwmFuncMove = 4;
+constexpr unsigned long kMwmFuncMinimize = 8;
+constexpr unsigned long kMwmFuncClose = 32;
+
+// What the window manager may do to a window of each role: never resize or maximise it.
+unsigned long MotifFunctions(WindowRole role) {
+  switch (role) {
+    case WindowRole::kApplication:
+      return kMwmFuncMove | kMwmFuncMinimize | kMwmFuncClose;
+    case WindowRole::kDialog:
+      return kMwmFuncMove | kMwmFuncClose;
+    case WindowRole::kOverlay:
+      return 0;
+  }
+  return 0;
+}
+
 // Messages another process may post here: commands, close requests and registered messages.
 // Anything else (input, painting, private numbers) stays local.
 bool AcceptedFromOtherProcess(uint32_t message) {
@@ -162,7 +190,8 @@ struct X11Backend::Impl {
   }
   Atom wm_protocols, wm_delete, net_wm_name, utf8, net_wm_state, net_state_above,
       net_state_skip_taskbar, net_opacity, velmora_class, velmora_pid, velmora_state,
-      velmora_message;
+      velmora_message, motif_wm_hints, net_wm_window_type, type_normal, type_dialog,
+      type_notification, type_splash;
 
   Atom Intern(const char* name) { return XInternAtom(display, name, False); }
 
@@ -219,6 +248,47 @@ struct X11Backend::Impl {
   void SetCardinal(::Window w, Atom property, long value) {
     XChangeProperty(display, w, property, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&value), 1);
+  }
+
+  // Every top-level window is drawn at the size the program gives it: the window manager neither
+  // resizes nor maximises it, and puts it where the program asks (static gravity: the position
+  // is the window's own, whatever frame a window manager might still add).
+  void SetFixedSize(::Window w, const Rect& r) {
+    XSizeHints size{};
+    size.flags = PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
+    size.x = r.left;
+    size.y = r.top;
+    size.width = size.min_width = size.max_width = std::max(1, r.Width());
+    size.height = size.min_height = size.max_height = std::max(1, r.Height());
+    size.win_gravity = StaticGravity;
+    XSetWMNormalHints(display, w, &size);
+  }
+
+  // What the window manager reads at map: no frame, the role's window type, and for an overlay
+  // no keyboard focus.
+  void SetRoleHints(::Window w, WindowRole role) {
+    MotifWmHints motif{kMwmHintsFunctions | kMwmHintsDecorations, MotifFunctions(role), 0, 0, 0};
+    XChangeProperty(display, w, motif_wm_hints, motif_wm_hints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&motif), sizeof motif / sizeof(long));
+    std::vector<Atom> types;
+    switch (role) {
+      case WindowRole::kApplication:
+        types = {type_normal};
+        break;
+      case WindowRole::kDialog:
+        types = {type_dialog};
+        break;
+      case WindowRole::kOverlay:
+        // The first type the window manager knows counts: older ones know a splash window.
+        types = {type_notification, type_splash};
+        break;
+    }
+    XChangeProperty(display, w, net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(types.data()), static_cast<int>(types.size()));
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = role == WindowRole::kOverlay ? False : True;
+    XSetWMHints(display, w, &hints);
   }
 
   // The EWMH state list of a window that is not mapped yet (a window manager reads it at map).
@@ -405,6 +475,12 @@ std::unique_ptr<X11Backend> X11Backend::Open(const std::string& display_name) {
   impl->velmora_pid = impl->Intern("_VELMORA_PID");
   impl->velmora_state = impl->Intern("_VELMORA_SHOW_STATE");
   impl->velmora_message = impl->Intern("_VELMORA_MESSAGE");
+  impl->motif_wm_hints = impl->Intern("_MOTIF_WM_HINTS");
+  impl->net_wm_window_type = impl->Intern("_NET_WM_WINDOW_TYPE");
+  impl->type_normal = impl->Intern("_NET_WM_WINDOW_TYPE_NORMAL");
+  impl->type_dialog = impl->Intern("_NET_WM_WINDOW_TYPE_DIALOG");
+  impl->type_notification = impl->Intern("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+  impl->type_splash = impl->Intern("_NET_WM_WINDOW_TYPE_SPLASH");
   int error_base;
   if (XRRQueryExtension(display, &impl->randr_event_base, &error_base)) {
     XRRSelectInput(display, impl->root, RRScreenChangeNotifyMask);
@@ -481,13 +557,8 @@ void X11Backend::CreateTopLevel(Hwnd hwnd, const TopLevelInfo& info) {
   XClassHint hint{const_cast<char*>(info.class_name.c_str()),
                   const_cast<char*>(info.class_name.c_str())};
   XSetClassHint(d, w, &hint);
-  XSizeHints size{};
-  size.flags = PPosition | PSize;
-  size.x = info.rect.left;
-  size.y = info.rect.top;
-  size.width = info.rect.Width();
-  size.height = info.rect.Height();
-  XSetWMNormalHints(d, w, &size);
+  impl_->SetFixedSize(w, info.rect);
+  impl_->SetRoleHints(w, info.role);
   impl_->SetNetState(w, info.ex_style);
   if (info.owner) {
     if (::Window owner = impl_->Find(info.owner))
@@ -569,6 +640,8 @@ void X11Backend::SetBounds(Hwnd hwnd, const Rect& r) {
   if (!w)
     return;
   impl_->RememberRequest(w, {r.left, r.top});
+  // The fixed size first: a window manager holds the window to the size hints it has.
+  impl_->SetFixedSize(w, r);
   XMoveResizeWindow(impl_->display, w, r.left, r.top, static_cast<unsigned>(std::max(1, r.Width())),
                     static_cast<unsigned>(std::max(1, r.Height())));
   XFlush(impl_->display);

@@ -233,7 +233,7 @@ bool CQZinMainDlg::OnInitDialog() {
   Step("IconAndTitle");
   g_pMainDlg.store(this);
   if (!back_buffer_)
-    back_buffer_.emplace(kLargeWidth, kLargeHeight, 0xFF000000);
+    back_buffer_.emplace(kLargeWidth, kLargeHeight, kBackBufferFill);
   Step("BackBuffer");
   vp::SetWindowRgn(hwnd(), vp::Region::RoundRect({0, 0, 321, 87}, 18, 18));
   Step("Region");

@@ -1,19 +1,24 @@
 // The program's windows on a private Xvfb display run by a window manager (openbox), as on a
 // desktop: the main window, the login-code window and a dialog show only their own drawing, keep
-// their place and size, and the icon is transparent around its picture.
+// their place and size, and the icon is transparent around its picture; the large interface
+// comes back from a reconnection as the window it was, where it was.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <thread>
 
 #include "app/login/login_code_osd.h"
+#include "app/receiver_search/reconnection.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
+#include "platform/gfx/png.h"
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/x11_backend.h"
 #include "tests/app/connection_fixture.h"
+#include "tests/app/x_display_probe.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/window_manager.h"
 #include "tests/support/x_window_probe.h"
@@ -46,6 +51,17 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 void PumpFor(std::chrono::milliseconds time) {
   const auto end = std::chrono::steady_clock::now() + time;
   PumpUntil([&] { return std::chrono::steady_clock::now() >= end; }, time + 1s);
+}
+
+int DifferingPixels(const vp::Surface& a, const vp::Surface& b) {
+  if (a.size() != b.size())
+    return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x)
+      n += a.Pixel(x, y) != b.Pixel(x, y) ? 1 : 0;
+  }
+  return n;
 }
 
 class WindowManagerX11Test : public ::testing::Test {
@@ -145,6 +161,58 @@ TEST_F(WindowManagerX11Test, TheProgramsWindowsShowOnlyTheirOwnDrawingAndKeepThe
   probe_->RequestMaximize(Xid(dialog.hwnd()));
   PumpFor(300ms);
   EXPECT_EQ(probe_->ScreenRect(Xid(dialog.hwnd())), dialog_rect);
+}
+
+// The large interface, connected to the test receiver, which drops the connection and is back at
+// once: the window shows the compact look while it reconnects, then the one large window it
+// showed before, in the same place on the screen.
+TEST_F(WindowManagerX11Test, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
+  velmora::test_receiver::TestReceiver receiver;
+  ASSERT_EQ(receiver.Start(), 0);
+  ConnectionHarness c(Options(true));
+  c.PointAt(receiver);
+  CQZinMainDlg& dlg = c.Create();
+  ASSERT_TRUE(Managed(dlg.hwnd()));
+  ProfileRecord profile;
+  profile.ServerIP = "127.0.0.1";
+  profile.UserName = "anna";
+  profile.LoginCode = "1234";
+  dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+  ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
+  PumpFor(500ms);
+  const vp::Rect before_rect = probe_->ScreenRect(Xid(dlg.hwnd()));
+  ASSERT_EQ(before_rect.Width(), CQZinMainDlg::kLargeWidth);
+  const vp::Surface before = main_window_test::GrabScreen(xvfb_->name(), before_rect);
+
+  // The notice stays open while the reconnection runs, as the real notice's loop would.
+  bool reconnected = false;
+  vp::Rect during_rect;
+  c.dialogs.on_notice = [&] {
+    PumpFor(300ms);
+    during_rect = probe_->ScreenRect(Xid(dlg.hwnd()));
+    reconnected = PumpUntil(
+        [&] {
+          return dlg.m_bReconnectDone.load() == 1 &&
+                 !dlg.workers().IsRunning(app::kReconnectWorker);
+        },
+        30s);
+    return vp::IDOK;
+  };
+  ASSERT_TRUE(receiver.DropControlConnection());
+  ASSERT_TRUE(PumpUntil([&] { return c.h.log.Count("RunReconnectNotice") == 1; }));
+  ASSERT_TRUE(reconnected);
+  EXPECT_EQ(during_rect.left, before_rect.left);
+  EXPECT_EQ(during_rect.top, before_rect.top);
+  EXPECT_EQ(during_rect.Width(), CQZinMainDlg::kCompactWidth);
+
+  PumpFor(500ms);
+  const vp::Rect after_rect = probe_->ScreenRect(Xid(dlg.hwnd()));
+  EXPECT_EQ(after_rect, before_rect);
+  const vp::Surface after = main_window_test::GrabScreen(xvfb_->name(), after_rect);
+  std::filesystem::create_directories(VELMORA_ARTEFACT_DIR);
+  vp::WritePngFile(before, std::string(VELMORA_ARTEFACT_DIR) + "/x11-large-before-drop.png");
+  vp::WritePngFile(after, std::string(VELMORA_ARTEFACT_DIR) + "/x11-large-reconnected.png");
+  EXPECT_EQ(DifferingPixels(after, before), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "app/settings/data_folder.h"
 #include "app/settings/main_settings.h"
@@ -55,19 +56,30 @@ int DecimalValue(const std::string& text) {
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
+std::string StartFolder(const CommonDlgServices& services) {
+  return services.start_folder.empty() ? vp::CurrentDirectory() : services.start_folder;
+}
+
 std::string InitialDataFolder(const CommonDlgServices& services) {
   vp::Registry& registry = services.registry ? *services.registry : vp::FileRegistry::User();
   const std::string local =
       services.local_app_data.empty() ? vp::LocalAppDataFolder() : services.local_app_data;
   return app::ChooseDataFolder(app::ReadInstallPath(registry, app::kInstallPathBufferChars),
-                               vp::CurrentDirectory(), local);
+                               StartFolder(services), local);
+}
+
+// The dialog reads and writes secrets and stored keys without looking; services without the box
+// or the Wi-Fi backend are a wiring fault.
+vp::SecretBox& RequiredBox(const CommonDlgServices& services) {
+  if (!services.secret_box || !services.wlan)
+    throw std::invalid_argument("a common dialog needs a secret box and a Wi-Fi backend");
+  return *services.secret_box;
 }
 
 }  // namespace
 
 CQZCommonDlg::CQZCommonDlg(CommonDlgServices services)
-    : m_profileStore(InitialDataFolder(services),
-                     services.secret_box ? *services.secret_box : vp::SecretBox::User()),
+    : m_profileStore(InitialDataFolder(services), RequiredBox(services)),
       services_(std::move(services)) {}
 
 CQZCommonDlg::~CQZCommonDlg() {
@@ -81,7 +93,7 @@ vp::Registry& CQZCommonDlg::Registry() const {
 }
 
 vp::SecretBox& CQZCommonDlg::Box() const {
-  return services_.secret_box ? *services_.secret_box : vp::SecretBox::User();
+  return *services_.secret_box;
 }
 
 // --- Running ---------------------------------------------------------------------------------
@@ -401,9 +413,11 @@ void CQZCommonDlg::OnLButtonUp() {
 std::string CQZCommonDlg::ResolveDataFolder() {
   const std::string local =
       services_.local_app_data.empty() ? vp::LocalAppDataFolder() : services_.local_app_data;
-  // The program folder stands where the current directory was compared.
-  m_strDataFolder = app::ChooseDataFolder(
-      app::ReadInstallPath(Registry(), app::kInstallPathBufferChars), m_strAppFolder, local);
+  // The settings and profiles stay in the start folder; the program folder holds only the files
+  // shipped with the program.
+  m_strDataFolder =
+      app::ChooseDataFolder(app::ReadInstallPath(Registry(), app::kInstallPathBufferChars),
+                            StartFolder(services_), local);
   return m_strDataFolder;
 }
 

@@ -59,8 +59,9 @@ void CQZCommonDlg::ReportUnreadableProfiles() {
     return;
   const std::string reason =
       status == -EFBIG
-          ? "larger than " +
-                std::to_string(velmora::dialogs::kMaxProfileFileBytes / (1024 * 1024)) + " MB"
+          ? TranslateText("larger than " +
+                          std::to_string(velmora::dialogs::kMaxProfileFileBytes / (1024 * 1024)) +
+                          " MB")
           : std::strerror(-status);
   std::string text = LoadTranslatedString(kNotReadText);
   if (const size_t at = text.find("%s"); at != std::string::npos)
@@ -75,7 +76,7 @@ bool CQZCommonDlg::FillProfileForm() {
   if (m_nFormKind == 0) {
     std::string key;
     if (from_selected_ap) {
-      vp::CWlanJoin wlan;
+      vp::CWlanJoin wlan(services_.wlan);
       key = wlan.GetWEPKey(ReadJxsIniValue("oldAPName"), ReadJxsIniValue("SelectAPName"));
     }
     m_strEnteredKey = key;

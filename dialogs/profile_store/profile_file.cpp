@@ -6,7 +6,6 @@
 
 #include "app/settings/data_folder.h"
 #include "platform/system/atomic_file.h"
-#include "platform/system/special_folders.h"
 #include "platform/system/text_encoding.h"
 
 namespace velmora::dialogs {
@@ -22,11 +21,6 @@ std::string ProfileFolder(const platform::Registry& registry, const std::string&
                           const std::string& local_app_data) {
   return app::ChooseDataFolder(app::ReadInstallPath(registry, kInstallPathBuffer),
                                current_directory, local_app_data);
-}
-
-std::string SystemProfileFolder() {
-  return ProfileFolder(platform::FileRegistry::User(), platform::CurrentDirectory(),
-                       platform::LocalAppDataFolder());
 }
 
 ProfileFile::ProfileFile(const std::string& folder, platform::SecretBox& box) : box_(box) {

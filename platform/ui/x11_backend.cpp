@@ -171,8 +171,10 @@ struct X11Backend::Impl {
   std::map<::Window, Hwnd> by_xid;
   std::map<::Window, GC> gcs;
   Cursor cursor = None;  // the shape set for our windows; None: the default arrow
-  // Positions this process asked for, latest last: a configure event reporting one of them is
-  // the echo of our own move (possibly an old one), not a placement by the window manager.
+  // Positions this process asked for, latest last: a configure event reporting an earlier one
+  // is the late echo of our own move, not a placement by the window manager. The latest one is
+  // always taken: it puts right a passing position seen while a window manager took the window
+  // in (a frame not placed yet).
   std::map<::Window, std::deque<Point>> requested;
 
   void RememberRequest(::Window w, Point p) {
@@ -182,10 +184,10 @@ struct X11Backend::Impl {
     if (list.size() > 16)
       list.pop_front();
   }
-  bool WasRequested(::Window w, Point p) {
+  bool IsEarlierRequest(::Window w, Point p) {
     std::lock_guard lock(mutex);
     auto it = requested.find(w);
-    return it != requested.end() &&
+    return it != requested.end() && !it->second.empty() && it->second.back() != p &&
            std::find(it->second.begin(), it->second.end(), p) != it->second.end();
   }
   Atom wm_protocols, wm_delete, net_wm_name, utf8, net_wm_state, net_state_above,
@@ -441,13 +443,20 @@ void X11Backend::Impl::WaitForEvents() {
 }
 
 void X11Backend::Impl::ReadEvents(std::vector<PendingEvent>& out) {
+  // Taken under the display lock, translated after it: a translation that asks the server (where
+  // a window is, which has the focus) would wait for its reply holding the lock, while the thread
+  // that reads that reply may be in Xlib's error path, which takes the same lock before it calls
+  // the error handler: both would wait for ever.
+  std::vector<XEvent> events;
   XLockDisplay(display);
   while (XPending(display)) {
     XEvent e;
     XNextEvent(display, &e);
-    Translate(e, out);
+    events.push_back(e);
   }
   XUnlockDisplay(display);
+  for (XEvent& e : events)
+    Translate(e, out);
 }
 
 std::unique_ptr<X11Backend> X11Backend::Open(const std::string& display_name) {
@@ -994,7 +1003,7 @@ void X11Backend::Impl::Translate(XEvent& e, std::vector<PendingEvent>& out) {
       int x = 0, y = 0;
       ::Window child;
       XTranslateCoordinates(d, e.xconfigure.window, root, 0, 0, &x, &y, &child);
-      if (WasRequested(e.xconfigure.window, {x, y}))
+      if (IsEarlierRequest(e.xconfigure.window, {x, y}))
         return;
       p.kind = PendingEvent::kConfigure;
       p.screen = {x, y};

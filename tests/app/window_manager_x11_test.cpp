@@ -91,9 +91,9 @@ class WindowManagerX11Test : public ::testing::Test {
     return o;
   }
   unsigned long Xid(vp::Hwnd hwnd) { return x11_->XWindowOf(hwnd); }
-  // Taken in by the window manager, which then announces the frame it gave the window.
+  // Taken in by the window manager: framed and placed.
   bool Managed(vp::Hwnd hwnd) {
-    return PumpUntil([&] { return probe_->FrameExtents(Xid(hwnd)).has_value(); });
+    return PumpUntil([&] { return probe_->Listed(Xid(hwnd)); });
   }
   // Shown without a frame of the window manager's: no title bar, no border.
   void ExpectNoFrame(vp::Hwnd hwnd) {
@@ -147,7 +147,7 @@ TEST_F(WindowManagerX11Test, TheProgramsWindowsShowOnlyTheirOwnDrawingAndKeepThe
   osd.Hide();
 
   // A dialog opened over the main window belongs to it.
-  CQZCommonDlg dialog;
+  CQZCommonDlg dialog(c.h.services.wifi.dialogs);
   dialog.m_nMode = common_dlg_mode::kError;
   dialog.m_strFontName = "Tahoma";
   dialog.m_hModalOwner = main;

@@ -1,5 +1,7 @@
 #include "tests/support/x_window_probe.h"
 
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -53,6 +55,12 @@ unsigned long XWindowProbe::Parent(unsigned long window) {
   if (children)
     XFree(children);
   return parent == root ? 0 : parent;
+}
+
+bool XWindowProbe::Listed(unsigned long window) {
+  const std::vector<long> v =
+      LongProperty(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW);
+  return std::find(v.begin(), v.end(), static_cast<long>(window)) != v.end();
 }
 
 std::optional<std::array<long, 4>> XWindowProbe::FrameExtents(unsigned long window) {

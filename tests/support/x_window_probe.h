@@ -27,6 +27,9 @@ class XWindowProbe {
   platform::Rect ScreenRect(unsigned long window);
   // The window that holds it: a window manager's frame, or nothing (the root) for none.
   unsigned long Parent(unsigned long window);
+  // In the window manager's list of the windows it manages (_NET_CLIENT_LIST of the root): it
+  // has taken the window in, framed and placed it.
+  bool Listed(unsigned long window);
   // _NET_FRAME_EXTENTS (left, right, top, bottom), set by the window manager once it manages it.
   std::optional<std::array<long, 4>> FrameExtents(unsigned long window);
   // The names of the atoms of an ATOM-list property (_NET_WM_WINDOW_TYPE, _NET_WM_STATE).

@@ -66,18 +66,20 @@ class X11WindowManagerTest : public ::testing::Test {
     system_.reset();
   }
 
-  RecordingWindow& Open(WindowRole role, Rect rect, Hwnd owner = {}) {
+  RecordingWindow& Open(WindowRole role, Rect rect, Hwnd owner = {}, bool visible = true) {
     CreateParams p = TopLevel(rect, "Test", "Window " + std::to_string(windows_.size()));
     p.role = role;
     p.owner = owner;
+    if (!visible)
+      p.style &= ~WS_VISIBLE;
     windows_.push_back(std::make_unique<RecordingWindow>());
     EXPECT_TRUE(windows_.back()->Create(p));
     return *windows_.back();
   }
   unsigned long Xid(const Window& w) { return x11_->XWindowOf(w.hwnd()); }
-  // The window manager has taken the window in (it announces the frame it gave it).
+  // The window manager has taken the window in, framed and placed it.
   bool Managed(const Window& w) {
-    return PumpUntil([&] { return probe_->FrameExtents(Xid(w)).has_value(); });
+    return PumpUntil([&] { return probe_->Listed(Xid(w)); });
   }
 
   std::unique_ptr<velmora::testing::XvfbDisplay> xvfb_;
@@ -110,6 +112,9 @@ TEST_F(X11WindowManagerTest, EveryRoleShowsWithoutAFrameWhereAndAsLargeAsAsked) 
       EXPECT_EQ(probe_->ScreenRect(frame), row.rect);
     }
     EXPECT_EQ(probe_->ScreenRect(Xid(row.window)), row.rect);
+    // The window system hears where the window is (a passing place while it was framed is put
+    // right).
+    PumpUntil([&] { return GetWindowRect(row.window.hwnd()) == row.rect; }, 1000);
     EXPECT_EQ(GetWindowRect(row.window.hwnd()), row.rect);
   }
   // The dialog belongs to its owner; the overlay is a notice (or, for an older window manager,
@@ -146,13 +151,18 @@ TEST_F(X11WindowManagerTest, MaximiseLeavesTheSizeAndTheProgramStillResizesAndMo
 }
 
 TEST_F(X11WindowManagerTest, TheIconsColourKeyIsTransparent) {
-  RecordingWindow& main = Open(WindowRole::kApplication, Rect::FromXywh(200, 150, 320, 87));
+  // Set before the window is shown, as the program does: a window manager gives a window it
+  // takes in without an icon one of its own.
+  RecordingWindow& main =
+      Open(WindowRole::kApplication, Rect::FromXywh(200, 150, 320, 87), {}, /*visible=*/false);
   Surface icon(8, 8, kMagentaKey);
   for (int y = 2; y < 6; ++y) {
     for (int x = 2; x < 6; ++x)
       icon.SetPixel(x, y, 0xFF2040A0);
   }
   SetWindowIcon(main.hwnd(), icon);
+  ShowWindow(main.hwnd(), SW_SHOW);
+  ASSERT_TRUE(Managed(main));
   const Surface shown = probe_->Icon(Xid(main));
   ASSERT_EQ(shown.size(), (Size{8, 8}));
   EXPECT_EQ(AlphaOf(shown.Pixel(0, 0)), 0);

@@ -26,6 +26,7 @@
 #include "platform/wifi/scripted_wlan_backend.h"
 #include "skin/CQZButton.h"
 #include "skin/CQZImage.h"
+#include "tests/desktop/fake_power_backend.h"
 #include "tests/support/fake_address_watcher.h"
 #include "tests/support/temp_dir.h"
 
@@ -340,6 +341,27 @@ struct HarnessOptions {
   int os_version_code = 17;
   // The window's SDK objects, in place of the recording fakes.
   std::function<std::unique_ptr<velmora::app::CQZJXSClientEx>()> make_client;
+};
+
+// Power schemes named by GUID with Balanced active, as the presentation scheme finds them.
+inline velmora::testing::FakePowerBackend BalancedPowerSchemes() {
+  velmora::testing::FakePowerBackend power;
+  power.guid_schemes = {{vp::kBalancedScheme, "Balanced"},
+                        {vp::kHighPerformanceScheme, "High performance"}};
+  power.active_guid = vp::kBalancedScheme;
+  return power;
+}
+
+// Puts what the keep-awake settings are asked for beside the power scheme's calls.
+class KeepAwakeBesidePower final : public vp::PresentationKeepAwake {
+ public:
+  explicit KeepAwakeBesidePower(std::vector<std::string>& log) : log_(log) {}
+  void SaveAndSwitchOff() override { log_.push_back("keep-awake switched off"); }
+  void Restore() override { log_.push_back("keep-awake restored"); }
+  void KeepSystemAwake() override {}
+
+ private:
+  std::vector<std::string>& log_;
 };
 
 // The large interface (UISIZE=1) with the harness's other settings.

@@ -15,24 +15,11 @@
 #include "platform/audio/scripted_audio_output_devices.h"
 #include "platform/gfx/png.h"
 #include "tests/app/main_window_fixture.h"
-#include "tests/desktop/fake_power_backend.h"
 
 namespace main_window_test {
 namespace {
 
 using velmora::app::IDT_RECONNECT;
-
-// Puts what the keep-awake settings are asked for beside the power scheme's calls.
-class KeepAwakeBesidePower final : public vp::PresentationKeepAwake {
- public:
-  explicit KeepAwakeBesidePower(std::vector<std::string>& log) : log_(log) {}
-  void SaveAndSwitchOff() override { log_.push_back("keep-awake switched off"); }
-  void Restore() override { log_.push_back("keep-awake restored"); }
-  void KeepSystemAwake() override {}
-
- private:
-  std::vector<std::string>& log_;
-};
 
 // The positions of `wanted` in `calls`, in the order they were made (first occurrence each).
 std::vector<std::string> InOrderMade(const std::vector<std::string>& calls,
@@ -55,10 +42,7 @@ TEST(MainWindowLifecycle, SetUpKeepsItsDependentStepsInOrderAndPlacesTheRoundWin
   options.settings =
       "[JXS]\r\nAutoWifi=false\r\nAutoPowerManager=true\r\nCapLayer=true\r\n"
       "SendAudioDisplayOption=1\r\n";
-  velmora::testing::FakePowerBackend power;
-  power.guid_schemes = {{vp::kBalancedScheme, "Balanced"},
-                        {vp::kHighPerformanceScheme, "High performance"}};
-  power.active_guid = vp::kBalancedScheme;
+  velmora::testing::FakePowerBackend power = BalancedPowerSchemes();
   KeepAwakeBesidePower keep_awake(power.log);
   MainWindowHarness h(options);
   h.clock().SetAutoAdvance(true);  // the capture-layer switch and the mute runs pause
@@ -261,7 +245,7 @@ TEST(MainWindowLifecycle, PrivateCommands) {
     if (row.w == 50000) {
       h.log.Clear();
       h.Advance(100);
-      EXPECT_EQ(w.m_nAnimationFrame, 0);
+      EXPECT_EQ(w.animation_frame_, 0);
     }
   }
 }
@@ -346,7 +330,7 @@ TEST(MainWindowLifecycle, DisplayChangeRestartsARunningImageStream) {
     EXPECT_EQ(h.log.All(), row.calls);
     EXPECT_EQ(w.m_dwUIState.load(), row.mask);
     EXPECT_EQ(w.m_bSending, row.start_result < 0 ? 0 : 1);
-    EXPECT_EQ(w.m_nScreenWidth, row.ignore ? 1280 : 1024);
+    EXPECT_EQ(w.screen_width_, row.ignore ? 1280 : 1024);
   }
 }
 

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "JXSClientSDK/JXPClient/Logger.h"
-#include "app/settings/data_folder.h"
+#include "base/data_folder/data_folder.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/registry.h"
 #include "tests/support/temp_dir.h"
@@ -40,7 +40,7 @@ class MainSettingsTest : public ::testing::Test {
   MainSettingsTest() {
     fs::create_directories(cwd_);
     fs::create_directories(app_);
-    registry_.CreateKey(kSoftwareKey);
+    registry_.CreateKey(base::kSoftwareKey);
   }
   SettingsEnvironment Env(std::string cwd = "") {
     SettingsEnvironment env;
@@ -90,12 +90,12 @@ TEST_F(MainSettingsTest, DataFolderChoice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     platform::FileRegistry registry((root_.path() / ("reg-" + std::string(c.what))).string());
-    registry.CreateKey(kSoftwareKey);
+    registry.CreateKey(base::kSoftwareKey);
     if (c.install_path) {
       const std::string value = std::string(c.install_path) == "="   ? c.cwd
                                 : std::string(c.install_path) == "U" ? upper
                                                                      : c.install_path;
-      registry.SetString(kSoftwareKey, kInstallPathValue, value);
+      registry.SetString(base::kSoftwareKey, base::kInstallPathValue, value);
     }
     SettingsEnvironment env = Env(c.cwd);
     env.registry = &registry;
@@ -108,7 +108,7 @@ TEST_F(MainSettingsTest, DataFolderChoice) {
 }
 
 TEST_F(MainSettingsTest, FirstRunCopiesTheShippedFileOnce) {
-  registry_.SetString(kSoftwareKey, kInstallPathValue, cwd_);
+  registry_.SetString(base::kSoftwareKey, base::kInstallPathValue, cwd_);
   Write(app_ + "/jxs.ini", "[JXS]\nUISIZE=1\n");
   MainSettings first(Env());
   ASSERT_TRUE(first.ReadSettings(nullptr));
@@ -135,8 +135,8 @@ TEST_F(MainSettingsTest, KeysToMembersWithDefaults) {
                       v.m_bLargeUI);
          EXPECT_EQ(v.m_nChangeDisplay, 2);
          EXPECT_EQ(v.m_nProfileListSize, 0);
-         EXPECT_EQ(v.m_strBuiltInLoginCode, "3172");
-         EXPECT_EQ(v.m_strFixedProfileKey.size(), 48u);
+         EXPECT_EQ(v.built_in_login_code, "3172");
+         EXPECT_EQ(v.fixed_profile_key.size(), 48u);
        },
        {}},
       {"[JXS]\nAutoWifi=True\nCapLayer=false\nUIVisible=TRUE\nAutoProfileConnect=true\n"
@@ -163,7 +163,7 @@ TEST_F(MainSettingsTest, KeysToMembersWithDefaults) {
          EXPECT_TRUE(v.m_bSendAudio);
          EXPECT_FALSE(v.m_bQualityBest);
          EXPECT_EQ(v.m_nChangeDisplay, 1);
-         EXPECT_EQ(v.m_strBuiltInLoginCode, "8080");
+         EXPECT_EQ(v.built_in_login_code, "8080");
        },
        {}},
   };

@@ -22,7 +22,8 @@ struct Boundary {
 };
 
 // The platform layer is below everything; the protocol layer below the SDK; the SDK below the
-// skin, the dialogs and the program; the test receiver reads the wire on its own.
+// skin, the dialogs and the program; the test receiver reads the wire on its own; the flows on
+// the main window do not see the window itself.
 constexpr Boundary kBoundaries[] = {
     {"platform/", "JXSClientSDK/"},
     {"platform/", "skin/"},
@@ -35,6 +36,8 @@ constexpr Boundary kBoundaries[] = {
     {"tools/test-receiver/", "JXSClientSDK/"},
     {"tools/receiver-image/", "JXSClientSDK/"},
     {"skin/", "app/"},
+    // The flows built on the main window reach it through their hosts only.
+    {"app/system_menu/", "app/main_window/CQZinMainDlg.h"},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -97,6 +100,8 @@ TEST(IncludeBoundariesTest, CrossingsAreFoundAndLayersBelowAreAllowed) {
       {"tools/test-receiver/receiver.cpp", "JXSClientSDK/JXPClient/Logger.h", true},
       {"tools/receiver-image/a.cpp", "JXSClientSDK/JXSClientWire/IbWire.h", true},
       {"skin/CQZButton.cpp", "app/main_window/main_window.h", true},
+      {"app/system_menu/a.cpp", "app/main_window/CQZinMainDlg.h", true},
+      {"app/system_menu/a.cpp", "app/main_window/common_dialogs.h", false},
       {"JXSClientSDK/JXSClient/IBClient.h", "platform/codec/picpack_encoder.h", false},
       {"JXSClientSDK/JXSClient/JXSClient.h", "JXSClientSDK/JXPClient/CmdClient.h", false},
       {"app/settings/logs.cpp", "JXSClientSDK/JXPClient/Logger.h", false},

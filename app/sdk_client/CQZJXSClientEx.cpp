@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/system_info/os_version_code.h"
+#include "base/system_info/os_version_code.h"
 #include "desktop/audio_routing.h"
 #include "platform/audio/pulse_audio_output_devices.h"
 
@@ -185,7 +185,8 @@ void CQZJXSClientEx::OnConnectClose() {
 }
 
 void CQZJXSClientEx::OnSendIBError() {
-  Post({SdkEventKind::kSendIBError});
+  // The SDK has just copied the cause into this object's record.
+  Post(SdkEventMessage::SendIBError(GetErrorCode()));
 }
 
 }  // namespace velmora::app

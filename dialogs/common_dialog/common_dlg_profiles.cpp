@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "app/system_info/os_version_code.h"
+#include "base/system_info/os_version_code.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/caption_rules.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"

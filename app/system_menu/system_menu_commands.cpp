@@ -81,7 +81,7 @@ SystemMenuState SystemMenuCommands::ReadState(SystemMenuHost& host) {
     s.login_code = client->m_strLoginCode;
     s.media_supported = client->m_bMediaSupported != 0;
   }
-  s.built_in_login_code = v.m_strBuiltInLoginCode;
+  s.built_in_login_code = v.built_in_login_code;
   s.send_audio = host.IsSendAudioOn();
   s.large_ui = host.IsLargeUI();
   s.quality_best = v.m_bQualityBest;

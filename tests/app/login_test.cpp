@@ -109,7 +109,7 @@ TEST_F(LoginFlowTest, ReceiverWithoutCodeLogsInWithoutDialogAndTheCodeWindowStay
 
   c.flows.ShowLoginCode(dlg);
   EXPECT_FALSE(c.flows.login_code_osd().hwnd()) << "no code to show";
-  c.client().m_strLoginCode = dlg.settings().values().m_strBuiltInLoginCode;
+  c.client().m_strLoginCode = dlg.settings().values().built_in_login_code;
   c.flows.ShowLoginCode(dlg);
   EXPECT_FALSE(c.flows.login_code_osd().hwnd()) << "the built-in code is never shown";
 }

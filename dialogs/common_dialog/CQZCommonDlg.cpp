@@ -222,7 +222,7 @@ void CQZCommonDlg::PlaceWindow() {
   int layout_size = 0;
   if (m_nMode == common_dlg_mode::kProfileManager || m_nMode == common_dlg_mode::kProfileConnect)
     layout_size = GetLayoutSize();
-  const auto size = CommonDlgWindowSize(m_nMode, layout_size, GetOSVersionCodeSilent());
+  const auto size = CommonDlgWindowSize(m_nMode, layout_size, base::GetOSVersionCodeSilent());
   if (size) {
     const vp::Rect screen = vp::GetDesktopRect();
     vp::MoveWindow(hwnd(), vp::Rect::FromXywh((screen.Width() - size->width) / 2,

@@ -49,7 +49,7 @@ bool IsProfileListMode(int mode) {
 
 int CQZCommonDlg::CreateSkinElements() {
   const int layout_size = IsProfileListMode(m_nMode) ? GetLayoutSize() : 0;
-  if (!SelectLayoutTable(m_nMode, layout_size, GetOSVersionCodeSilent(), m_layout))
+  if (!SelectLayoutTable(m_nMode, layout_size, velmora::base::GetOSVersionCodeSilent(), m_layout))
     return -1;
   for (const SkinLayoutRecord& record : m_layout) {
     if (record.IsEnd())

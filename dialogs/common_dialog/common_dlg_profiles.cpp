@@ -252,7 +252,7 @@ bool CQZCommonDlg::CheckKeyForm() {
 }
 
 void CQZCommonDlg::FitProfileListHeight() {
-  if (!IsVistaFamily(GetOSVersionCodeSilent()))
+  if (!IsVistaFamily(velmora::base::GetOSVersionCodeSilent()))
     return;
   const int size = GetLayoutSize();
   if (size < 2 || size > 20 || size % 2 != 0)

@@ -58,11 +58,11 @@ ServerListAnswer CommonDlgReceiverDialogs::RunServerList(const CommonDialogLook&
   CQZCommonDlg dialog(services);
   dialog.m_nMode = common_dlg_mode::kServerList;
   ApplyLook(dialog, look);
-  dialog.m_vecServers = std::move(entries);
+  dialog.servers_ = std::move(entries);
   dialog.m_nSelected = selected;
   ServerListAnswer answer;
   answer.result = adapter_.RunTracked(dialog);
-  answer.entries = dialog.m_vecServers;
+  answer.entries = dialog.servers_;
   answer.selected = dialog.m_nSelected;
   return answer;
 }
@@ -72,7 +72,7 @@ int CommonDlgReceiverDialogs::RunReconnectNotice(const CommonDialogLook& look,
   CQZCommonDlg dialog(adapter_.services());
   dialog.m_nMode = common_dlg_mode::kReconnecting;
   ApplyLook(dialog, look);
-  dialog.m_hReconnectOwner = owner;
+  dialog.reconnect_owner_ = owner;
   return adapter_.RunTracked(dialog);
 }
 

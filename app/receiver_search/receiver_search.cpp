@@ -102,7 +102,7 @@ void SearchServers(CQZinMainDlg& dlg, CQZCommonDlg& dialog) {
       dlg.m_bSearching.store(0);
     }
   }
-  dialog.m_vecServers = dlg.m_vecServerEntries;
+  dialog.servers_ = dlg.m_vecServerEntries;
 }
 
 void ReorderDevices(CQZinMainDlg& dlg, const std::vector<ServerListEntry>& entries) {

@@ -47,7 +47,7 @@ void CQZCommonDlg::OnSkinButtonClicked(CQZin* element) {
   switch (element->m_nCtrlID) {
     case button::kServerExit:
     case button::kServerCancel:
-      if (!m_bServerSearchRunning)
+      if (!server_search_running_)
         EndDialog(vp::IDCANCEL);
       return;
     case button::kServerOk:
@@ -129,7 +129,7 @@ void CQZCommonDlg::OnSkinButtonClicked(CQZin* element) {
 }
 
 int CQZCommonDlg::FirstSelectedRow() const {
-  return m_list.GetSelected();
+  return list_.GetSelected();
 }
 
 void CQZCommonDlg::CloseWithSelection() {
@@ -165,27 +165,27 @@ bool CQZCommonDlg::ConnectSelectedProfile() {
 }
 
 void CQZCommonDlg::RefreshServerList() {
-  if (m_bServerSearchRunning)
+  if (server_search_running_)
     return;
-  m_list.DeleteAllItems();
-  m_bServerSearchRunning = 1;
-  vp::EnableWindow(m_list.hwnd(), false);
+  list_.DeleteAllItems();
+  server_search_running_ = 1;
+  vp::EnableWindow(list_.hwnd(), false);
   if (services_.host)
     services_.host->SearchServers(*this);
-  vp::EnableWindow(m_list.hwnd(), true);
-  m_bServerSearchRunning = 0;
+  vp::EnableWindow(list_.hwnd(), true);
+  server_search_running_ = 0;
   RefillServerList();
 }
 
 void CQZCommonDlg::RefreshAccessPoints() {
-  if (m_bApScanRunning)
+  if (ap_scan_running_)
     return;
-  m_bApScanRunning = 1;
-  m_list.DeleteAllItems();
+  ap_scan_running_ = 1;
+  list_.DeleteAllItems();
   m_vecShownAps.clear();
   m_vecAllAps.clear();
   ScanAccessPoints();
-  m_bApScanRunning = 0;
+  ap_scan_running_ = 0;
 }
 
 // --- Keys --------------------------------------------------------------------------------------
@@ -253,14 +253,14 @@ bool CQZCommonDlg::OnEnter() {
 void CQZCommonDlg::CycleFocus() {
   auto focus = [this](int control) {
     if (control == id::kIpAddress) {
-      vp::SetFocus(m_ipControl.field(0) ? m_ipControl.field(0) : m_ipControl.hwnd());
+      vp::SetFocus(ip_control_.field(0) ? ip_control_.field(0) : ip_control_.hwnd());
     } else if (vp::EditControl* edit = Edit(control)) {
       vp::SetFocus(edit->hwnd());
     }
   };
   if (m_nMode == mode::kProfileForm) {
-    m_nFocusIndex = m_nFocusIndex + 1 > 4 ? 0 : m_nFocusIndex + 1;
-    focus(kProfileFormTabOrder[m_nFocusIndex]);
+    focus_index_ = focus_index_ + 1 > 4 ? 0 : focus_index_ + 1;
+    focus(kProfileFormTabOrder[focus_index_]);
     return;
   }
   if (m_nMode != mode::kLogin)
@@ -270,14 +270,14 @@ void CQZCommonDlg::CycleFocus() {
   };
   if (GetReceiverAddressText().empty()) {
     // The address field has the focus already: the first Tab goes on to the user name.
-    m_nFocusIndex = (m_nFocusIndex + 1) % 3;
-    focus(login_field(m_nFocusIndex));
+    focus_index_ = (focus_index_ + 1) % 3;
+    focus(login_field(focus_index_));
     return;
   }
-  if (m_nFocusIndex > 2)
-    m_nFocusIndex = 0;
-  focus(login_field(m_nFocusIndex));
-  ++m_nFocusIndex;
+  if (focus_index_ > 2)
+    focus_index_ = 0;
+  focus(login_field(focus_index_));
+  ++focus_index_;
 }
 
 // --- List and combo events ---------------------------------------------------------------------
@@ -312,8 +312,8 @@ void CQZCommonDlg::OnGroupChanged() {
 }
 
 std::string CQZCommonDlg::GroupFilterText() const {
-  const int entry = m_groupCombo.GetCurSel();
-  return entry < 0 ? std::string() : m_groupCombo.GetLBText(entry);
+  const int entry = group_combo_.GetCurSel();
+  return entry < 0 ? std::string() : group_combo_.GetLBText(entry);
 }
 
 // --- Key and login fields ----------------------------------------------------------------------
@@ -340,7 +340,7 @@ bool CQZCommonDlg::SaveKey() {
 
 void CQZCommonDlg::ReadLoginFields() {
   std::array<uint8_t, 4> fields{};
-  m_ipControl.GetAddress(fields);
+  ip_control_.GetAddress(fields);
   m_dwServerIp = vp::MakeIpv4(fields[0], fields[1], fields[2], fields[3]);
   auto text = [this](int control, size_t max_chars) {
     vp::EditControl* edit = Edit(control);
@@ -352,13 +352,13 @@ void CQZCommonDlg::ReadLoginFields() {
 }
 
 void CQZCommonDlg::RefillServerList() {
-  m_list.DeleteAllItems();
-  for (const ServerListEntry& entry : m_vecServers) {
-    const int row = m_list.InsertItem(m_list.GetItemCount(), entry.address);
-    m_list.SetItemText(row, 1, entry.name);
+  list_.DeleteAllItems();
+  for (const ServerListEntry& entry : servers_) {
+    const int row = list_.InsertItem(list_.GetItemCount(), entry.address);
+    list_.SetItemText(row, 1, entry.name);
   }
-  if (!m_vecServers.empty())
-    m_list.SetSelected(0);
+  if (!servers_.empty())
+    list_.SetSelected(0);
 }
 
 // --- Nested profile dialogs --------------------------------------------------------------------
@@ -412,7 +412,7 @@ void CQZCommonDlg::ReshowProfiles(const std::string& group) {
   if (group == kAllProfilesText) {
     ShowAllProfiles();
     FillGroupFilterCombo();
-    m_groupCombo.SetCurSel(0);
+    group_combo_.SetCurSel(0);
     return;
   }
   FillGroupFilterCombo();
@@ -427,15 +427,15 @@ void CQZCommonDlg::ShowProfilesOf(const std::string& group) {
   if (listed) {
     ShowGroupProfiles(group);
     // By name: a group without profiles has no entry, so a store index would point elsewhere.
-    if (m_groupCombo.SelectString(group) < 0) {
+    if (group_combo_.SelectString(group) < 0) {
       FillGroupFilterCombo();
-      m_groupCombo.SelectString(group);
+      group_combo_.SelectString(group);
     }
     return;
   }
   ShowAllProfiles();
   FillGroupFilterCombo();
-  m_groupCombo.SetCurSel(0);
+  group_combo_.SetCurSel(0);
 }
 
 void CQZCommonDlg::SaveAndReloadProfiles() {
@@ -467,10 +467,10 @@ void CQZCommonDlg::DeleteSelectedProfile() {
     ShowAllProfiles();
     // A group that lost its last profile leaves the filter.
     FillGroupFilterCombo();
-    m_groupCombo.SetCurSel(0);
+    group_combo_.SetCurSel(0);
     return;
   }
-  const std::string profile_name = m_list.GetItemText(row, 0);
+  const std::string profile_name = list_.GetItemText(row, 0);
   const auto& groups = m_profileStore.groups();
   const auto holding = std::count_if(
       groups.begin(), groups.end(), [&](const ProfileGroupRecord& g) { return g.name() == group; });

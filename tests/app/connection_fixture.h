@@ -48,12 +48,12 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
     if (on_list_open)
       on_list_open();
     CQZCommonDlg dialog(dialog_services_);
-    dialog.m_vecServers = std::move(entries);
+    dialog.servers_ = std::move(entries);
     if (refresh_in_list) {
       refresh(dialog);
-      refreshed_entries = dialog.m_vecServers;
+      refreshed_entries = dialog.servers_;
     }
-    return {server_list_result, dialog.m_vecServers, pick.value_or(selected)};
+    return {server_list_result, dialog.servers_, pick.value_or(selected)};
   }
   int RunReconnectNotice(const app::CommonDialogLook&, vp::Hwnd) override {
     log_.Add("RunReconnectNotice");

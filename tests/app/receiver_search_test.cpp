@@ -169,7 +169,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   app::SearchServers(dlg, list);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_EQ(dlg.m_bSearching.load(), 0);
-  EXPECT_EQ(list.m_vecServers.size(), 1u) << "the previous search's entries";
+  EXPECT_EQ(list.servers_.size(), 1u) << "the previous search's entries";
   EXPECT_TRUE(WaitUntil([&] { return !dlg.workers().IsRunning(app::kSearchWorker); }))
       << "the discovery saw the stop";
 
@@ -180,7 +180,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   app::SearchServers(dlg, list);
   EXPECT_EQ(during, vp::PointerShape::kWait);
   EXPECT_EQ(c.h.backend().cursor(), vp::PointerShape::kArrow);
-  EXPECT_EQ(list.m_vecServers.size(), 1u);
+  EXPECT_EQ(list.servers_.size(), 1u);
   EXPECT_EQ(dlg.m_bSearching.load(), 0);
 
   // A search still running when the window goes is stopped and joined first.

@@ -70,7 +70,7 @@ class CountingHost : public CommonDlgHost {
     ++searches;
     if (during)
       during(dialog);
-    dialog.m_vecServers = {{"Hall", "", "10.0.0.9"}, {"Lobby", "", "10.0.0.4"}};
+    dialog.servers_ = {{"Hall", "", "10.0.0.9"}, {"Lobby", "", "10.0.0.4"}};
   }
   std::function<void(CQZCommonDlg&)> during;
   int searches = 0;
@@ -144,7 +144,7 @@ TEST_F(ActionsTest, KeysActByMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " key " + std::to_string(c.key));
     auto dialog = Make(c.mode);
-    dialog->m_vecServers = {{"Hall", "", "10.0.0.9"}};
+    dialog->servers_ = {{"Hall", "", "10.0.0.9"}};
     ASSERT_TRUE(dialog->Open());
     ui_.Pump();
     ui_.backend().KeyDown(c.key);
@@ -259,7 +259,7 @@ TEST_F(ActionsTest, ServerRefreshRunsOneSearchAndRefills) {
   CountingHost host;
   services_.host = &host;
   auto dialog = Make(mode::kServerList);
-  dialog->m_vecServers = {{"Old", "", "10.0.0.1"}};
+  dialog->servers_ = {{"Old", "", "10.0.0.1"}};
   ASSERT_TRUE(dialog->Open());
   ui_.Pump();
   host.during = [&](CQZCommonDlg& d) {

@@ -71,7 +71,7 @@ class CommonDialogX11Test : public ::testing::Test {
     dialog->m_nMode = mode;
     dialog->m_strAppFolder = dir_.path().string();
     dialog->m_strFontName = "Tahoma";
-    dialog->m_hReconnectOwner = owner;
+    dialog->reconnect_owner_ = owner;
     EXPECT_TRUE(dialog->Open());
     EXPECT_TRUE(PumpUntil([&] {
       XWindowAttributes attrs;

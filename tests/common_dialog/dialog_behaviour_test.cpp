@@ -207,7 +207,7 @@ TEST_F(CommonDialogTest, LayeredDialogsAndTheAboutRule) {
     EXPECT_EQ(nested->m_strAppFolder, dialog->m_strAppFolder);
     EXPECT_EQ(nested->m_strFontName, "Tahoma");
     EXPECT_EQ(nested->m_pDevice, &device_);
-    EXPECT_EQ(nested->m_hModalOwner, dialog->hwnd());
+    EXPECT_EQ(nested->modal_owner_, dialog->hwnd());
   }
 }
 

@@ -112,7 +112,7 @@ TEST_F(CommonDialogTest, ReconnectNoticeLiesOverItsOwnerRoundAndHalfTransparent)
   vp::testing::RecordingWindow main_window;
   ASSERT_TRUE(main_window.Create(vp::testing::TopLevel(vp::Rect::FromXywh(40, 60, 320, 86))));
   auto dialog = Make(16);
-  dialog->m_hReconnectOwner = main_window.hwnd();
+  dialog->reconnect_owner_ = main_window.hwnd();
   ASSERT_TRUE(dialog->Open());
   ui_.Pump();
   const auto state = ui_.backend().State(dialog->hwnd());

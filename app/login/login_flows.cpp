@@ -11,6 +11,9 @@
 #include "platform/ui/user.h"
 #include "skin/CQZin.h"
 
+using velmora::dialogs::CommonDlgDevice;
+using velmora::dialogs::ProfileRecord;
+
 namespace velmora::app {
 
 namespace {

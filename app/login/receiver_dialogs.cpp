@@ -4,6 +4,12 @@
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 
+using velmora::dialogs::CommonDlgHost;
+using velmora::dialogs::CommonDlgServices;
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::ServerListEntry;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace velmora::app {
 
 namespace {

@@ -242,7 +242,7 @@ class CQZinMainDlg : public platform::Window,
   CQZImage* Image(int ctrl_id) const;
   void SetElementImage(CQZin& element, int bitmap_id);
   void SetElementRect(CQZin& element, int x, int y, int w, int h);
-  const std::vector<SkinLayoutRecord>& layout() const { return layout_; }
+  const std::vector<dialogs::SkinLayoutRecord>& layout() const { return layout_; }
   OwnedWorkers& workers() { return workers_; }
   MainWindowServices& services() { return services_; }
   MainSettings& settings() { return *settings_; }
@@ -309,7 +309,7 @@ class CQZinMainDlg : public platform::Window,
   std::atomic<uint8_t> m_bExitConfirmed{0};
   uint8_t m_bSkipExitConfirm = 0;
   uint8_t m_bUseProfile = 0;
-  std::unique_ptr<ProfileRecord> m_pCurrentProfile;
+  std::unique_ptr<dialogs::ProfileRecord> m_pCurrentProfile;
   uint8_t m_byProjectorPower = 0;
   int m_nVacMissing = 0;
   uint8_t m_bConnectionLost = 0;
@@ -329,7 +329,7 @@ class CQZinMainDlg : public platform::Window,
   uint8_t m_bFromServerList = 0;
   // Receivers of the last search; after the server list closes, in the order of its entries.
   std::vector<DeviceRecord> m_vecDevices;
-  std::vector<ServerListEntry> m_vecServerEntries;
+  std::vector<dialogs::ServerListEntry> m_vecServerEntries;
   int m_nSelectedServer = 0;
   // A search runs; taken with an exchange, cleared on every way out of the search.
   std::atomic<uint8_t> m_bSearching{0};
@@ -362,11 +362,11 @@ class CQZinMainDlg : public platform::Window,
   std::string VolumeAgentPath() const;
   void RunVolumeAgent(const char* argument);
   void SetTitleButtonsCompact(bool show);
-  std::unique_ptr<CQZin> InitElement(const SkinLayoutRecord& record);
-  void InitButtonElement(CQZButton& button, const SkinLayoutRecord& record);
-  void InitTextElement(CQZText& text, const SkinLayoutRecord& record);
-  void InitImageElement(CQZImage& image, const SkinLayoutRecord& record);
-  void FillElement(CQZin& element, const SkinLayoutRecord& record);
+  std::unique_ptr<CQZin> InitElement(const dialogs::SkinLayoutRecord& record);
+  void InitButtonElement(CQZButton& button, const dialogs::SkinLayoutRecord& record);
+  void InitTextElement(CQZText& text, const dialogs::SkinLayoutRecord& record);
+  void InitImageElement(CQZImage& image, const dialogs::SkinLayoutRecord& record);
+  void FillElement(CQZin& element, const dialogs::SkinLayoutRecord& record);
   void RefreshImageButtonsFor(uint32_t mask);
   void DeleteElements();
   int SdkState() const;
@@ -400,7 +400,7 @@ class CQZinMainDlg : public platform::Window,
   std::unique_ptr<MainSettings> settings_;
   Logger client_log_;
   OwnedWorkers workers_;
-  std::vector<SkinLayoutRecord> layout_;
+  std::vector<dialogs::SkinLayoutRecord> layout_;
   std::optional<platform::Surface> back_buffer_;
   CQZImageDrawing background_;
   std::shared_ptr<const platform::Surface> icon_;

@@ -10,6 +10,9 @@
 #include "platform/ui/user.h"
 #include "platform/ui/waitable_event.h"
 
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::ServerListEntry;
+
 namespace velmora::app {
 
 namespace {

@@ -21,6 +21,11 @@
 #include "platform/system/special_folders.h"
 #include "platform/wifi/wlan_join.h"
 
+using velmora::dialogs::CommonDlgServices;
+using velmora::dialogs::EnvironmentMessageLocale;
+using velmora::dialogs::LanguageTagFromLocale;
+using velmora::dialogs::SystemUrlLauncher;
+
 namespace velmora::app {
 
 int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_file) {

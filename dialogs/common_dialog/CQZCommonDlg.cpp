@@ -21,6 +21,8 @@
 #include "platform/ui/user.h"
 #include "skin/CQZin.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace base = velmora::base;
 namespace id = common_dlg_id;
@@ -492,3 +494,5 @@ void CQZCommonDlg::ShowNestedMessage(int mode, const std::string& title, const s
   message->m_strMessageText = text;
   RunNested(*message);
 }
+
+}  // namespace velmora::dialogs

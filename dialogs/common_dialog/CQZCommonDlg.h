@@ -28,6 +28,8 @@
 #include "skin/CQZImageDrawing.h"
 #include "skin/SkinOwner.h"
 
+namespace velmora::dialogs {
+
 // Control ids of the dialog's own controls and messages.
 namespace common_dlg_id {
 inline constexpr int kLoginCodeEdit = 1004;
@@ -301,3 +303,5 @@ class CQZCommonDlg : public velmora::platform::Window,
   std::shared_ptr<velmora::platform::ImageList> image_list_;
   std::string initial_user_name_;  // the login name read at initialisation
 };
+
+}  // namespace velmora::dialogs

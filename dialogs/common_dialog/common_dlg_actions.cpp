@@ -14,6 +14,8 @@
 #include "platform/ui/user.h"
 #include "skin/CQZButton.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace id = common_dlg_id;
 namespace button = common_dlg_button;
@@ -512,3 +514,5 @@ int CQZCommonDlg::GetSelectedApSignal() const {
   const vp::SAPInfo* ap = ApAt(m_vecShownAps, m_nSelected);
   return ap ? ap->signal_quality : 0;
 }
+
+}  // namespace velmora::dialogs

@@ -16,6 +16,8 @@
 #include "skin/CQZText.h"
 #include "skin/SkinBitmaps.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace id = common_dlg_id;
 using velmora::i18n::LoadTranslatedString;
@@ -326,3 +328,5 @@ std::string CQZCommonDlg::GetShownLoginCode() const {
 std::string CQZCommonDlg::GetReceiverAddressText() const {
   return ReceiverAddressText(DeviceFields());
 }
+
+}  // namespace velmora::dialogs

@@ -5,6 +5,8 @@
 #include "dialogs/common_dialog/list_sorting.h"
 #include "platform/ui/messages.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace id = common_dlg_id;
 
@@ -72,3 +74,5 @@ vp::LResult CQZCommonDlg::OnNotify(const void* header) {
   }
   return 0;
 }
+
+}  // namespace velmora::dialogs

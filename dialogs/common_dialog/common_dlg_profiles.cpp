@@ -15,6 +15,8 @@
 #include "platform/ui/dialog_support.h"
 #include "platform/ui/user.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace id = common_dlg_id;
 using velmora::i18n::LoadTranslatedString;
@@ -327,3 +329,5 @@ void CQZCommonDlg::SelectFirstProfile() {
     }
   }
 }
+
+}  // namespace velmora::dialogs

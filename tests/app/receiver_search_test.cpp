@@ -14,6 +14,9 @@
 #include "tests/stream/stream_fixtures.h"
 #include "tools/test-receiver/image_stream_server.h"
 
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::ServerListEntry;
+
 namespace connection_test {
 namespace {
 

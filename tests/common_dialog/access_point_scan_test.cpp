@@ -11,6 +11,9 @@
 #include "tests/common_dialog/common_dialog_fixture.h"
 #include "tests/support/clock_pusher.h"
 
+using velmora::dialogs::CQZCommonDlg;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace common_dialog_test {
 namespace {
 

@@ -9,6 +9,14 @@
 #include "skin/CQZButton.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::CommonDlgHost;
+using velmora::dialogs::CommonDlgNestedRunner;
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::kAllProfilesText;
+using velmora::dialogs::ProfileRecord;
+namespace common_dlg_id = velmora::dialogs::common_dlg_id;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace common_dialog_test {
 namespace {
 

@@ -28,6 +28,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
+using velmora::dialogs::CommonDlgServices;
+using velmora::dialogs::CQZCommonDlg;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace {
 
 namespace vp = velmora::platform;

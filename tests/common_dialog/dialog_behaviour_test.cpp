@@ -10,6 +10,10 @@
 #include "skin/CQZText.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::CommonDlgServices;
+using velmora::dialogs::CQZCommonDlg;
+namespace common_dlg_id = velmora::dialogs::common_dlg_id;
+
 namespace common_dialog_test {
 namespace {
 

@@ -8,6 +8,16 @@
 #include "platform/ui/controls/list_view.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::AccessPointIconIndex;
+using velmora::dialogs::CheckedPageToken;
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::kDefaultReceiverPageToken;
+using velmora::dialogs::LanguageTagFromLocale;
+using velmora::dialogs::ReceiverPageUrl;
+using velmora::dialogs::ServerListEntry;
+using velmora::dialogs::SortServerEntries;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace common_dialog_test {
 namespace {
 

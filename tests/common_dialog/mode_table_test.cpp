@@ -12,6 +12,10 @@
 #include "skin/CQZText.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::CommonDlgLayoutTable;
+using velmora::dialogs::SkinLayoutRecord;
+namespace skin_element_class = velmora::dialogs::skin_element_class;
+
 namespace common_dialog_test {
 namespace {
 

@@ -370,6 +370,8 @@ class CQZinMainDlg : public platform::Window,
   void RefreshImageButtonsFor(uint32_t mask);
   void DeleteElements();
   int SdkState() const;
+  // The SDK reports an image or media play (running or paused).
+  bool SdkStillPlays() const;
   void ShutDownWorkers();
   // Runs a click that needs the SDK: nothing when the window is busy, else the action marked
   // as running, then the refresh, then a lost connection heard meanwhile.

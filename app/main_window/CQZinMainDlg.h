@@ -69,6 +69,7 @@ class CQZinMainDlg : public platform::Window,
   static constexpr int kLargeWidth = 640;
   static constexpr int kLargeHeight = 172;
   static constexpr int kBackgroundImage = 5000;
+  static constexpr platform::Color kBackBufferFill = 0xFF000000;
   static constexpr int kIconImage = 5178;
   static constexpr int kIconFrames = 3;
   // Posted to itself when a worker changed the state mask.
@@ -367,6 +368,11 @@ class CQZinMainDlg : public platform::Window,
   void InitTextElement(CQZText& text, const dialogs::SkinLayoutRecord& record);
   void InitImageElement(CQZImage& image, const dialogs::SkinLayoutRecord& record);
   void FillElement(CQZin& element, const dialogs::SkinLayoutRecord& record);
+  // The back buffer as the window starts: black under the window's own background image.
+  void PaintBackground();
+  // After a layout switch: the back buffer painted anew (the other layout's pictures would stay
+  // where no element of this one draws) and shown, when no redraw runs.
+  void RepaintAllIfIdle();
   void RefreshImageButtonsFor(uint32_t mask);
   void DeleteElements();
   int SdkState() const;

@@ -113,6 +113,7 @@ bool CQZCommonDlg::Open() {
   params.ex_style = vp::WS_EX_APPWINDOW;
   params.owner = modal_owner_;
   params.class_style = vp::CS_DBLCLKS;
+  params.role = vp::WindowRole::kDialog;
   if (!Create(params))
     return false;
   CreateTemplateControls();

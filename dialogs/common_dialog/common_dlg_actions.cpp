@@ -14,6 +14,8 @@
 #include "platform/ui/user.h"
 #include "skin/CQZin.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace id = common_dlg_id;
 
@@ -86,7 +88,7 @@ void CQZCommonDlg::CycleFocus(bool backwards) {
   for (int step = 1; step <= n; ++step) {
     const int i = backwards ? (at - step + n) % n : (at + step) % n;
     if (FocusControl(order[static_cast<size_t>(i)])) {
-      m_nFocusIndex = i;
+      focus_index_ = i;
       return;
     }
   }
@@ -94,7 +96,7 @@ void CQZCommonDlg::CycleFocus(bool backwards) {
 
 vp::Hwnd CQZCommonDlg::ControlOf(int control) {
   if (control == id::kIpAddress)
-    return m_ipControl.hwnd();
+    return ip_control_.hwnd();
   vp::EditControl* edit = Edit(control);
   return edit ? edit->hwnd() : vp::Hwnd{};
 }
@@ -115,7 +117,7 @@ void CQZCommonDlg::OnListClick() {
 }
 
 void CQZCommonDlg::OnListDblClk() {
-  const int row = m_list.GetSelected();
+  const int row = list_.GetSelected();
   if (row >= 0)
     Page().OnListDblClk(*this, row);
 }
@@ -129,8 +131,8 @@ void CQZCommonDlg::OnGroupChanged() {
 }
 
 std::string CQZCommonDlg::GroupFilterText() const {
-  const int entry = m_groupCombo.GetCurSel();
-  return entry < 0 ? std::string() : m_groupCombo.GetLBText(entry);
+  const int entry = group_combo_.GetCurSel();
+  return entry < 0 ? std::string() : group_combo_.GetLBText(entry);
 }
 
 // --- Key and login fields ----------------------------------------------------------------------
@@ -157,7 +159,7 @@ bool CQZCommonDlg::SaveKey() {
 
 void CQZCommonDlg::ReadLoginFields() {
   std::array<uint8_t, 4> fields{};
-  m_ipControl.GetAddress(fields);
+  ip_control_.GetAddress(fields);
   m_dwServerIp = vp::MakeIpv4(fields[0], fields[1], fields[2], fields[3]);
   auto text = [this](int control, size_t max_chars) {
     vp::EditControl* edit = Edit(control);
@@ -169,13 +171,13 @@ void CQZCommonDlg::ReadLoginFields() {
 }
 
 void CQZCommonDlg::RefillServerList() {
-  m_list.DeleteAllItems();
-  for (const ServerListEntry& entry : m_vecServers) {
-    const int row = m_list.InsertItem(m_list.GetItemCount(), entry.address);
-    m_list.SetItemText(row, 1, entry.name);
+  list_.DeleteAllItems();
+  for (const ServerListEntry& entry : servers_) {
+    const int row = list_.InsertItem(list_.GetItemCount(), entry.address);
+    list_.SetItemText(row, 1, entry.name);
   }
-  if (!m_vecServers.empty())
-    m_list.SetSelected(0);
+  if (!servers_.empty())
+    list_.SetSelected(0);
 }
 
 // --- Accessors ---------------------------------------------------------------------------------
@@ -209,3 +211,5 @@ int CQZCommonDlg::GetSelectedApSignal() const {
   const vp::SAPInfo* ap = ApAt(m_vecShownAps, m_nSelected);
   return ap ? ap->signal_quality : 0;
 }
+
+}  // namespace velmora::dialogs

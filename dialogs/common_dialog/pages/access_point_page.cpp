@@ -6,6 +6,8 @@
 #include "platform/ui/dialog_support.h"
 #include "platform/ui/user.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace button = common_dlg_button;
 
@@ -61,14 +63,14 @@ void AccessPointListPage::OnColumnClick(CQZCommonDlg& dialog, int column) {
 }
 
 void AccessPointListPage::Refresh(CQZCommonDlg& dialog) {
-  if (dialog.m_bApScanRunning)
+  if (dialog.ap_scan_running_)
     return;
-  dialog.m_bApScanRunning = 1;
+  dialog.ap_scan_running_ = 1;
   dialog.List().DeleteAllItems();
   dialog.m_vecShownAps.clear();
   dialog.m_vecAllAps.clear();
   dialog.ScanAccessPoints();
-  dialog.m_bApScanRunning = 0;
+  dialog.ap_scan_running_ = 0;
 }
 
 // --- The key entry -----------------------------------------------------------------------------
@@ -99,3 +101,5 @@ void AccessPointKeyPage::Confirm(CQZCommonDlg& dialog) {
   else
     vp::Beep(kRejectedKeyBeepHz, kRejectedKeyBeepMs);
 }
+
+}  // namespace velmora::dialogs

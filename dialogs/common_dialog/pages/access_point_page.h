@@ -4,6 +4,8 @@
 
 #include "dialogs/common_dialog/pages/common_dlg_page.h"
 
+namespace velmora::dialogs {
+
 class AccessPointListPage : public CommonDlgPage {
  public:
   using CommonDlgPage::CommonDlgPage;
@@ -30,3 +32,5 @@ class AccessPointKeyPage : public CommonDlgPage {
   // another length.
   void Confirm(CQZCommonDlg& dialog);
 };
+
+}  // namespace velmora::dialogs

@@ -11,6 +11,8 @@
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/dialog_support.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace mode = common_dlg_mode;
 
@@ -75,3 +77,5 @@ std::unique_ptr<CommonDlgPage> MakeCommonDlgPage(int m) {
       return std::make_unique<CommonDlgPage>(m);
   }
 }
+
+}  // namespace velmora::dialogs

@@ -8,11 +8,13 @@
 #include <span>
 #include <string>
 
-class CQZCommonDlg;
-
 namespace velmora::platform {
 class EditControl;
 }
+
+namespace velmora::dialogs {
+
+class CQZCommonDlg;
 
 class CommonDlgPage {
  public:
@@ -77,3 +79,5 @@ void LimitLoginFormEdit(velmora::platform::EditControl& edit, const std::string&
 
 // The page of a mode; modes without a family of their own get the plain page.
 std::unique_ptr<CommonDlgPage> MakeCommonDlgPage(int mode);
+
+}  // namespace velmora::dialogs

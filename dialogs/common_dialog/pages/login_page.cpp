@@ -8,6 +8,8 @@
 #include "platform/ui/dialog_support.h"
 #include "platform/ui/user.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace button = common_dlg_button;
 namespace id = common_dlg_id;
@@ -79,7 +81,7 @@ bool ServerListPage::OnButton(CQZCommonDlg& dialog, int control) {
   switch (control) {
     case button::kServerExit:
     case button::kServerCancel:
-      if (!dialog.m_bServerSearchRunning)
+      if (!dialog.server_search_running_)
         dialog.EndDialog(vp::IDCANCEL);
       return true;
     case button::kServerOk:
@@ -107,15 +109,17 @@ void ServerListPage::OnColumnClick(CQZCommonDlg& dialog, int column) {
 }
 
 void ServerListPage::Refresh(CQZCommonDlg& dialog) {
-  if (dialog.m_bServerSearchRunning)
+  if (dialog.server_search_running_)
     return;
   vp::ListView& list = dialog.List();
   list.DeleteAllItems();
-  dialog.m_bServerSearchRunning = 1;
+  dialog.server_search_running_ = 1;
   vp::EnableWindow(list.hwnd(), false);
   if (CommonDlgHost* host = dialog.services().host)
     host->SearchServers(dialog);
   vp::EnableWindow(list.hwnd(), true);
-  dialog.m_bServerSearchRunning = 0;
+  dialog.server_search_running_ = 0;
   dialog.RefillServerList();
 }
+
+}  // namespace velmora::dialogs

@@ -3,6 +3,8 @@
 
 #include "dialogs/common_dialog/pages/common_dlg_page.h"
 
+namespace velmora::dialogs {
+
 class LoginPage : public CommonDlgPage {
  public:
   using CommonDlgPage::CommonDlgPage;
@@ -32,3 +34,5 @@ class ServerListPage : public CommonDlgPage {
   void Refresh(CQZCommonDlg& dialog);
   bool sort_descending_[2] = {true, true};
 };
+
+}  // namespace velmora::dialogs

@@ -7,6 +7,8 @@
 #include "platform/ui/dialog_support.h"
 #include "platform/ui/user.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace button = common_dlg_button;
 
@@ -80,7 +82,7 @@ void AboutPage::OnRedrawn(CQZCommonDlg& dialog) {
 }
 
 void ReconnectNoticePage::Place(CQZCommonDlg& dialog) {
-  const vp::Hwnd owner = dialog.m_hReconnectOwner;
+  const vp::Hwnd owner = dialog.reconnect_owner_;
   if (owner && vp::IsWindow(owner))
     vp::MoveWindow(dialog.hwnd(), vp::GetWindowRect(owner));
   vp::SetWindowRgn(dialog.hwnd(),
@@ -91,3 +93,5 @@ void ReconnectNoticePage::OnShown(CQZCommonDlg& dialog) {
   vp::SetWindowExStyle(dialog.hwnd(), vp::GetWindowExStyle(dialog.hwnd()) | vp::WS_EX_LAYERED);
   vp::SetLayeredOpacity(dialog.hwnd(), kReconnectAlpha);
 }
+
+}  // namespace velmora::dialogs

@@ -7,6 +7,8 @@
 
 #include "dialogs/common_dialog/pages/common_dlg_page.h"
 
+namespace velmora::dialogs {
+
 // How a button of a message or notice closes the dialog.
 struct MessageButtonClose {
   int result;                 // IDOK or IDCANCEL
@@ -50,3 +52,5 @@ class NoticePage : public MessagePage {
   using MessagePage::MessagePage;
   void Place(CQZCommonDlg&) override {}
 };
+
+}  // namespace velmora::dialogs

@@ -10,6 +10,8 @@
 #include "platform/ui/user.h"
 #include "skin/CQZButton.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace button = common_dlg_button;
 namespace id = common_dlg_id;
@@ -310,3 +312,5 @@ void ProfileListPage::OnListDblClk(CQZCommonDlg& dialog, int row) {
     dialog.m_curProfile = dialog.m_vecShownProfiles[static_cast<size_t>(row)];
   CommonDlgPage::OnListDblClk(dialog, row);
 }
+
+}  // namespace velmora::dialogs

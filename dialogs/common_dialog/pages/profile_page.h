@@ -4,6 +4,8 @@
 
 #include "dialogs/common_dialog/pages/common_dlg_page.h"
 
+namespace velmora::dialogs {
+
 class ProfilePage : public CommonDlgPage {
  public:
   using CommonDlgPage::CommonDlgPage;
@@ -50,3 +52,5 @@ class ProfileListPage : public ProfilePage {
   void OnListClick(CQZCommonDlg& dialog) override;
   void OnListDblClk(CQZCommonDlg& dialog, int row) override;
 };
+
+}  // namespace velmora::dialogs

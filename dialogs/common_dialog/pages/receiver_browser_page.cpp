@@ -5,6 +5,8 @@
 #include "dialogs/common_dialog/receiver_page.h"
 #include "i18n/translation.h"
 
+namespace velmora::dialogs {
+
 namespace {
 
 constexpr int kWarningTitle = 65292;   // "Warning"
@@ -26,3 +28,5 @@ void ReceiverBrowserPage::OnShown(CQZCommonDlg& dialog) {
                              velmora::i18n::LoadTranslatedString(kWarningTitle),
                              velmora::i18n::LoadTranslatedString(kNoBrowserText));
 }
+
+}  // namespace velmora::dialogs

@@ -4,6 +4,8 @@
 
 #include "dialogs/common_dialog/pages/common_dlg_page.h"
 
+namespace velmora::dialogs {
+
 class ReceiverBrowserPage : public CommonDlgPage {
  public:
   using CommonDlgPage::CommonDlgPage;
@@ -11,3 +13,5 @@ class ReceiverBrowserPage : public CommonDlgPage {
   // Nothing without a usable receiver address; a warning when no browser could be started.
   void OnShown(CQZCommonDlg& dialog) override;
 };
+
+}  // namespace velmora::dialogs

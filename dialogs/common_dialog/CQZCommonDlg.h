@@ -227,16 +227,11 @@ class CQZCommonDlg : public velmora::platform::Window,
   std::string m_strDataFolder;
   std::string m_strKey;
   uint8_t m_bAllowSsidEdit = 0;
-  int focus_index_ = 0;
-  velmora::platform::Point drag_start_;
   std::vector<ProfileRecord> m_vecShownProfiles;
   ProfileRecord m_curProfile;
   std::string m_strEnteredKey;
   int m_nSecurity = 0;
-  std::string m_strServerAddr;
-  uint8_t server_search_running_ = 0;
   uint8_t ap_scan_running_ = 0;
-  velmora::platform::Rect browser_rect_;
   // Mode 16: the window the notice is laid over (the main window), set by its opener.
   velmora::platform::Hwnd reconnect_owner_;
   // The window disabled while this dialog runs: the opening dialog of a nested one.
@@ -296,6 +291,10 @@ class CQZCommonDlg : public velmora::platform::Window,
   std::map<std::string, velmora::platform::Window*> native_by_name_;
   std::shared_ptr<velmora::platform::ImageList> image_list_;
   std::string initial_user_name_;  // the login name read at initialisation
+  int focus_index_ = 0;            // where the last Tab put the focus in the page's order
+  velmora::platform::Point drag_start_;
+  std::string m_strServerAddr;  // the receiver page's receiver
+  velmora::platform::Rect browser_rect_;
 };
 
 }  // namespace velmora::dialogs

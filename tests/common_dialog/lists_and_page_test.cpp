@@ -149,7 +149,7 @@ TEST_F(ListsTest, ReceiverPageOpensInTheBrowserOnlyForALoggedInReceiver) {
   ASSERT_NE(page->Browser(), nullptr);
   EXPECT_EQ(page->Browser()->location(),
             "http://192.168.1.20/cgi-bin/operating.cgi?lang=zh-tw&src=ap_client_win&xxxx");
-  EXPECT_EQ(page->browser_rect_, vp::Rect::FromXywh(9, 31, 435, 326));
+  EXPECT_EQ(vp::GetWindowRect(page->Browser()->hwnd()), vp::Rect::FromXywh(9, 31, 435, 326));
 
   auto none = Make(common_dlg_mode::kReceiverPage);
   none->SetServerInfo("0.0.0.0", "");

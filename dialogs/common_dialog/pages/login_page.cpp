@@ -81,7 +81,7 @@ bool ServerListPage::OnButton(CQZCommonDlg& dialog, int control) {
   switch (control) {
     case button::kServerExit:
     case button::kServerCancel:
-      if (!dialog.server_search_running_)
+      if (!search_running_)
         dialog.EndDialog(vp::IDCANCEL);
       return true;
     case button::kServerOk:
@@ -109,16 +109,16 @@ void ServerListPage::OnColumnClick(CQZCommonDlg& dialog, int column) {
 }
 
 void ServerListPage::Refresh(CQZCommonDlg& dialog) {
-  if (dialog.server_search_running_)
+  if (search_running_)
     return;
   vp::ListView& list = dialog.List();
   list.DeleteAllItems();
-  dialog.server_search_running_ = 1;
+  search_running_ = true;
   vp::EnableWindow(list.hwnd(), false);
   if (CommonDlgHost* host = dialog.services().host)
     host->SearchServers(dialog);
   vp::EnableWindow(list.hwnd(), true);
-  dialog.server_search_running_ = 0;
+  search_running_ = false;
   dialog.RefillServerList();
 }
 

@@ -33,6 +33,8 @@ class ServerListPage : public CommonDlgPage {
   // Runs the main window's receiver search with the list disabled, then shows what it found.
   void Refresh(CQZCommonDlg& dialog);
   bool sort_descending_[2] = {true, true};
+  // Set while the search runs: the list's Cancel and Exit wait for it.
+  bool search_running_ = false;
 };
 
 }  // namespace velmora::dialogs

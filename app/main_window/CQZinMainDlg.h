@@ -73,6 +73,8 @@ class CQZinMainDlg : public platform::Window,
   static constexpr int kIconFrames = 3;
   // Posted to itself when a worker changed the state mask.
   static constexpr uint32_t kRefreshMessage = platform::WM_APP + 0x19;
+  // Posted to itself when a termination signal came (wparam: its number).
+  static constexpr uint32_t kTerminationSignalMessage = platform::WM_APP + 0x1A;
 
   explicit CQZinMainDlg(MainWindowServices& services);
   ~CQZinMainDlg() override;
@@ -127,6 +129,9 @@ class CQZinMainDlg : public platform::Window,
   void ShowSdkError(int code);
   // The exit command: the question while something plays, then the shut-down steps in order.
   void OnExit();
+  // A termination signal: the exit without its question (an open one is closed and the exit
+  // goes on), as nobody may be there to answer it.
+  void OnTerminationSignal(int signal_number);
   // The exit's steps once it is decided: log out, close the common dialogs as cancelled, put the
   // screen-saver and power settings back, end the modal loop.
   void RunExitSteps();
@@ -408,6 +413,9 @@ class CQZinMainDlg : public platform::Window,
   bool set_up_ = false;
   platform::Point drag_point_{};
   ExitCloseGate exit_gate_;
+  // A termination signal asked for the exit: no question holds it up.
+  bool exit_on_signal_ = false;
+  std::unique_ptr<platform::TerminationSignalWatch> termination_watch_;
   bool close_after_wait_ = false;
   bool settings_problem_told_ = false;
 };

@@ -18,6 +18,7 @@
 #include "platform/core/clock.h"
 #include "platform/power/keep_awake.h"
 #include "platform/power/power_backend.h"
+#include "platform/system/termination_signals.h"
 #include "platform/wifi/wlan_join.h"
 
 namespace velmora::desktop {
@@ -61,6 +62,8 @@ struct MainWindowServices {
   CommonDialogs* dialogs = nullptr;
   ReceiverConnection* connection = nullptr;
   SystemMenuHandler* system_menu = nullptr;
+  // SIGTERM, SIGINT and SIGHUP: the window runs its exit on each (null: they are not heard).
+  const platform::TerminationSignals* termination_signals = nullptr;
   // Told the name of each set-up and teardown step as it is done (a trace for tests and logs).
   std::function<void(const char* step)> on_step;
   // This start left switches in the command file (no copy was running to take them): the window

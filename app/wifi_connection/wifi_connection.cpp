@@ -96,6 +96,10 @@ int WifiConnection::ConnectAccessPoint(const ApConnectRequest& request) {
   done_.Reset();
   finished_.Reset();
   outcome_ = std::make_unique<Outcome>();
+  {
+    std::lock_guard lock(way_back_mutex_);
+    way_back_.reset();
+  }
   const vp::Hwnd main = owner_.MainWindow();
   if (main)
     vp::SetTimer(main, kConnectingTimer, kConnectingTimerMs);
@@ -169,15 +173,19 @@ bool WifiConnection::CollectWorker() {
 void WifiConnection::ApplyOutcome(const Outcome& outcome) {
   if (!outcome.joined)
     return;
-  // The way back is the network of the first switch of a run.
-  if (owner_.ReadJxsIniText("isQZZCFlag") != "1") {
-    owner_.WriteJxsIniValue("oldAPName", outcome.connection.interface_text);
-    owner_.WriteJxsIniValue("oldNTName", outcome.previous_network);
-    owner_.WriteJxsIniValue("isRestore", "1");
-    owner_.WriteJxsIniValue("isQZZCFlag", "1");
-  }
+  RecordWayBack({outcome.connection.interface_text, outcome.previous_network});
   owner_.WriteJxsIniValue("SelectAPName", outcome.connection.ssid);
   last_ = outcome.connection;
+}
+
+void WifiConnection::RecordWayBack(const WayBack& way_back) {
+  // The way back is the network of the first switch of a run.
+  if (owner_.ReadJxsIniText("isQZZCFlag") == "1")
+    return;
+  owner_.WriteJxsIniValue("oldAPName", way_back.interface_text);
+  owner_.WriteJxsIniValue("oldNTName", way_back.previous_network);
+  owner_.WriteJxsIniValue("isRestore", "1");
+  owner_.WriteJxsIniValue("isQZZCFlag", "1");
 }
 
 void WifiConnection::ResetWifiRestoreKeys() {
@@ -189,8 +197,22 @@ void WifiConnection::ResetWifiRestoreKeys() {
 }
 
 bool WifiConnection::RestoreWifiConnection() {
-  if (wlan_ == nullptr || worker_.joinable())
+  if (wlan_ == nullptr)
     return false;
+  if (worker_.joinable() && !finished_.IsSet()) {
+    // The bounded stop ran out while the worker is inside a library call, its connect call
+    // perhaps: the way back it may be taking is recorded before waiting for it to end.
+    std::optional<WayBack> way_back;
+    {
+      std::lock_guard lock(way_back_mutex_);
+      way_back = way_back_;
+    }
+    if (way_back)
+      RecordWayBack(*way_back);
+    stop_.Set();
+    finished_.WaitFor(vp::RealClock::Instance(), vp::Clock::Duration::max() / 2);
+  }
+  CollectWorker();
   const std::string old_ap = owner_.ReadJxsIniText("oldAPName");
   const std::string old_network = owner_.ReadJxsIniText("oldNTName");
   if (owner_.ReadJxsIniText("isQZZCFlag") != "1" || owner_.ReadJxsIniText("isRestore") != "1" ||
@@ -230,6 +252,10 @@ WifiConnection::Outcome WifiConnection::RunWorker(const ApConnectRequest& reques
   out.previous_network = current;
   out.connection.key = BoundedKey(out.connection.key);
   const LastWifiConnection& target = out.connection;
+  {
+    std::lock_guard lock(way_back_mutex_);
+    way_back_ = WayBack{target.interface_text, current};
+  }
   const int joined = wlan.WlanJoin(target.interface_text, target.ssid, target.key, target.auth);
   out.joined = true;
   if (request.os_version_code == kWindows7 && stop_.WaitFor(clock_, kWindows7JoinPause))

@@ -26,6 +26,8 @@ std::string TextWith(int text_id, const std::string& problem) {
   return text;
 }
 
+// The problem in English, for the log; the message shows it translated (the catalogue has the
+// program's own wordings; the system's error texts are as the system gives them).
 std::string SettingsFileProblem(int rc) {
   switch (rc) {
     case -ELOOP:
@@ -52,13 +54,13 @@ void CQZinMainDlg::WriteJxsIniValue(const std::string& key, const std::string& v
                                   ? SettingsFileProblem(rc)
                                   : "the value cannot be stored in jxs.ini";
   ReportSettingsProblem("Cannot write " + key + " to the settings: " + problem,
-                        TextWith(kNotSavedTextId, problem));
+                        TextWith(kNotSavedTextId, i18n::TranslateText(problem)));
 }
 
 void CQZinMainDlg::ReportUnreadableSettings() {
   if (const int rc = settings_->read_status(); rc != 0)
     ReportSettingsProblem("Cannot read the settings: " + SettingsFileProblem(rc),
-                          TextWith(kNotReadTextId, SettingsFileProblem(rc)));
+                          TextWith(kNotReadTextId, i18n::TranslateText(SettingsFileProblem(rc))));
 }
 
 void CQZinMainDlg::ReportSettingsProblem(const std::string& log_line, const std::string& text) {

@@ -55,15 +55,23 @@ int OutsideLauncher::OpenWebAdmin(platform::Ipv4Net receiver) {
   return browser_.Open(*url);
 }
 
-int OutsideLauncher::OpenHelp(const std::string& program_folder, const std::string& language_tag) {
+std::optional<std::string> HelpFilePath(const std::string& program_folder,
+                                        const std::string& language_tag) {
   if (!IsAbsoluteFolder(program_folder))
-    return -EINVAL;
+    return std::nullopt;
   const std::string folder = program_folder + "/" + kHelpFolder + "/";
   for (const std::string& name : {HelpFileName(language_tag), HelpFileName("")}) {
     if (IsRegularFile(folder + name))
-      return browser_.Open(folder + name);
+      return folder + name;
   }
-  return -ENOENT;
+  return std::nullopt;
+}
+
+int OutsideLauncher::OpenHelp(const std::string& program_folder, const std::string& language_tag) {
+  if (!IsAbsoluteFolder(program_folder))
+    return -EINVAL;
+  const std::optional<std::string> guide = HelpFilePath(program_folder, language_tag);
+  return guide ? browser_.Open(*guide) : -ENOENT;
 }
 
 int OutsideLauncher::RunProgram(const std::string& program_folder, const std::string& name,

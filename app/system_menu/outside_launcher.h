@@ -30,6 +30,11 @@ std::optional<std::string> WebAdminUrl(platform::Ipv4Net receiver);
 // The user guide's file name for a language tag ("de", "ja", anything else: English).
 std::string HelpFileName(const std::string& language_tag);
 
+// The user guide OpenHelp opens: the language's from `program_folder`/Help, else the English one;
+// nullopt when the folder is not absolute or neither guide is there.
+std::optional<std::string> HelpFilePath(const std::string& program_folder,
+                                        const std::string& language_tag);
+
 // True when `program_folder` is absolute, `name` a plain file name and `program_folder`/`name` an
 // executable file: the program RunProgram would start is there.
 bool IsProgramInstalled(const std::string& program_folder, const std::string& name);
@@ -42,8 +47,7 @@ class OutsideLauncher {
   // 0, or -errno: -EINVAL for a receiver address that is none, -ENOENT when no browser opener is
   // installed.
   int OpenWebAdmin(platform::Ipv4Net receiver);
-  // Opens the user guide of the language from `program_folder`/Help, the English one when that
-  // language has none; -ENOENT when neither is there.
+  // Opens HelpFilePath's guide; -ENOENT when there is none, else the browser opener's result.
   int OpenHelp(const std::string& program_folder, const std::string& language_tag);
   // Starts `program_folder`/`name` with `args`; -EINVAL unless the folder is absolute and the
   // name a plain file name, -ENOENT when the program is not there or not executable.

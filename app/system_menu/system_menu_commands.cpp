@@ -350,7 +350,10 @@ void SystemMenuCommands::OnHelp(CQZinMainDlg& dlg) {
   if (!services_.launcher)
     return;
   const std::string tag = services_.language_tag ? services_.language_tag() : "en";
-  services_.launcher->OpenHelp(dlg.m_strAppFolder, tag);
+  // A guide that is there but does not open is the browser opener's failure.
+  if (services_.launcher->OpenHelp(dlg.m_strAppFolder, tag) != 0 &&
+      HelpFilePath(dlg.m_strAppFolder, tag))
+    dlg.ShowErrorMessage(Text(kWarningTitle), Text(kNoBrowserText));
 }
 
 void SystemMenuCommands::OnDeleteFixedProfile(CQZinMainDlg& dlg) {

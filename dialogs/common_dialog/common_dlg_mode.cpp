@@ -25,7 +25,7 @@ const std::map<int, ModeEntry>& ModeTable() {
       {7, {"Profile Manager", 350, 250}},
       {8, {"Warrning", 453, 148}},
       {9, {"Warrning", 453, 148}},
-      {10, {"Warrning", 453, 148}},
+      {10, {"Warrning", 459, 178}},  // as tall as mode 12: error texts run to seven lines
       {12, {"Warrning", 459, 178}},
       {13, {"Profile Manager", 350, 0}},
       {14, {"Network Security", 350, 199}},

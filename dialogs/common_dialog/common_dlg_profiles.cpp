@@ -59,8 +59,9 @@ void CQZCommonDlg::ReportUnreadableProfiles() {
     return;
   const std::string reason =
       status == -EFBIG
-          ? "larger than " +
-                std::to_string(velmora::dialogs::kMaxProfileFileBytes / (1024 * 1024)) + " MB"
+          ? TranslateText("larger than " +
+                          std::to_string(velmora::dialogs::kMaxProfileFileBytes / (1024 * 1024)) +
+                          " MB")
           : std::strerror(-status);
   std::string text = LoadTranslatedString(kNotReadText);
   if (const size_t at = text.find("%s"); at != std::string::npos)

@@ -217,20 +217,22 @@ const std::vector<ModeRows>& CommonDlgModeRows() {
            {10218, "MESSAGE_OK_BUTTON", kButton, 144, 115, 72, 23, 5021, 4, "OK", 0, 1},
            {10245, "MESSAGE_CENCEL_BUTTON", kButton, 236, 115, 72, 23, 5021, 4, "Cancel", 0, 1},
        }},
+      // The error message has the notice's taller window: the longest error texts take six or
+      // seven lines. The message texts of both end inside their window.
       {10,
        {
-           {10205, "MESSAGE_TITLE_LEFT_IMAGE", kImage, 0, 0, 453, 148, 5096, 1, "", 0, 1},
+           {10205, "MESSAGE_TITLE_LEFT_IMAGE", kImage, 0, 0, 459, 178, 5108, 1, "", 0, 1},
            {10214, "MESSAGE_TITLE_TEXT", kText, 15, 7, 300, 30, 0, 0, "Warrning", 0, 1},
-           {10215, "MESSAGE_SUBTITLE_TEXT", kText, 90, 50, 380, 50, 0, 0, "Error", 0, 1},
+           {10215, "MESSAGE_SUBTITLE_TEXT", kText, 90, 38, 349, 100, 0, 0, "Error", 0, 1},
            {10216, "MESSAGE_ICON_IMAGE", kImage, 20, 45, 64, 64, 5054, 1, "", 0, 1},
            {10217, "MESSAGE_EXIT_BUTTON", kButton, 414, 0, 19, 29, 5024, 4, "", 51208, 1},
-           {10218, "MESSAGE_OK_BUTTON", kButton, 190, 115, 72, 23, 5021, 4, "OK", 0, 1},
+           {10218, "MESSAGE_OK_BUTTON", kButton, 190, 145, 72, 23, 5021, 4, "OK", 0, 1},
        }},
       {12,
        {
            {10205, "MESSAGE_TITLE_LEFT_IMAGE", kImage, 0, 0, 459, 178, 5108, 1, "", 0, 1},
            {10214, "MESSAGE_TITLE_TEXT", kText, 15, 7, 300, 30, 0, 0, "Warrning", 0, 1},
-           {10215, "MESSAGE_SUBTITLE_TEXT", kText, 90, 40, 370, 85, 0, 0, "Error", 0, 1},
+           {10215, "MESSAGE_SUBTITLE_TEXT", kText, 90, 40, 349, 85, 0, 0, "Error", 0, 1},
            {10216, "MESSAGE_ICON_IMAGE", kImage, 20, 45, 64, 64, 5054, 1, "", 0, 1},
            {10217, "MESSAGE_EXIT_BUTTON", kButton, 414, 0, 19, 29, 5024, 4, "", 51208, 1},
            {10218, "MESSAGE_OK_BUTTON", kButton, 190, 145, 72, 23, 5021, 4, "OK", 0, 1},

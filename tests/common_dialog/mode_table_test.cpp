@@ -35,7 +35,7 @@ const ModeCase kModes[] = {
     {7, "Profile Manager", 350, 250, false, false},
     {8, "Warrning", 453, 148, false, true},
     {9, "Warrning", 453, 148, false, true},
-    {10, "Warrning", 453, 148, false, true},
+    {10, "Warrning", 459, 178, false, true},
     {11, "", 368, 266, false, true},
     {12, "Warrning", 459, 178, false, true},
     {13, "Profile Manager", 350, 280, false, false},

@@ -1,19 +1,25 @@
-// Every fixed text of the main window (both interface sizes) and of every common-dialog mode fits
-// its place in every shipped language, measured with the real fonts: no word broken, no line lost,
-// and no box running past its window.
+// Every fixed text of the main window (both interface sizes) and of every common-dialog mode, and
+// every message the program shows in the message modes, fits its place in every shipped language,
+// measured with the real fonts: no word broken, no line lost, and no box running past its window.
 #include <gtest/gtest.h>
+
+#include <errno.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "JXSClientSDK/JXPClient/SdkErrorTable.h"
+#include "app/sdk_errors/sdk_error_messages.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/caption_rules.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "dialogs/layout/layout_tables.h"
+#include "i18n/string_table.h"
 #include "i18n/translation.h"
 #include "platform/core/shared_library.h"
 #include "platform/gfx/text.h"
@@ -23,6 +29,7 @@
 namespace {
 
 namespace vp = velmora::platform;
+using velmora::i18n::LoadTranslatedString;
 using velmora::i18n::TranslateText;
 
 // The two faces the main window chooses between (whichever is installed first) and hands on to
@@ -196,6 +203,135 @@ std::vector<PlacedText> AllFixedTexts(const std::string& family) {
   return texts;
 }
 
+// --- Messages ------------------------------------------------------------------------------------
+
+// A message as the program puts it together: the string-table title and text of its mode, the
+// text's "%s" (or its two "%d") filled.
+struct Message {
+  int mode;
+  int title_id;
+  int text_id;
+  std::vector<std::string> fill;  // one value per "%s", or the two numbers of "%d x %d"
+};
+
+std::string Filled(std::string text, const std::vector<std::string>& fill) {
+  for (const std::string& value : fill) {
+    size_t at = text.find("%s");
+    if (at == std::string::npos)
+      at = text.find("%d");
+    if (at == std::string::npos)
+      break;
+    text.replace(at, 2, value);
+  }
+  return text;
+}
+
+// The program's own words for a settings or profile file problem, put into the messages
+// translated.
+const char* const kOwnFileProblems[] = {
+    "the value cannot be stored in jxs.ini",
+    "jxs.ini is not a regular file",
+    "jxs.ini is a symbolic link",
+    "jxs.ini is larger than 4 MB",
+    "jxs.ini is a folder",
+    "larger than 16 MB",
+};
+
+// What a settings file problem reads as in its messages: the program's own words for the file's
+// kind and size, or the system's error text.
+std::vector<std::string> SettingsFileProblems() {
+  std::vector<std::string> problems = {std::strerror(ENOSPC), std::strerror(EROFS),
+                                       std::strerror(EACCES)};
+  for (const char* own : kOwnFileProblems)
+    problems.push_back(TranslateText(own));
+  return problems;
+}
+
+// What a profile file problem reads as in its message.
+std::vector<std::string> ProfileFileProblems() {
+  return {TranslateText("larger than 16 MB"), std::strerror(EISDIR), std::strerror(EINVAL),
+          std::strerror(EACCES), std::strerror(EIO)};
+}
+
+constexpr int kInfoTitle = 65291;
+constexpr int kWarningTitle = 65292;
+// The profile name as it stands in the replace question.
+constexpr const char* kProfileName = "Meeting Room 12";
+
+// Every message the program shows in modes 8 to 12 apart from the SDK errors.
+std::vector<Message> ProgramMessages() {
+  using namespace common_dlg_mode;
+  std::vector<Message> messages = {
+      {kYesNo, kInfoTitle, 65305, {}},                // projecting: close?
+      {kYesNo, kInfoTitle, 65274, {"1920", "1200"}},  // change the resolution?
+      {kYesNo, kWarningTitle, 65317, {}},             // advanced capture on: hide?
+      {kYesNo, kWarningTitle, 65316, {}},             // hidden: show for advanced capture?
+      {kYesNo, 65355, 65356, {}},                     // automatic profile connect
+      {kNotice, kInfoTitle, 65315, {}},               // what advanced capture does
+      {kNotice, kWarningTitle, 65320, {}},            // no managed Wi-Fi adapter
+      {kError, kWarningTitle, 65295, {}},             // unsupported file format
+      {kError, kWarningTitle, 65273, {}},             // cannot connect
+      {kError, kWarningTitle, 65502, {}},             // no browser opener
+      {kError, kInfoTitle, 65318, {}},                // no virtual screen driver
+      {kError, kInfoTitle, 65319, {}},                // no virtual screen on this system
+      {kError, kInfoTitle, 65503, {}},                // split not allowed
+      {kError, kInfoTitle, 65312, {}},                // profile fields empty
+      {kError, kInfoTitle, 65501, {}},                // profile not saved
+  };
+  for (const std::string& problem : SettingsFileProblems()) {
+    messages.push_back({kError, kWarningTitle, 65500, {problem}});  // setting not saved
+    messages.push_back({kError, kWarningTitle, 65504, {problem}});  // settings not read
+  }
+  for (const std::string& problem : ProfileFileProblems())
+    messages.push_back({kError, kInfoTitle, 65505, {problem}});  // profiles not read
+  return messages;
+}
+
+void AddMessageTexts(int mode, const std::string& title, const std::string& text,
+                     const std::string& where, const std::string& family,
+                     std::vector<PlacedText>& out) {
+  const auto window = CommonDlgWindowSize(mode, 0, 0);
+  ASSERT_TRUE(window) << where;
+  CaptionContext context;
+  context.message_title = title;
+  context.message_text = text;
+  int placed = 0;
+  for (const SkinLayoutRecord& r : CommonDlgLayoutTable(mode, 0, 0)) {
+    if (r.IsEnd() || r.m_szClass != skin_element_class::kText)
+      continue;
+    const CommonDlgTextStyle style = CommonDlgTextStyleFor(r.m_nCtrlID);
+    out.push_back({"mode " + std::to_string(mode) + " " + r.m_szName + " of " + where,
+                   CommonDlgTextCaption(mode, r.m_szName, TranslateText(r.m_szCaption), context),
+                   {family, style.size},
+                   TextElementFormat(style.format),
+                   RecordBox(r),
+                   *window});
+    ++placed;
+  }
+  ASSERT_EQ(placed, 2) << where << ": a message mode shows a title and a text";
+}
+
+std::vector<PlacedText> AllMessageTexts(const std::string& family) {
+  std::vector<PlacedText> texts;
+  for (const Message& m : ProgramMessages()) {
+    const std::string where = "string " + std::to_string(m.text_id);
+    AddMessageTexts(m.mode, LoadTranslatedString(m.title_id),
+                    Filled(LoadTranslatedString(m.text_id), m.fill), where, family, texts);
+  }
+  // The profile name goes in front of the replace question's words after its placeholder.
+  std::string question = LoadTranslatedString(65314);
+  if (const size_t blank = question.find(' '); blank != std::string::npos)
+    question = question.substr(blank);
+  AddMessageTexts(common_dlg_mode::kReplaceQuestion, LoadTranslatedString(kInfoTitle),
+                  kProfileName + question, "string 65314", family, texts);
+  // Every SDK error with a message of the window's own, in the error mode.
+  for (const SdkErrorRow& row : SdkErrorTable()) {
+    if (const auto text = velmora::app::SdkErrorMessageText(row.code, LoadTranslatedString))
+      AddMessageTexts(common_dlg_mode::kError, text->title, text->message, row.name, family, texts);
+  }
+  return texts;
+}
+
 // The shipped languages: English, in which the program is written, and one per catalogue.
 std::vector<std::string> ShippedLanguages() {
   std::vector<std::string> languages = {"en"};
@@ -229,6 +365,33 @@ TEST_P(TextFitTest, EveryFixedTextFitsItsBox) {
       const std::string why = WhyCut(t);
       EXPECT_TRUE(why.empty()) << family << ", " << t.where << ": \"" << t.text << "\": " << why;
     }
+  }
+}
+
+TEST_P(TextFitTest, EveryMessageFitsItsBox) {
+  for (const char* family : kFamilies) {
+    const auto texts = AllMessageTexts(family);
+    ASSERT_GT(texts.size(), 80u);
+    for (const PlacedText& t : texts) {
+      const std::string why = WhyCut(t);
+      EXPECT_TRUE(why.empty()) << family << ", " << t.where << ": \"" << t.text << "\": " << why;
+    }
+  }
+}
+
+// The two save failures are string-table texts, so every catalogue translates them; so are the
+// program's own words for what is wrong with the file.
+TEST_P(TextFitTest, SaveFailuresAndTheirProblemsAreTranslated) {
+  for (const int id : {65500, 65501}) {
+    const std::string english = velmora::i18n::StringTableText(id);
+    ASSERT_FALSE(english.empty()) << id;
+    if (GetParam() != "en") {
+      EXPECT_NE(LoadTranslatedString(id), english) << id;
+    }
+  }
+  if (GetParam() != "en") {
+    for (const char* own : kOwnFileProblems)
+      EXPECT_NE(TranslateText(own), own);
   }
 }
 

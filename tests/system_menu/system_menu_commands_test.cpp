@@ -359,10 +359,17 @@ TEST_F(SystemMenuCommandsTest, WhatCannotRunIsGreyedOrSaysWhy) {
   }
   Command(2012);
   EXPECT_EQ(h.log.Count("Launch KeyStick Velmora3"), 0);
-  // No browser opener: the page command says so, naming the opener.
+  // No browser opener: the page command and the user guide say so, naming the opener.
   browser.result = -ENOENT;
   Command(2002);
   EXPECT_EQ(h.log.Count("ShowMessage 10 0 Warning"), 1);
+  EXPECT_NE(h.dialogs.last_text.find("xdg-open"), std::string::npos) << h.dialogs.last_text;
+  h.dialogs.last_text.clear();
+  std::filesystem::create_directories(h.cwd() + "/Help");
+  std::ofstream(h.cwd() + "/Help/user_guide_en.html") << "guide";
+  Command(2041);
+  EXPECT_EQ(h.log.Count("Open " + h.cwd() + "/Help/user_guide_en.html"), 1);
+  EXPECT_EQ(h.log.Count("ShowMessage 10 0 Warning"), 2);
   EXPECT_NE(h.dialogs.last_text.find("xdg-open"), std::string::npos) << h.dialogs.last_text;
 }
 

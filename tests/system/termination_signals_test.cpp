@@ -33,9 +33,9 @@ TEST(TerminationSignals, EachSignalReachesTheWatchAndEndsNothing) {
       heard_one.notify_all();
     });
     for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      std::unique_lock lock(mutex);
       const size_t before = heard.size();
       ASSERT_EQ(::kill(::getpid(), signal_number), 0);
-      std::unique_lock lock(mutex);
       ASSERT_TRUE(heard_one.wait_for(lock, 10s, [&] { return heard.size() > before; }));
     }
   }

@@ -82,10 +82,11 @@ void OwnedWorkers::StopAll(platform::Clock::Duration warn_after,
   for (Worker& w : workers)
     w.stop->Request();
   // Joined outside the lock: a worker's last steps may start or look up workers.
-  // The warning is about real time spent waiting, whatever clock the workers run on.
-  const auto warn_at = std::chrono::steady_clock::now() + warn_after;
+  // The bound is measured on the workers' clock but waited out in real slices, so a clock that
+  // nobody moves delays the warning, never the join.
+  const auto warn_at = clock_.Now() + warn_after;
   for (Worker& w : workers) {
-    while (!w.done->load() && std::chrono::steady_clock::now() < warn_at)
+    while (!w.done->load() && clock_.Now() < warn_at)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (!w.done->load() && on_late)
       on_late(w.name);

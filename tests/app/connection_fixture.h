@@ -2,12 +2,17 @@
 // flows, scripted receiver dialogs, and an SDK object that talks to the in-process test receiver.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/receiver_search/receiver_connection_flows.h"
+#include "app/receiver_search/reconnection.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "platform/net/interfaces.h"
 #include "tests/app/main_window_fixture.h"
@@ -118,6 +123,23 @@ struct ConnectionHarness {
     h.services.sdk.discovery_low_port = h.services.sdk.discovery_high_port =
         receiver.discovery_port();
   }
+  // The window's SDK objects are the program's own, talking to `receiver`.
+  void UseRealClientsOn(const velmora::test_receiver::TestReceiver& receiver) {
+    h.services.sdk.make = [] {
+      return std::make_unique<app::CQZJXSClientEx>(main_window_test::TestClientEnvironment());
+    };
+    PointAt(receiver);
+  }
+  // Logs in to the receiver at 127.0.0.1 through the profile flow, as "anna" with `code`; true
+  // when the login worked.
+  bool LogInWithProfile(const std::string& code = "1234") {
+    ProfileRecord profile;
+    profile.ServerIP = "127.0.0.1";
+    profile.UserName = "anna";
+    profile.LoginCode = code;
+    h.window->m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+    return flows.ConnectWithProfile(*h.window);
+  }
   // The window's SDK objects are made as T; `made` points at the latest.
   template <typename T>
   void MakeClientsAs(T** made) {
@@ -140,5 +162,70 @@ struct ConnectionHarness {
   ScriptedReceiverDialogs dialogs{h.log};
   app::ReceiverConnectionFlows flows{dialogs, RecordedDxeMode(h.log), TestUserName};
 };
+
+// An SDK object whose receiver answers the reconnection as scripted; the worker calls it. With
+// `trace` set, each connect attempt and the object's end are added to it (it outlives the object).
+class ReconnectClient final : public app::CQZJXSClientEx {
+ public:
+  ReconnectClient() : app::CQZJXSClientEx(main_window_test::TestClientEnvironment()) {}
+  ~ReconnectClient() override {
+    if (CallLog* log = trace.load())
+      log->Add("client destroyed");
+  }
+  int ConnectToDeviceThruIP(vp::Ipv4Net, DeviceRecord*, int) override {
+    const int n = ++attempts;
+    if (CallLog* log = trace.load())
+      log->Add("connect attempt");
+    return n > failing_attempts ? 0 : -111;
+  }
+  int Login(vp::Ipv4Net address, const std::string& user, const std::string& code) override {
+    std::lock_guard lock(mutex);
+    logins.push_back(vp::FormatIpv4(address) + " " + user + " " + code);
+    return login_result;
+  }
+  PlayPosition GetPlayPosition() override { return position; }
+  int StartPlayImage(PlayPosition p) override {
+    std::lock_guard lock(mutex);
+    plays.push_back("start " + std::to_string(p));
+    return 0;
+  }
+  int PausePlayImage() override {
+    std::lock_guard lock(mutex);
+    plays.push_back("pause");
+    return 0;
+  }
+  std::vector<std::string> Plays() {
+    std::lock_guard lock(mutex);
+    return plays;
+  }
+  std::vector<std::string> Logins() {
+    std::lock_guard lock(mutex);
+    return logins;
+  }
+
+  std::atomic<int> attempts{0};
+  int failing_attempts = 0;
+  int login_result = 0;
+  PlayPosition position = 2;
+  std::atomic<CallLog*> trace{nullptr};
+  std::mutex mutex;
+  std::vector<std::string> plays, logins;
+};
+
+// Moves the window's clock on a second at a time until the reconnect worker has ended, then runs
+// what it posted.
+inline bool DriveReconnection(main_window_test::MainWindowHarness& h) {
+  CQZinMainDlg& dlg = *h.window;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (dlg.m_bReconnectDone.load() == 1 && !dlg.workers().IsRunning(app::kReconnectWorker)) {
+      h.Pump();
+      return true;
+    }
+    h.Advance(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
 
 }  // namespace connection_test

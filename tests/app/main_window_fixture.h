@@ -256,6 +256,8 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
   }
   void ConnectFromServerList(CQZinMainDlg&) override { log_.Add("ConnectFromServerList"); }
   std::function<void(velmora::app::WorkerStop&)> MakeAutoReconnect(CQZinMainDlg&) override {
+    if (reconnect_body)
+      return reconnect_body;
     return [this](velmora::app::WorkerStop& stop) {
       log_.Add("AutoReconnect start");
       // A reconnection that waits until it is told to stop.
@@ -270,6 +272,8 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
   void VirtualScreenStep(CQZinMainDlg&) override { log_.Add("VirtualScreenStep"); }
 
   std::function<void(CQZinMainDlg&)> on_reconnect_dialog;
+  // The reconnection worker's body in place of the one that waits for its stop.
+  std::function<void(velmora::app::WorkerStop&)> reconnect_body;
   std::vector<bool> connect_with_profile_results;
   bool login_with_dialog = false;
 
@@ -335,6 +339,18 @@ struct HarnessOptions {
   // The window's SDK objects, in place of the recording fakes.
   std::function<std::unique_ptr<velmora::app::CQZJXSClientEx>()> make_client;
 };
+
+// The large interface (UISIZE=1) with the harness's other settings.
+inline HarnessOptions LargeLayout() {
+  HarnessOptions o;
+  o.settings += "UISIZE=1\r\n";
+  return o;
+}
+
+// A click on the window's element with that control id, as the skin reports it.
+inline void Click(CQZinMainDlg& w, int id) {
+  w.DoEvent(DOEVENT_CLICK, w.FindById(id));
+}
 
 class MainWindowHarness {
  public:

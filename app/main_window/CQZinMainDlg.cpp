@@ -219,9 +219,8 @@ void CQZinMainDlg::EndDialog(int result) {
 bool CQZinMainDlg::OnInitDialog() {
   RecordVolume();
   Step("RecordVolume");
-  const std::string cwd = services_.current_directory ? services_.current_directory() : "";
   if (IsVistaToEight(services_.os_version_code()))
-    services_.spawn(cwd + "/" + kVolumeAgent, {"Volume"});
+    RunVolumeAgent("Volume");
   Step("VolumeAgent");
   vp::SetTimer(hwnd(), IDT_AVOIDSCREENSAVING, kAvoidScreenSavingMs);
   Step("Timer163");
@@ -241,8 +240,11 @@ bool CQZinMainDlg::OnInitDialog() {
   Step("BackBuffer");
   vp::SetWindowRgn(hwnd(), vp::Region::RoundRect({0, 0, 321, 87}, 18, 18));
   Step("Region");
-  m_strAppFolder = cwd;
-  // The one binding of the catalogs, on the UI thread before any other thread runs; every
+  // The folder of the executable, never the folder the program was started in: the driver
+  // library, the volume agent, catalogues and help are taken from here (the settings stay in the
+  // start folder).
+  m_strAppFolder = services_.settings.app_folder;
+  // The one binding of the catalogues, on the UI thread before any other thread runs; every
   // dialog, on whichever thread, translates through it.
   if (i18n::LoadGettextLibrary())
     i18n::InitGettext(m_strAppFolder);
@@ -547,9 +549,8 @@ void CQZinMainDlg::SetVolume() {
   if (!IsVistaToEight(services_.os_version_code()))
     return;
   LogLine(LOG_INFO, "\\SetVolume");
-  const std::string program = m_strAppFolder + "/" + kVolumeAgent;
-  LogLine(LOG_INFO, "\tVolumeAgent file name:" + program);
-  services_.spawn(program, {"Volume"});
+  LogLine(LOG_INFO, "\tVolumeAgent file name:" + VolumeAgentPath());
+  RunVolumeAgent("Volume");
   LogLine(LOG_INFO, "\tVolume complete");
 }
 
@@ -557,33 +558,43 @@ void CQZinMainDlg::RestoreVolume() {
   LogLine(LOG_INFO, "\\RestoreVolume");
   if (!IsVistaToEight(services_.os_version_code()))
     return;
-  const std::string program = m_strAppFolder + "/" + kVolumeAgent;
-  LogLine(LOG_INFO, "\tVolumeAgent file name:" + program);
+  LogLine(LOG_INFO, "\tVolumeAgent file name:" + VolumeAgentPath());
   // A program that is missing or fails changes nothing here; it is not waited for.
-  services_.spawn(program, {"Restore"});
+  RunVolumeAgent("Restore");
   LogLine(LOG_INFO, "\tVolume complete");
 }
 
 void CQZinMainDlg::RecordVolume() {
   if (!IsVistaToEight(services_.os_version_code()))
     return;
-  const std::string cwd = services_.current_directory ? services_.current_directory() : "";
-  services_.spawn(cwd + "/" + kVolumeAgent, {"Record"});
+  RunVolumeAgent("Record");
 }
 
 void CQZinMainDlg::MuteLocalVolumed(bool mute) {
   LogLine(LOG_INFO, "\tMuteLocalVolumed");
   if (!IsVistaToEight(services_.os_version_code()))
     return;
-  const std::string program = m_strAppFolder + "/" + kVolumeAgent;
-  LogLine(LOG_INFO, "\tVolumeAgent file name:" + program + ", Mute:" + std::to_string(mute));
+  LogLine(LOG_INFO,
+          "\tVolumeAgent file name:" + VolumeAgentPath() + ", Mute:" + std::to_string(mute));
   const char* argument = mute ? "Mute" : "UnMute";
-  services_.spawn(program, {argument});
+  RunVolumeAgent(argument);
   services_.clock->SleepFor(vp::Clock::Duration(1000));
-  services_.spawn(program, {argument});
+  RunVolumeAgent(argument);
   services_.clock->SleepFor(vp::Clock::Duration(300));
-  services_.spawn(program, {argument});
+  RunVolumeAgent(argument);
   LogLine(LOG_INFO, "\tMute complete");
+}
+
+std::string CQZinMainDlg::VolumeAgentPath() const {
+  return services_.settings.app_folder + "/" + kVolumeAgent;
+}
+
+void CQZinMainDlg::RunVolumeAgent(const char* argument) {
+  // Without a program folder there is no volume agent: a relative or root path would run
+  // whatever stands there.
+  if (services_.settings.app_folder.empty() || services_.settings.app_folder.front() != '/')
+    return;
+  services_.spawn(VolumeAgentPath(), {argument});
 }
 
 bool CQZinMainDlg::FileExists(const std::string& path) {

@@ -30,6 +30,7 @@ namespace velmora::app {
 
 struct MainWindowServices {
   platform::Clock* clock = nullptr;
+  // Also where the window finds its program folder (`settings.app_folder`: the executable's).
   SettingsEnvironment settings;
   std::shared_ptr<platform::WlanBackend> wlan;
   // The Wi-Fi switch's dialogs, address watch and clock (defaults: shown, netlink, real time).
@@ -48,7 +49,6 @@ struct MainWindowServices {
   std::function<void()> restore_display_settings;
   std::function<int()> os_version_code;
   std::function<bool(const std::string& face)> font_installed;
-  std::function<std::string()> current_directory;
   // The name logins go out with when nobody typed one (the system's user name).
   std::function<std::string()> login_user_name;
   // The MediaInfo library that probes a chosen video; unset: the process-wide one.

@@ -62,7 +62,6 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_fil
   services.restore_display_settings = [] { RestoreAllDispSetting(); };
   services.os_version_code = [] { return GetOSVersionCode(); };
   services.font_installed = [](const std::string& face) { return IsFontInstalled(face); };
-  services.current_directory = [] { return platform::CurrentDirectory(); };
   services.login_user_name = [] { return LoginUserName(); };
   services.sdk.clock = &clock;
   services.dialogs = &dialogs;

@@ -55,12 +55,16 @@ int DecimalValue(const std::string& text) {
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
+std::string StartFolder(const CommonDlgServices& services) {
+  return services.start_folder.empty() ? vp::CurrentDirectory() : services.start_folder;
+}
+
 std::string InitialDataFolder(const CommonDlgServices& services) {
   vp::Registry& registry = services.registry ? *services.registry : vp::FileRegistry::User();
   const std::string local =
       services.local_app_data.empty() ? vp::LocalAppDataFolder() : services.local_app_data;
   return app::ChooseDataFolder(app::ReadInstallPath(registry, app::kInstallPathBufferChars),
-                               vp::CurrentDirectory(), local);
+                               StartFolder(services), local);
 }
 
 }  // namespace
@@ -400,9 +404,11 @@ void CQZCommonDlg::OnLButtonUp() {
 std::string CQZCommonDlg::ResolveDataFolder() {
   const std::string local =
       services_.local_app_data.empty() ? vp::LocalAppDataFolder() : services_.local_app_data;
-  // The program folder stands where the current directory was compared.
-  m_strDataFolder = app::ChooseDataFolder(
-      app::ReadInstallPath(Registry(), app::kInstallPathBufferChars), m_strAppFolder, local);
+  // The settings and profiles stay in the start folder; the program folder holds only the files
+  // shipped with the program.
+  m_strDataFolder =
+      app::ChooseDataFolder(app::ReadInstallPath(Registry(), app::kInstallPathBufferChars),
+                            StartFolder(services_), local);
   return m_strDataFolder;
 }
 

@@ -57,6 +57,10 @@ struct CommonDlgServices {
   velmora::platform::SecretBox* secret_box = nullptr;
   // The user's local application data ("" for the system's).
   std::string local_app_data;
+  // The folder the program was started in, which holds jxs.ini and profile.ini unless
+  // Install_Path names it ("" for the current directory). It is not the program folder
+  // (`m_strAppFolder`), which holds the shipped files.
+  std::string start_folder;
   // The locale that chooses the receiver page's language ("" for the environment's).
   std::string locale;
   // The user's login name for empty user-name fields (unset: the environment's).

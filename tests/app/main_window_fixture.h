@@ -387,7 +387,6 @@ class MainWindowHarness {
     services.restore_display_settings = [this] { log.Add("RestoreAllDispSetting"); };
     services.os_version_code = [this] { return options_.os_version_code; };
     services.font_installed = [](const std::string&) { return true; };
-    services.current_directory = [c = cwd()] { return c; };
     services.sdk.make = [this] {
       auto c = std::make_unique<FakeClient>(log);
       client = c.get();

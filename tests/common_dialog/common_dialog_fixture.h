@@ -79,6 +79,8 @@ class CommonDialogTest : public ::testing::Test {
     services_.registry = &registry_;
     services_.secret_box = &box_;
     services_.local_app_data = local_.string();
+    // Started in the program folder: settings, profiles and shipped files in one folder.
+    services_.start_folder = app_folder_.string();
     services_.locale = "de_DE.UTF-8";
     services_.login_name = [] { return std::string("login-user"); };
     vp::SetDefaultWlanBackend(wlan_);

@@ -57,6 +57,7 @@ class CommonDialogX11Test : public ::testing::Test {
     services_.registry = &registry_;
     services_.secret_box = &box_;
     services_.local_app_data = (dir_.path() / "local").string();
+    services_.start_folder = dir_.path().string();
   }
   void TearDown() override {
     if (probe_)

@@ -71,6 +71,12 @@ MainWindowServices& Complete(MainWindowServices& services) {
     throw std::invalid_argument(
         "the main window needs a clock, the common dialogs, the receiver connection and the "
         "system menu");
+  const WifiConnectionServices& wifi = services.wifi;
+  if (!services.wlan || !wifi.clock || !wifi.make_watcher || !wifi.lan_connected ||
+      !wifi.dialogs.secret_box || !wifi.dialogs.wlan)
+    throw std::invalid_argument(
+        "the main window needs a Wi-Fi backend and the Wi-Fi switch's clock, address watcher, "
+        "LAN probe, secret box and Wi-Fi backend");
   return services;
 }
 
@@ -97,19 +103,15 @@ CQZinMainDlg::~CQZinMainDlg() {
     m_pClient->SetOwner(nullptr, "");
   for (auto& client : m_clients)
     client->SetOwner(nullptr, "");
-  Step("ClearClientOwners");
   // Every worker ends before anything it uses goes.
   StopWifiConnection();
-  Step("StopWifiConnection");
   ShutDownWorkers();
   Destroy();
   if (set_up_) {
     // Waits for a Wi-Fi worker the bounded stop left inside a slow library call, then undoes
     // its switch too.
     RestoreWifiConnection();
-    Step("RestoreWifiConnection");
     StopAudio();
-    Step("StopAudio");
   }
   // A Wi-Fi worker still running (a window that was never set up) is waited for here: it uses
   // the CWlanJoin object.
@@ -118,37 +120,23 @@ CQZinMainDlg::~CQZinMainDlg() {
     if (!m_strCurrentAP.empty())
       m_pWlanJoin->DeleteFixProfile(m_strCurrentAP, settings_->values().m_strFixedProfileKey);
     m_pWlanJoin.reset();
-    Step("DeleteWlanJoin");
   }
   if (m_pVirtualDisplay) {
     m_pVirtualDisplay->DeactivateVirtualDisplay();
     m_pVirtualDisplay.reset();
-    Step("DeleteVirtualDisplay");
   }
-  if (m_pClient) {
-    m_pClient.reset();
-    Step("DeleteClient");
-  }
+  m_pClient.reset();
   m_pPowerScheme.reset();
   m_pCurrentProfile.reset();
   while (!m_clients.empty())
     m_clients.pop_back();
-  Step("DeleteClients");
   back_buffer_.reset();
-  if (set_up_ && services_.restore_display_settings) {
+  if (set_up_ && services_.restore_display_settings)
     services_.restore_display_settings();
-    Step("RestoreAllDispSetting");
-  }
   DeleteElements();
   client_log_.Close();
-  Step("CloseClientLog");
   CQZinMainDlg* self = this;
   g_pMainDlg.compare_exchange_strong(self, nullptr);
-}
-
-void CQZinMainDlg::Step(const char* name) {
-  if (services_.on_step)
-    services_.on_step(name);
 }
 
 void CQZinMainDlg::LogLine(int level, const std::string& text) {
@@ -162,7 +150,6 @@ void CQZinMainDlg::ShutDownWorkers() {
   workers_.StopAll(vp::Clock::Duration(5000), [this](const std::string& name) {
     LogLine(LOG_WARN, "Waiting for the worker " + name + " to end");
   });
-  Step("JoinWorkers");
 }
 
 void CQZinMainDlg::DetectVirtualAudio() {
@@ -218,28 +205,21 @@ void CQZinMainDlg::EndDialog(int result) {
 
 bool CQZinMainDlg::OnInitDialog() {
   RecordVolume();
-  Step("RecordVolume");
   if (IsVistaToEight(services_.os_version_code()))
     RunVolumeAgent("Volume");
-  Step("VolumeAgent");
   vp::SetTimer(hwnd(), IDT_AVOIDSCREENSAVING, kAvoidScreenSavingMs);
-  Step("Timer163");
   if (services_.keep_awake)
     services_.keep_awake->SaveAndSwitchOff();
-  Step("ScreenSaverOff");
   m_strFontName = services_.font_installed && services_.font_installed("Microsoft Sans Serif")
                       ? "Microsoft Sans Serif"
                       : "Tahoma";
   if (icon_)
     vp::SetWindowIcon(hwnd(), *icon_);
   vp::SetWindowText(hwnd(), "Velmora3");
-  Step("IconAndTitle");
   g_pMainDlg.store(this);
   if (!back_buffer_)
     back_buffer_.emplace(kLargeWidth, kLargeHeight, 0xFF000000);
-  Step("BackBuffer");
   vp::SetWindowRgn(hwnd(), vp::Region::RoundRect({0, 0, 321, 87}, 18, 18));
-  Step("Region");
   // The folder of the executable, never the folder the program was started in: the driver
   // library, the volume agent, catalogues and help are taken from here (the settings stay in the
   // start folder).
@@ -248,14 +228,10 @@ bool CQZinMainDlg::OnInitDialog() {
   // dialog, on whichever thread, translates through it.
   if (i18n::LoadGettextLibrary())
     i18n::InitGettext(m_strAppFolder);
-  Step("Translation");
-  m_pWlanJoin = services_.wlan ? std::make_unique<vp::CWlanJoin>(services_.wlan)
-                               : std::make_unique<vp::CWlanJoin>();
+  m_pWlanJoin = std::make_unique<vp::CWlanJoin>(services_.wlan);
   wifi_ = std::make_unique<WifiConnection>(*this, m_pWlanJoin.get(), services_.wifi);
-  Step("WlanJoin");
   m_pClient = services_.sdk.Create();
   m_pClient->m_dwReceiverIp = 0;
-  Step("Client");
   m_bUseProfile = 0;
   m_pCurrentProfile.reset();
   ClientSettingsTarget settings_target(*m_pClient);
@@ -263,13 +239,10 @@ bool CQZinMainDlg::OnInitDialog() {
   m_bLargeUI = settings_->values().m_bLargeUI ? 1 : 0;
   m_bSendAudio.store(settings_->values().m_bSendAudio ? 1 : 0);
   ReportUnreadableSettings();
-  Step("ReadSettings");
   m_nVolume = m_bLargeUI ? 96 : 49;
   CreateSkinElements();
-  Step("CreateSkinElements");
   if (services_.open_firewall)
     services_.open_firewall(kFirewallAppName, m_strAppFolder + "/Velmora3");
-  Step("OpenFirewall");
   const vp::Rect desktop = vp::GetDesktopRect();
   m_nScreenWidth = desktop.Width();
   m_nScreenHeight = desktop.Height();
@@ -278,9 +251,7 @@ bool CQZinMainDlg::OnInitDialog() {
       vp::Rect::FromXywh((m_nScreenWidth - kCompactWidth) / 2,
                          (m_nScreenHeight - kCompactHeight) / 3, kCompactWidth, kCompactHeight),
       true);
-  Step("Placement");
   settings_->OpenLog(settings_target);
-  Step("OpenLog");
   if (settings_->values().m_bSendAudio) {
     DetectVirtualAudio();
     if (m_nVacMissing != 0) {
@@ -291,48 +262,36 @@ bool CQZinMainDlg::OnInitDialog() {
       }
     }
   }
-  Step("VirtualAudio");
   settings_->ClearLogPathValue();
   m_nOSCode = services_.os_version_code();
   StartAudio();
-  Step("StartAudio");
   settings_->OpenClientLog(client_log_);
-  Step("OpenClientLog");
   // Desktop composition has no counterpart on X11: nothing to switch off.
   vp::SetTimer(hwnd(), IDT_APSEARCH, kApSearchMs);
   vp::SetTimer(hwnd(), IDT_SIGNAL_IMAGE_CHANGE, kSignalImageMs);
-  Step("Timers164And167");
   if (services_.extended_display) {
     m_pVirtualDisplay = std::make_unique<desktop::VirtualDisplay>(*services_.extended_display);
     if (m_nOSCode >= 12 && m_nOSCode <= 18)
       m_pVirtualDisplay->SetUp(m_nOSCode, m_strAppFolder);
   }
-  Step("VirtualDisplay");
   if (services_.power)
     m_pPowerScheme =
         std::make_unique<desktop::PresentationPowerScheme>(*services_.power, m_nOSCode);
-  Step("PowerScheme");
   m_bConnectionLost = 0;
   m_strLastSsid.clear();
   wifi_->ForgetLastConnection();
   ResetWifiRestoreKeys();
-  Step("WifiState");
   if (settings_->values().m_bAutoPowerManager && m_pPowerScheme)
     m_pPowerScheme->ActivatePresentationPowerScheme(kPowerSchemeName);
-  Step("AutoPowerManager");
   if (settings_->values().m_bCapLayer)
     EnableLayerCapture();
-  Step("CapLayer");
   if (settings_->values().m_bLayeredDialogs)
     SetLayeredOpaque();
-  Step("Layered");
   m_pClient->SetOwner(this, CQZJXSClientEx::kOwnerClass);
-  Step("ClientOwner");
   if (settings_->values().m_bSendAudio) {
     SetVolume();
     MuteLocalVolumed(true);
   }
-  Step("Volume");
   set_up_ = true;
   // A signal that came during the set-up waits in the signal queue and is handled now.
   if (services_.termination_signals) {

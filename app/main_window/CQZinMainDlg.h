@@ -352,7 +352,6 @@ class CQZinMainDlg : public platform::Window,
   platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
 
  private:
-  void Step(const char* name);
   void LogLine(int level, const std::string& text);
   void OnPaint();
   void OnDestroy();

@@ -28,12 +28,15 @@ class MediaInfoLibrary;
 
 namespace velmora::app {
 
+// Required (the window refuses to be made without them): the clock, the Wi-Fi backend, the Wi-Fi
+// switch's services and the three parts built on top of the window. An empty one of the others
+// leaves its step out unless it says otherwise.
 struct MainWindowServices {
   platform::Clock* clock = nullptr;
   // Also where the window finds its program folder (`settings.app_folder`: the executable's).
   SettingsEnvironment settings;
   std::shared_ptr<platform::WlanBackend> wlan;
-  // The Wi-Fi switch's dialogs, address watch and clock (defaults: shown, netlink, real time).
+  // The Wi-Fi switch's dialogs, address watch, LAN probe and clock.
   WifiConnectionServices wifi;
   platform::PowerBackend* power = nullptr;
   platform::PresentationKeepAwake* keep_awake = nullptr;
@@ -64,8 +67,6 @@ struct MainWindowServices {
   SystemMenuHandler* system_menu = nullptr;
   // SIGTERM, SIGINT and SIGHUP: the window runs its exit on each (null: they are not heard).
   const platform::TerminationSignals* termination_signals = nullptr;
-  // Told the name of each set-up and teardown step as it is done (a trace for tests and logs).
-  std::function<void(const char* step)> on_step;
   // This start left switches in the command file (no copy was running to take them): the window
   // carries them out once it is set up.
   bool read_command_file_at_start = false;

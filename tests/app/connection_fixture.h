@@ -25,10 +25,12 @@ namespace app = velmora::app;
 using main_window_test::CallLog;
 using main_window_test::CQZinMainDlg;
 
-// Answers the receiver dialogs from a script and records what they were opened with.
+// Answers the receiver dialogs from a script and records what they were opened with; the server
+// list's refresh gets a dialog made with `dialog_services`.
 class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
  public:
-  explicit ScriptedReceiverDialogs(CallLog& log) : log_(log) {}
+  ScriptedReceiverDialogs(CallLog& log, CommonDlgServices dialog_services)
+      : log_(log), dialog_services_(std::move(dialog_services)) {}
   app::LoginDialogAnswer RunLogin(const app::LoginDialogRequest& request) override {
     log_.Add("RunLogin " + vp::FormatIpv4(request.server_ip));
     login_device_names.push_back(request.device->DeviceName());
@@ -45,7 +47,7 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
     shown_entries = entries;
     if (on_list_open)
       on_list_open();
-    CQZCommonDlg dialog;
+    CQZCommonDlg dialog(dialog_services_);
     dialog.m_vecServers = std::move(entries);
     if (refresh_in_list) {
       refresh(dialog);
@@ -69,6 +71,7 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
 
  private:
   CallLog& log_;
+  CommonDlgServices dialog_services_;
 };
 
 // The SDK object of the receiver, with the picture start and the projector commands recorded
@@ -159,7 +162,7 @@ struct ConnectionHarness {
   app::CQZJXSClientEx& client() { return *h.window->m_pClient; }
 
   main_window_test::MainWindowHarness h;
-  ScriptedReceiverDialogs dialogs{h.log};
+  ScriptedReceiverDialogs dialogs{h.log, h.services.wifi.dialogs};
   app::ReceiverConnectionFlows flows{dialogs, RecordedDxeMode(h.log), TestUserName};
 };
 

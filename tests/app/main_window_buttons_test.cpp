@@ -504,9 +504,9 @@ TEST(MainWindowExit, VolumeProgramOnlyOnVersionCodes16To18) {
     HarnessOptions options;
     options.os_version_code = code;
     MainWindowHarness h(options);
-    CQZinMainDlg& w = Connected(h);
+    CQZinMainDlg& w = h.Create();
     const bool runs = code >= 16 && code <= 18;
-    EXPECT_EQ(std::count(h.steps.begin(), h.steps.end(), "RecordVolume"), 1);
+    EXPECT_EQ(h.log.Count("spawn VolumeAgent Record"), runs ? 1 : 0) << "recorded at set-up";
     w.RestoreVolume();
     EXPECT_EQ(h.log.Count("spawn VolumeAgent Restore"), runs ? 1 : 0);
   }

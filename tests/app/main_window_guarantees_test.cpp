@@ -15,7 +15,6 @@
 #include "platform/core/shared_library.h"
 #include "platform/system/windows_version.h"
 #include "tests/app/connection_fixture.h"
-#include "tests/desktop/fake_power_backend.h"
 #include "tests/facade/facade_fixture.h"
 #include "tests/stream/stream_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -53,29 +52,14 @@ Lines PlayAfterAReconnection() {
   return fake->Plays();
 }
 
-// Puts what the keep-awake settings are asked for beside the power scheme's calls.
-class KeepAwakeBesidePower final : public vp::PresentationKeepAwake {
- public:
-  explicit KeepAwakeBesidePower(std::vector<std::string>& log) : log_(log) {}
-  void SaveAndSwitchOff() override { log_.push_back("keep-awake switched off"); }
-  void Restore() override { log_.push_back("keep-awake restored"); }
-  void KeepSystemAwake() override {}
-
- private:
-  std::vector<std::string>& log_;
-};
-
 // Both the presentation power scheme and the keep-awake settings hold the screen saver; the exit
 // puts the scheme back first, so the settings saved before the program are the last written.
 Lines SettingsPutBackAtTheExit() {
   main_window_test::HarnessOptions options;
   options.settings = "[JXS]\r\nAutoWifi=false\r\nAutoPowerManager=true\r\nCapLayer=false\r\n";
   // Both outlive the window.
-  velmora::testing::FakePowerBackend power;
-  power.guid_schemes = {{vp::kBalancedScheme, "Balanced"},
-                        {vp::kHighPerformanceScheme, "High performance"}};
-  power.active_guid = vp::kBalancedScheme;
-  KeepAwakeBesidePower keep_awake(power.log);
+  velmora::testing::FakePowerBackend power = main_window_test::BalancedPowerSchemes();
+  main_window_test::KeepAwakeBesidePower keep_awake(power.log);
   main_window_test::MainWindowHarness h(options);
   h.services.power = &power;
   h.services.keep_awake = &keep_awake;

@@ -164,7 +164,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
     dlg.m_bExitConfirming = 1;
     c.h.clock().Advance(100ms);
   });
-  CQZCommonDlg list;
+  CQZCommonDlg list(c.h.services.wifi.dialogs);
   const auto started = std::chrono::steady_clock::now();
   app::SearchServers(dlg, list);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);

@@ -83,10 +83,9 @@ class CommonDialogTest : public ::testing::Test {
     services_.start_folder = app_folder_.string();
     services_.locale = "de_DE.UTF-8";
     services_.login_name = [] { return std::string("login-user"); };
-    vp::SetDefaultWlanBackend(wlan_);
+    services_.wlan = wlan_;
     WriteJxsIni("[JXS]\nSIZE=6\n");
   }
-  ~CommonDialogTest() override { vp::SetDefaultWlanBackend(nullptr); }
 
   void WriteJxsIni(const std::string& text) { std::ofstream(app_folder_ / "jxs.ini") << text; }
   std::string ProfileFile() const {

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings/main_settings.h"
+#include "base/data_folder/settings_file.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/instance_lock.h"
 #include "platform/system/process.h"
@@ -80,7 +80,7 @@ class ProgramEndTest : public ::testing::Test {
     setenv("DISPLAY", display_->name().c_str(), 1);
     test_folder_ = std::filesystem::current_path();
     std::filesystem::current_path(root / "work");
-    std::ofstream(root / "work" / velmora::app::kSettingsFileName)
+    std::ofstream(root / "work" / velmora::base::kSettingsFileName)
         << "[JXS]\nLogFile2=" << (root / "work" / "client.log").string() << "\n";
     ASSERT_TRUE(main_window_test::SetScreenSaverTimeout(display_->name(), kScreenSaverSeconds));
   }

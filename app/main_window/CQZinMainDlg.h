@@ -392,7 +392,12 @@ class CQZinMainDlg : public platform::Window,
   // A lost connection: handled now, kept for the end of the exit, or kept for the end of the
   // SDK wait the UI thread is in.
   void OnConnectCloseEvent();
+  // The SDK gave the picture up (its image connection stalled, or was lost and not rebuilt):
+  // handled as a lost connection that first ends the session and shows why.
+  void OnSendIBErrorEvent(int code);
   void RunConnectCloseSequence();
+  // An image loss's first step, before the reconnection starts: the logout.
+  void EndSessionAfterImageLoss();
   void RunCloseHeldDuringWait();
   bool InSdkWait();
 
@@ -420,6 +425,11 @@ class CQZinMainDlg : public platform::Window,
   bool exit_on_signal_ = false;
   std::unique_ptr<platform::TerminationSignalWatch> termination_watch_;
   bool close_after_wait_ = false;
+  // The SDK's code for a given-up picture, until the lost-connection steps show it.
+  std::optional<int> image_loss_code_;
+  // From an image loss's logout to the end of its message: a loss heard meanwhile is the one the
+  // reconnection that follows takes up, or is told by the same message.
+  bool image_loss_in_hand_ = false;
   bool settings_problem_told_ = false;
 };
 

@@ -185,7 +185,8 @@ void CQZJXSClientEx::OnConnectClose() {
 }
 
 void CQZJXSClientEx::OnSendIBError() {
-  Post({SdkEventKind::kSendIBError});
+  // The SDK has just copied the cause into this object's record.
+  Post(SdkEventMessage::SendIBError(GetErrorCode()));
 }
 
 }  // namespace velmora::app

@@ -287,8 +287,8 @@ class CQZinMainDlg : public platform::Window,
   std::string m_strCurrentAP;
   int m_iClientWidth = 0;
   int m_iClientHeight = 0;
-  int m_nScreenWidth = 0;
-  int m_nScreenHeight = 0;
+  int screen_width_ = 0;
+  int screen_height_ = 0;
   uint8_t m_bIgnoreDisplayChange = 0;
   uint8_t m_bLargeUI = 0;
   uint8_t m_bPresentConnImage = 1;
@@ -321,9 +321,9 @@ class CQZinMainDlg : public platform::Window,
   // The network a lost connection joins again (the rest of that connection, its key included,
   // stays inside the Wi-Fi switch).
   std::string m_strLastSsid;
-  int m_nAnimationFrame = 0;
-  int m_nConnImagePhase = 0;
-  int m_nWzcWindowsSetting = 0;
+  int animation_frame_ = 0;
+  int connection_image_phase_ = 0;
+  int wzc_windows_setting_ = 0;
 
   // ---- Login, receiver search and reconnection (UI thread unless atomic) ----
   // Address (network order), code and user name of the last login.
@@ -375,6 +375,8 @@ class CQZinMainDlg : public platform::Window,
   void RefreshImageButtonsFor(uint32_t mask);
   void DeleteElements();
   int SdkState() const;
+  // The SDK reports an image or media play (running or paused).
+  bool SdkStillPlays() const;
   void ShutDownWorkers();
   // Runs a click that needs the SDK: nothing when the window is busy, else the action marked
   // as running, then the refresh, then a lost connection heard meanwhile.

@@ -79,12 +79,14 @@ void OwnedWorkers::StopAll(platform::Clock::Duration warn_after,
     std::lock_guard lock(mutex_);
     workers.swap(workers_);
   }
+  // The bound starts with the stop request: a worker that moves the clock as it stops must not
+  // push it further on.
+  const auto warn_at = clock_.Now() + warn_after;
   for (Worker& w : workers)
     w.stop->Request();
   // Joined outside the lock: a worker's last steps may start or look up workers.
   // The bound is measured on the workers' clock but waited out in real slices, so a clock that
   // nobody moves delays the warning, never the join.
-  const auto warn_at = clock_.Now() + warn_after;
   for (Worker& w : workers) {
     while (!w.done->load() && clock_.Now() < warn_at)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

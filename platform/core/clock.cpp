@@ -87,6 +87,7 @@ void ManualClock::SleepFor(Duration d) {
   }
   const TimePoint deadline = now_ + d;
   ++sleepers_;
+  ++sleeps_begun_;
   changed_.notify_all();
   changed_.wait(lock, [&] { return now_ >= deadline || auto_advance_; });
   --sleepers_;
@@ -106,6 +107,7 @@ bool ManualClock::SleepUnlessWoken(Duration d, std::span<const int> wake_fds) {
   Waker waker{now_ + d, eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   wakers_.push_back(&waker);
   ++sleepers_;
+  ++sleeps_begun_;
   changed_.notify_all();
   bool woken = false;
   while (now_ < waker.deadline && !auto_advance_) {
@@ -152,6 +154,11 @@ void ManualClock::SetAutoAdvance(bool on) {
 int ManualClock::Sleepers() const {
   std::lock_guard lock(mutex_);
   return sleepers_;
+}
+
+uint64_t ManualClock::SleepsBegun() const {
+  std::lock_guard lock(mutex_);
+  return sleeps_begun_;
 }
 
 }  // namespace velmora::platform

@@ -56,6 +56,9 @@ class ManualClock final : public Clock {
   // Number of threads currently blocked in SleepFor or SleepUnlessWoken (lets a test wait until a
   // worker sleeps).
   int Sleepers() const;
+  // Number of sleeps begun so far: a sleeper that went back to sleep after a tick has begun one
+  // more (lets a test wait until a periodic worker finished the period it was woken for).
+  uint64_t SleepsBegun() const;
 
  private:
   // A SleepUnlessWoken sleeper: its own descriptor, written when its deadline is reached.
@@ -71,6 +74,7 @@ class ManualClock final : public Clock {
   TimePoint now_{Duration(1'000'000)};
   bool auto_advance_;
   int sleepers_ = 0;
+  uint64_t sleeps_begun_ = 0;
 };
 
 }  // namespace velmora::platform

@@ -26,6 +26,7 @@
 #include "app/main_window/ui_state.h"
 #include "app/sdk_client/exit_close_gate.h"
 #include "app/sdk_client/sdk_event_owner.h"
+#include "app/system_menu/system_menu_host.h"
 #include "app/wifi_connection/wifi_connection.h"
 #include "dialogs/common_dialog/server_list_entry.h"
 #include "dialogs/layout/skin_layout_record.h"
@@ -62,13 +63,15 @@ class CQZinMainDlg : public platform::Window,
                      public SkinMainWindowOwner,
                      public CQZContainer,
                      public SdkEventOwner,
-                     public WifiConnectionOwner {
+                     public WifiConnectionOwner,
+                     public SystemMenuHost {
  public:
-  static constexpr int kCompactWidth = 320;
-  static constexpr int kCompactHeight = 86;
-  static constexpr int kLargeWidth = 640;
-  static constexpr int kLargeHeight = 172;
+  static constexpr int kCompactWidth = main_window_size::kCompactWidth;
+  static constexpr int kCompactHeight = main_window_size::kCompactHeight;
+  static constexpr int kLargeWidth = main_window_size::kLargeWidth;
+  static constexpr int kLargeHeight = main_window_size::kLargeHeight;
   static constexpr int kBackgroundImage = 5000;
+  static constexpr platform::Color kBackBufferFill = 0xFF000000;
   static constexpr int kIconImage = 5178;
   static constexpr int kIconFrames = 3;
   // Posted to itself when a worker changed the state mask.
@@ -92,8 +95,8 @@ class CQZinMainDlg : public platform::Window,
   platform::LResult OnDisplayChange(int width, int height);
   void SetClientDisplay();
   bool HasDisplayMode(int width, int height);
-  void SetVolume();
-  void MuteLocalVolumed(bool mute);
+  void SetVolume() override;
+  void MuteLocalVolumed(bool mute) override;
   static bool FileExists(const std::string& path);
   static uint64_t GetFileSizeOf(const std::string& path);
   void SendSerialCommand2();
@@ -106,16 +109,16 @@ class CQZinMainDlg : public platform::Window,
   // A busy window ignores the clicks that need the SDK: an action runs, the SDK waits for an
   // answer or a search runs.
   bool IsUiBusy();
-  bool StartProjection(int position);
+  bool StartProjection(int position) override;
   bool TogglePause();
-  bool StopProjection();
+  bool StopProjection() override;
   bool RefreshProjection();
   bool ToggleMediaPause();
   bool StopMediaPlay();
   bool PlayMediaFile(const std::string& path);
   void ToggleMute();
   // The common dialog's error mode, modal; no answer is read.
-  void ShowErrorMessage(const std::string& title, const std::string& text);
+  void ShowErrorMessage(const std::string& title, const std::string& text) override;
   // Sets m_nVacMissing from the audio mixer's folder; when it is missing, the "Detect VAC"
   // notice is shown.
   void DetectVirtualAudio();
@@ -128,7 +131,7 @@ class CQZinMainDlg : public platform::Window,
   // The window's own message for an SDK error code (nothing for codes without one).
   void ShowSdkError(int code);
   // The exit command: the question while something plays, then the shut-down steps in order.
-  void OnExit();
+  void OnExit() override;
   // A termination signal: the exit without its question (an open one is closed and the exit
   // goes on), as nobody may be there to answer it.
   void OnTerminationSignal(int signal_number);
@@ -150,8 +153,8 @@ class CQZinMainDlg : public platform::Window,
   bool PreTranslateMessage(platform::Message& message) override;
 
   // ---- Capture-layer switch ----
-  void EnableLayerCapture();
-  void DisableLayerCapture();
+  void EnableLayerCapture() override;
+  void DisableLayerCapture() override;
 
   // ---- The receiver's events (UI thread) ----
   void OnSdkEvent(const SdkEventMessage& event);
@@ -168,7 +171,7 @@ class CQZinMainDlg : public platform::Window,
   void ReapplyCaptureLayer();
   // Menu commands (WM_COMMAND 2001-2042 and 2047-2059), carried out by the system menu.
   void OnMenuCommand(int id);
-  CommonDialogLook DialogLook() const;
+  CommonDialogLook DialogLook() const override;
 
   // ---- Layout, panels and UI state ----
   void CreateSkinElements();
@@ -184,11 +187,11 @@ class CQZinMainDlg : public platform::Window,
   void BlitBackBuffer();
   void PaintBackBuffer();
   void RefreshSplitScreenButton();
-  void ApplyLargeLayout();
+  void ApplyLargeLayout() override;
   void ApplyCompactLayout();
   void SwapConnectionImage();
-  void SetLayeredOpaque();
-  void ClearLayered();
+  void SetLayeredOpaque() override;
+  void ClearLayered() override;
   // The time ball's position, kept on its bar.
   float GetTimeBallPos() const;
 
@@ -207,7 +210,7 @@ class CQZinMainDlg : public platform::Window,
 
   // ---- Layout size and restart (the "UI Size" and "Number of Profiles to Display" commands) ----
   // Handles menu commands 2047, 2048 and 2050-2059; false for any other id.
-  bool OnLayoutSizeCommand(int id);
+  bool OnLayoutSizeCommand(int id) override;
 
   // ---- Media file ----
   // Lets the user choose a video or audio file to play: its full path, or empty when nothing is to
@@ -252,6 +255,39 @@ class CQZinMainDlg : public platform::Window,
   MainWindowServices& services() { return services_; }
   MainSettings& settings() { return *settings_; }
   Logger& client_log() { return client_log_; }
+
+  // SystemMenuHost (the other operations the menu uses are the window's own, above)
+  DialogOutcome ShowMessage(int mode, int message_icon, const std::string& title,
+                            const std::string& text) override;
+  CQZJXSClientEx* Client() override { return m_pClient.get(); }
+  JxsSettings& SettingValues() override;
+  std::string SettingsPath() override;
+  std::string ProgramFolder() const override { return m_strAppFolder; }
+  int OsVersionCode() const override { return m_nOSCode; }
+  Logger& ClientLog() override { return client_log_; }
+  platform::Clock& Clock() override { return *services_.clock; }
+  bool IsMediaRepeatOn() const override { return m_bRepeat != 0; }
+  uint32_t ServerIp() const override { return m_dwServerIp; }
+  std::string LoginCode() const override { return m_strLoginCode; }
+  int ImagePlayPosition() const override { return m_nPlayPosition; }
+  int SelectedPlayPosition() const override { return m_nSelectedPosition; }
+  bool IsStartingProjection() const override { return m_bStartingProjection == 1; }
+  void MarkStartingProjection(bool starting) override { m_bStartingProjection = starting ? 1 : 0; }
+  void ShowImagePlayStopped() override;
+  void IgnoreDisplayChanges(bool ignore) override { m_bIgnoreDisplayChange = ignore ? 1 : 0; }
+  desktop::VirtualDisplay* VirtualDisplay() override { return m_pVirtualDisplay.get(); }
+  void SetCaptureAccel(int level) override;
+  void SetCaptureDirectDraw(bool on) override;
+  bool FindVirtualAudio() override;
+  void SetSendAudio(bool on) override;
+  void ToggleMediaRepeat() override;
+  void ShowLoginCode() override;
+  void ResetConnection() override;
+  void DisconnectAndSearchAgain() override;
+  void UsePresentationPowerScheme(bool on) override;
+  void DeleteFixedWifiProfile(const std::string& profile_name) override;
+  bool IsExitConfirmSkipped() const override { return m_bSkipExitConfirm != 0; }
+  void SkipExitConfirm() override { m_bSkipExitConfirm = 1; }
 
   // SkinOwner
   platform::Hwnd OwnerWindow() const override { return hwnd(); }
@@ -372,6 +408,11 @@ class CQZinMainDlg : public platform::Window,
   void InitTextElement(CQZText& text, const SkinLayoutRecord& record);
   void InitImageElement(CQZImage& image, const SkinLayoutRecord& record);
   void FillElement(CQZin& element, const SkinLayoutRecord& record);
+  // The back buffer as the window starts: black under the window's own background image.
+  void PaintBackground();
+  // After a layout switch: the back buffer painted anew (the other layout's pictures would stay
+  // where no element of this one draws) and shown, when no redraw runs.
+  void RepaintAllIfIdle();
   void RefreshImageButtonsFor(uint32_t mask);
   void DeleteElements();
   int SdkState() const;

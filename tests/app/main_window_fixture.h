@@ -217,17 +217,17 @@ class FakeDialogs final : public velmora::app::CommonDialogs {
 class RecordingSystemMenu final : public velmora::app::SystemMenuHandler {
  public:
   explicit RecordingSystemMenu(CallLog& log) : log_(log) {}
-  void BuildSystemMenu(CQZinMainDlg& dlg) override {
+  void BuildSystemMenu(velmora::app::SystemMenuHost& host) override {
     log_.Add("ShowSystemMenu");
     if (forward_to)
-      forward_to->BuildSystemMenu(dlg);
+      forward_to->BuildSystemMenu(host);
   }
-  void OnMenuCommand(CQZinMainDlg& dlg, int id) override {
+  void OnMenuCommand(velmora::app::SystemMenuHost& host, int id) override {
     log_.Add("OnMenuCommand " + std::to_string(id));
     if (forward_to)
-      forward_to->OnMenuCommand(dlg, id);
+      forward_to->OnMenuCommand(host, id);
     else if (run_layout_size_commands)
-      dlg.OnLayoutSizeCommand(id);
+      host.OnLayoutSizeCommand(id);
   }
 
   velmora::app::SystemMenuHandler* forward_to = nullptr;

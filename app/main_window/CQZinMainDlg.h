@@ -24,6 +24,7 @@
 #include "app/main_window/main_window_services.h"
 #include "app/main_window/owned_workers.h"
 #include "app/main_window/ui_state.h"
+#include "app/receiver_search/receiver_search_host.h"
 #include "app/sdk_client/exit_close_gate.h"
 #include "app/sdk_client/sdk_event_owner.h"
 #include "app/system_menu/system_menu_host.h"
@@ -64,7 +65,8 @@ class CQZinMainDlg : public platform::Window,
                      public CQZContainer,
                      public SdkEventOwner,
                      public WifiConnectionOwner,
-                     public SystemMenuHost {
+                     public SystemMenuHost,
+                     public ReceiverSearchHost {
  public:
   static constexpr int kCompactWidth = main_window_size::kCompactWidth;
   static constexpr int kCompactHeight = main_window_size::kCompactHeight;
@@ -93,7 +95,7 @@ class CQZinMainDlg : public platform::Window,
   bool OnInitDialog();
   void OnSysCommand(uint32_t id);
   platform::LResult OnDisplayChange(int width, int height);
-  void SetClientDisplay();
+  void SetClientDisplay() override;
   bool HasDisplayMode(int width, int height);
   void SetVolume() override;
   void MuteLocalVolumed(bool mute) override;
@@ -102,7 +104,7 @@ class CQZinMainDlg : public platform::Window,
   void SendSerialCommand2();
   // A projector command through the receiver's serial line: `length` data bytes (0 or 1) of
   // which `data` holds the first. Nothing is sent without an SDK object.
-  void SendUartCommand(int command, const uint8_t* data, int length);
+  void SendUartCommand(int command, const uint8_t* data, int length) override;
   platform::Surface* GetMemoryDC() { return back_buffer_ ? &*back_buffer_ : nullptr; }
 
   // ---- Buttons and projection controls ----
@@ -168,7 +170,7 @@ class CQZinMainDlg : public platform::Window,
   void DisconnectReceiverSteps();
   // Applies the Advanced Screen Capture setting again for a new receiver: the layer switch by the
   // receiver's setting.
-  void ReapplyCaptureLayer();
+  void ReapplyCaptureLayer() override;
   // Menu commands (WM_COMMAND 2001-2042 and 2047-2059), carried out by the system menu.
   void OnMenuCommand(int id);
   CommonDialogLook DialogLook() const override;
@@ -177,7 +179,7 @@ class CQZinMainDlg : public platform::Window,
   void CreateSkinElements();
   void ApplyPanelMode(int panel_mode);
   void SetStatusImages(int status_look);
-  void RefreshUI();
+  void RefreshUI() override;
   void RefreshImageButtons();
   void RefreshMediaButtons();
   // Refreshes the power button alone after a projector change, leaving the state mask as it is.
@@ -185,7 +187,7 @@ class CQZinMainDlg : public platform::Window,
   void RedrawItems();
   void RedrawIfIdle();
   void BlitBackBuffer();
-  void PaintBackBuffer();
+  void PaintBackBuffer() override;
   void RefreshSplitScreenButton();
   void ApplyLargeLayout() override;
   void ApplyCompactLayout();
@@ -196,7 +198,7 @@ class CQZinMainDlg : public platform::Window,
   float GetTimeBallPos() const;
 
   // Any thread: the new mask (or bits set and cleared) and one refresh posted to the UI thread.
-  void PostUIState(uint32_t mask);
+  void PostUIState(uint32_t mask) override;
   void UpdateUIStateBits(uint32_t set_bits, uint32_t clear_bits);
 
   // ---- Command file (from a second start) ----
@@ -288,6 +290,43 @@ class CQZinMainDlg : public platform::Window,
   void DeleteFixedWifiProfile(const std::string& profile_name) override;
   bool IsExitConfirmSkipped() const override { return m_bSkipExitConfirm != 0; }
   void SkipExitConfirm() override { m_bSkipExitConfirm = 1; }
+
+  // ReceiverSearchHost (with LoginHost; the other operations are the window's own, above)
+  bool IsExitConfirming() const override { return m_bExitConfirming.load() == 1; }
+  bool IsFromServerList() const override { return m_bFromServerList != 0; }
+  void SetFromServerList(bool from_list) override { m_bFromServerList = from_list ? 1 : 0; }
+  const ProfileRecord* CurrentProfile() const override { return m_pCurrentProfile.get(); }
+  void SetUseProfile(bool use) override { m_bUseProfile = use ? 1 : 0; }
+  void TakeClientEvents() override;
+  void RecordLogin(uint32_t server_ip, const std::string& user_name) override;
+  void RecordLoginCode(const std::string& code) override { m_strLoginCode = code; }
+  void RememberReceiverNetwork(const std::string& ssid) override { m_strLastSsid = ssid; }
+  void SetUIStateMask(uint32_t mask) override { m_dwUIState.store(mask); }
+  void ShowLoginLook() override;
+  void ShowLoginFailureLook() override;
+  void ShowConnectedPanel(bool set_panel_mode) override;
+  void ApplyQuality(bool best) override;
+  void SwitchToVirtualScreen() override;
+  bool BeginSearch() override { return m_bSearching.exchange(1) == 0; }
+  void EndSearch() override { m_bSearching.store(0); }
+  int DiscoverReceivers(std::vector<DeviceRecord>* found, const std::atomic<bool>* stop) override;
+  bool StartSearchWorker(std::function<void(WorkerStop&)> body) override;
+  void StopSearchWorker() override;
+  void KeepSearchResult(std::vector<DeviceRecord> receivers,
+                        std::vector<ServerListEntry> entries) override;
+  const std::vector<DeviceRecord>& FoundReceivers() const override { return m_vecDevices; }
+  const std::vector<ServerListEntry>& ServerEntries() const override { return m_vecServerEntries; }
+  void ReorderFoundReceivers(std::vector<DeviceRecord> receivers) override;
+  int SelectedServer() const override { return m_nSelectedServer; }
+  void SelectServer(int index) override { m_nSelectedServer = index; }
+  uint32_t UIState() const override { return m_dwUIState.load(); }
+  void MarkReconnectDone(bool done) override { m_bReconnectDone.store(done ? 1 : 0); }
+  bool IsManualReconnect() const override { return m_bManualReconnect.load() != 0; }
+  void EndManualReconnect() override { m_bManualReconnect.store(0); }
+  void StopReconnectWorker() override;
+  void SetImagePlayPosition(int position) override { m_nPlayPosition = position; }
+  void ClearConnection() override;
+  void DisconnectForNewSearch() override;
 
   // SkinOwner
   platform::Hwnd OwnerWindow() const override { return hwnd(); }
@@ -403,6 +442,9 @@ class CQZinMainDlg : public platform::Window,
   std::string VolumeAgentPath() const;
   void RunVolumeAgent(const char* argument);
   void SetTitleButtonsCompact(bool show);
+  // The login looks' status picture and title-row buttons.
+  void ShowStatusImage(int image);
+  void ShowTitleButtons();
   std::unique_ptr<CQZin> InitElement(const SkinLayoutRecord& record);
   void InitButtonElement(CQZButton& button, const SkinLayoutRecord& record);
   void InitTextElement(CQZText& text, const SkinLayoutRecord& record);

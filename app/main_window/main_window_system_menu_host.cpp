@@ -89,9 +89,7 @@ void CQZinMainDlg::DisconnectAndSearchAgain() {
   RefreshUI();
   RedrawIfIdle();
   m_bFromServerList = 0;
-  m_bVideoMode = 0;
-  DisconnectReceiverSteps();
-  vp::SetTimer(window, IDT_APSEARCH, kApSearchMs);
+  DisconnectForNewSearch();
 }
 
 void CQZinMainDlg::UsePresentationPowerScheme(bool on) {

@@ -45,6 +45,8 @@ constexpr Boundary kBoundaries[] = {
     {"dialogs/", "app/"},
     // The flows built on the main window reach it through their hosts only.
     {"app/system_menu/", "app/main_window/CQZinMainDlg.h"},
+    {"app/login/", "app/main_window/CQZinMainDlg.h"},
+    {"app/receiver_search/", "app/main_window/CQZinMainDlg.h"},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -108,6 +110,8 @@ TEST(IncludeBoundariesTest, CrossingsAreFoundAndLayersBelowAreAllowed) {
       {"tools/receiver-image/a.cpp", "JXSClientSDK/JXSClientWire/IbWire.h", true},
       {"skin/CQZButton.cpp", "app/main_window/main_window.h", true},
       {"app/system_menu/a.cpp", "app/main_window/CQZinMainDlg.h", true},
+      {"app/login/login_flows.cpp", "app/main_window/CQZinMainDlg.h", true},
+      {"app/receiver_search/reconnection.cpp", "../main_window/CQZinMainDlg.h", true},
       {"app/system_menu/a.cpp", "app/main_window/common_dialogs.h", false},
       // The common dialog once read the program's settings and version code.
       {"dialogs/common_dialog/CQZCommonDlg.cpp", "app/settings/main_settings.h", true},

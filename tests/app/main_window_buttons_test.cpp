@@ -156,7 +156,7 @@ TEST(MainWindowDispatcher, AClickDuringAnActionIsIgnoredAndTheBracketCloses) {
   EXPECT_EQ(notice_during, 0);
   EXPECT_EQ(Calls(h), std::vector<std::string>{"StartPlayImage 128"});
   EXPECT_EQ(w.m_bIsDeviceNotice, 1);
-  EXPECT_EQ(w.m_bStartingProjection, 0);
+  EXPECT_FALSE(static_cast<velmora::app::SystemMenuHost&>(w).IsStartingProjection());
   EXPECT_EQ(w.m_nSelectedPosition, 0);
 }
 
@@ -498,7 +498,8 @@ TEST(MainWindowExit, IdlePlayingCancelledAndPlayingConfirmed) {
     CQZinMainDlg& w = Connected(h);
     h.client->state = row.state;
     h.dialogs.answer = row.answer;
-    w.m_bSkipExitConfirm = row.skip_question;
+    if (row.skip_question)
+      static_cast<velmora::app::SystemMenuHost&>(w).SkipExitConfirm();
     w.m_vecDevices.resize(2);
     Click(w, 10011);
     const bool asked = row.state != SDK_STATE_IDLE && row.skip_question == 0;

@@ -328,22 +328,12 @@ class CQZinMainDlg : public platform::Window,
   uint32_t m_dwServerIp = 0;
   std::string m_strLoginCode;
   std::string m_strUserName;
-  // The receiver was chosen in the server list.
-  uint8_t m_bFromServerList = 0;
-  // Receivers of the last search; after the server list closes, in the order of its entries.
-  std::vector<DeviceRecord> m_vecDevices;
-  std::vector<ServerListEntry> m_vecServerEntries;
-  int m_nSelectedServer = 0;
-  // A search runs; taken with an exchange, cleared on every way out of the search.
-  std::atomic<uint8_t> m_bSearching{0};
   // The exit is under way: searches and waits stop; 0 again only when the presenter cancels it.
   std::atomic<uint8_t> m_bExitConfirming{0};
   // 0 while the reconnect worker runs, 1 once it has finished.
   std::atomic<uint8_t> m_bReconnectDone{1};
   // The reconnect button started the current search.
   std::atomic<uint8_t> m_bManualReconnect{0};
-  // Position of the last play button used (0 for full screen).
-  int m_nSelectedPosition = 0;
   uint8_t m_bVideoMode = 0;
 
  protected:
@@ -488,6 +478,16 @@ class CQZinMainDlg : public platform::Window,
   std::string m_strCurrentAP;
   uint8_t m_bStartingProjection = 0;
   uint8_t m_bSkipExitConfirm = 0;
+  // The receiver was chosen in the server list.
+  uint8_t m_bFromServerList = 0;
+  // Receivers of the last search; after the server list closes, in the order of its entries.
+  std::vector<DeviceRecord> m_vecDevices;
+  std::vector<ServerListEntry> m_vecServerEntries;
+  int m_nSelectedServer = 0;
+  // A search runs; taken with an exchange, cleared on every way out of the search.
+  std::atomic<uint8_t> m_bSearching{0};
+  // Position of the last play button used (0 for full screen).
+  int m_nSelectedPosition = 0;
   MainWindowServices& services_;
   std::unique_ptr<MainSettings> settings_;
   Logger client_log_;

@@ -295,7 +295,7 @@ TEST(StartUpFlowTest, FindsTheReceiverAndLogsInWithTheCodeItShows) {
   EXPECT_TRUE(logins[0].accepted);
   EXPECT_EQ(logins[0].user, "presenter");
   EXPECT_EQ(dlg.m_strLoginCode, "1234");
-  EXPECT_EQ(dlg.m_bFromServerList, 1);
+  EXPECT_TRUE(SearchHost(dlg).IsFromServerList());
   EXPECT_EQ(dlg.m_pClient->m_strDeviceName, receiver.config().name);
   EXPECT_EQ(h.log.Count("StartPlayImage 128"), 1);
   h.window.reset();

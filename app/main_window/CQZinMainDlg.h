@@ -324,9 +324,7 @@ class CQZinMainDlg : public platform::Window,
   int wzc_windows_setting_ = 0;
 
   // ---- Login, receiver search and reconnection (UI thread unless atomic) ----
-  // Address (network order), code and user name of the last login.
-  uint32_t m_dwServerIp = 0;
-  std::string m_strLoginCode;
+  // User name of the last login (its address and code are private).
   std::string m_strUserName;
   // The exit is under way: searches and waits stop; 0 again only when the presenter cancels it.
   std::atomic<uint8_t> m_bExitConfirming{0};
@@ -488,6 +486,9 @@ class CQZinMainDlg : public platform::Window,
   std::atomic<uint8_t> m_bSearching{0};
   // Position of the last play button used (0 for full screen).
   int m_nSelectedPosition = 0;
+  // Address (network order) and code of the last login.
+  uint32_t m_dwServerIp = 0;
+  std::string m_strLoginCode;
   MainWindowServices& services_;
   std::unique_ptr<MainSettings> settings_;
   Logger client_log_;

@@ -387,6 +387,9 @@ inline HarnessOptions LargeLayout() {
 inline velmora::app::ReceiverSearchHost& SearchHost(CQZinMainDlg& w) {
   return w;
 }
+inline velmora::app::SystemMenuHost& MenuHost(CQZinMainDlg& w) {
+  return w;
+}
 // No search is left marked as running: a new one can begin.
 inline void ExpectNoSearchRunning(CQZinMainDlg& w) {
   EXPECT_TRUE(SearchHost(w).BeginSearch()) << "a search is still marked as running";

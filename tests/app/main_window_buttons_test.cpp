@@ -10,6 +10,8 @@
 
 #include "tests/app/main_window_fixture.h"
 
+using velmora::dialogs::SkinLayoutRecord;
+
 namespace main_window_test {
 namespace {
 

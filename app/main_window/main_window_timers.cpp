@@ -11,13 +11,8 @@
 #include "skin/CQZImage.h"
 
 namespace velmora::app {
-namespace {
 
 namespace vp = platform;
-
-constexpr const char* kReconnectWorker = "reconnect";
-
-}  // namespace
 
 void CQZinMainDlg::OnTimer(uintptr_t id) {
   switch (id) {

@@ -29,7 +29,8 @@ void ReceiverConnectionFlows::ConnectFromServerList(CQZinMainDlg& dlg) {
   velmora::app::ConnectFromServerList(dlg, env_);
 }
 
-std::function<void(WorkerStop&)> ReceiverConnectionFlows::MakeAutoReconnect(CQZinMainDlg& dlg) {
+std::function<void(platform::ThreadStop&)> ReceiverConnectionFlows::MakeAutoReconnect(
+    CQZinMainDlg& dlg) {
   return velmora::app::MakeAutoReconnect(dlg, env_.login_name());
 }
 

@@ -22,7 +22,7 @@ class ReceiverConnectionFlows final : public ReceiverConnection {
   bool ConnectWithProfile(CQZinMainDlg& dlg) override;
   bool LoginWithDialog(CQZinMainDlg& dlg, const std::string& address) override;
   void ConnectFromServerList(CQZinMainDlg& dlg) override;
-  std::function<void(WorkerStop&)> MakeAutoReconnect(CQZinMainDlg& dlg) override;
+  std::function<void(platform::ThreadStop&)> MakeAutoReconnect(CQZinMainDlg& dlg) override;
   void ShowReconnectDialog(CQZinMainDlg& dlg) override;
   void StartReconnect(CQZinMainDlg& dlg) override;
   void ResetConnection(CQZinMainDlg& dlg) override;

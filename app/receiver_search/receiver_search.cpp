@@ -67,15 +67,16 @@ int DoSearchServers(CQZinMainDlg& dlg) {
 void SearchServers(CQZinMainDlg& dlg, CQZCommonDlg& dialog) {
   if (dlg.m_bSearching.exchange(1) == 0) {
     auto outcome = std::make_shared<SearchOutcome>();
-    const bool started = dlg.workers().Start(kSearchWorker, [&dlg, outcome](WorkerStop& stop) {
-      std::vector<DeviceRecord> found;
-      RunDiscovery(dlg, &found, stop.flag());
-      {
-        std::lock_guard lock(outcome->lock);
-        outcome->found = std::move(found);
-      }
-      outcome->done.Set();
-    });
+    const bool started =
+        dlg.workers().Start(kSearchWorker, [&dlg, outcome](platform::ThreadStop& stop) {
+          std::vector<DeviceRecord> found;
+          RunDiscovery(dlg, &found, stop.flag());
+          {
+            std::lock_guard lock(outcome->lock);
+            outcome->found = std::move(found);
+          }
+          outcome->done.Set();
+        });
     bool done = false;
     // The wait cursor while the list's own search runs; the pointer comes back as it was.
     const vp::PointerShape previous = vp::SetCursor(vp::PointerShape::kWait);

@@ -39,43 +39,44 @@ bool RestartPreviousPlay(CQZinMainDlg& dlg, JXSClient& client) {
   return last >= 0;
 }
 
-std::function<void(WorkerStop&)> MakeAutoReconnect(CQZinMainDlg& dlg, std::string user_name) {
+std::function<void(platform::ThreadStop&)> MakeAutoReconnect(CQZinMainDlg& dlg,
+                                                             std::string user_name) {
   const uint32_t address = dlg.m_pClient->m_dwReceiverIp;
   const std::string code = dlg.m_pClient->m_strLoginCode;
   JXSClient* client = dlg.m_pClient.get();
   vp::Clock* clock = dlg.services().clock;
   const vp::Hwnd window = dlg.hwnd();
-  return
-      [&dlg, client, clock, window, address, code, user = std::move(user_name)](WorkerStop& stop) {
-        dlg.m_bReconnectDone.store(0);
-        bool ok = false;
-        const vp::Clock::TimePoint start = clock->Now();
-        const auto limit = std::chrono::seconds(kReconnectSeconds);
-        while (!stop.requested() && clock->Now() - start < limit) {
-          DeviceRecord record{};
-          if (client->ConnectToDeviceThruIP(address, &record, kConnectTimeoutS) < 0) {
-            // Not there yet: the next attempt a second later, or the stop.
-            if (!stop.WaitFor(vp::Clock::Duration(kReconnectPauseMs)))
-              break;
-            continue;
-          }
-          if (stop.requested() || client->Login(address, user, code) < 0)
-            break;
-          ok = RestartPreviousPlay(dlg, *client);
-          vp::PostTask(window, [&dlg] { dlg.ApplyLargeLayout(); });
+  return [&dlg, client, clock, window, address, code,
+          user = std::move(user_name)](platform::ThreadStop& stop) {
+    dlg.m_bReconnectDone.store(0);
+    bool ok = false;
+    const vp::Clock::TimePoint start = clock->Now();
+    const auto limit = std::chrono::seconds(kReconnectSeconds);
+    while (!stop.requested() && clock->Now() - start < limit) {
+      DeviceRecord record{};
+      if (client->ConnectToDeviceThruIP(address, &record, kConnectTimeoutS) < 0) {
+        // Not there yet: the next attempt a second later, or the stop.
+        if (!stop.WaitFor(vp::Clock::Duration(kReconnectPauseMs)))
           break;
-        }
-        dlg.m_bReconnectDone.store(1);
-        vp::PostTask(window, [&dlg, ok] {
-          if (!ok) {
-            if (dlg.m_bManualReconnect.load() == 0)
-              ClearConnection(dlg);
-            else
-              dlg.m_bManualReconnect.store(0);
-          }
-          CloseReconnectWindows();
-        });
-      };
+        continue;
+      }
+      if (stop.requested() || client->Login(address, user, code) < 0)
+        break;
+      ok = RestartPreviousPlay(dlg, *client);
+      vp::PostTask(window, [&dlg] { dlg.ApplyLargeLayout(); });
+      break;
+    }
+    dlg.m_bReconnectDone.store(1);
+    vp::PostTask(window, [&dlg, ok] {
+      if (!ok) {
+        if (dlg.m_bManualReconnect.load() == 0)
+          ClearConnection(dlg);
+        else
+          dlg.m_bManualReconnect.store(0);
+      }
+      CloseReconnectWindows();
+    });
+  };
 }
 
 void ClearConnection(CQZinMainDlg& dlg) {

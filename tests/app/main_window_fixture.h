@@ -255,8 +255,8 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
     return login_with_dialog;
   }
   void ConnectFromServerList(CQZinMainDlg&) override { log_.Add("ConnectFromServerList"); }
-  std::function<void(velmora::app::WorkerStop&)> MakeAutoReconnect(CQZinMainDlg&) override {
-    return [this](velmora::app::WorkerStop& stop) {
+  std::function<void(velmora::platform::ThreadStop&)> MakeAutoReconnect(CQZinMainDlg&) override {
+    return [this](velmora::platform::ThreadStop& stop) {
       log_.Add("AutoReconnect start");
       // A reconnection that waits until it is told to stop.
       while (stop.WaitFor(velmora::platform::Clock::Duration(60'000))) {

@@ -37,7 +37,9 @@ add_library(velmora::boost_thread ALIAS velmora_boost_thread)
 
 find_program(MSGFMT_EXECUTABLE msgfmt REQUIRED)
 
-if(VELMORA_BUILD_TESTS)
+# The benchmarks use the tests' support library (Xvfb, temporary folders), which reports through
+# GoogleTest, so they need it too.
+if(VELMORA_BUILD_TESTS OR VELMORA_BUILD_BENCH)
   # Built from source so that the sanitizer flags reach GoogleTest as well.
   if(EXISTS /usr/src/googletest/CMakeLists.txt)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -3,6 +3,13 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(VELMORA_WERROR)
   add_compile_options(-Werror)
 endif()
+# GCC 12 with optimisation reports `"text" + std::string` as a memcpy of overlapping memory
+# (-Wrestrict inside libstdc++'s inlined string insert, a false positive fixed in GCC 13). It fires
+# in any file that uses the pattern, gtest included, so it is off for that compiler's optimised
+# builds only; debug builds and newer compilers keep the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+endif()
 
 if(VELMORA_SANITIZE)
   string(REPLACE "," ";" _sanitizers "${VELMORA_SANITIZE}")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test; then builds the threaded tests with ThreadSanitizer and runs them again.
+# Installs what is needed, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+# builds the program and the benchmarks as a release, and runs every test; then builds the threaded
+# tests with ThreadSanitizer and runs them again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,13 @@ echo "== Build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVELMORA_SANITIZE=address,undefined -DVELMORA_WERROR=ON -DVELMORA_BUILD_BENCH=ON >/dev/null
 cmake --build build-asan -j "$jobs"
+
+echo "== Build (Release, with the benchmarks and without the tests)"
+# The optimiser finds warnings a debug build never shows; this is also the build users make.
+# The tests are built with the sanitizers above and run below.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON \
+  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=ON >/dev/null
+cmake --build build-release -j "$jobs"
 
 echo "== Tests"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600

@@ -30,7 +30,7 @@ void ApplyLook(CQZCommonDlg& dialog, const CommonDialogLook& look) {
 }  // namespace
 
 LoginDialogAnswer CommonDlgReceiverDialogs::RunLogin(const LoginDialogRequest& request) {
-  CommonDlgServices services;
+  CommonDlgServices services = adapter_.services();
   services.login_name = login_name_;
   CQZCommonDlg dialog(services);
   dialog.m_nMode = common_dlg_mode::kLogin;
@@ -52,7 +52,7 @@ ServerListAnswer CommonDlgReceiverDialogs::RunServerList(const CommonDialogLook&
                                                          int selected,
                                                          const ServerListRefresh& refresh) {
   RefreshHost host(refresh);
-  CommonDlgServices services;
+  CommonDlgServices services = adapter_.services();
   services.login_name = login_name_;
   services.host = &host;
   CQZCommonDlg dialog(services);
@@ -69,7 +69,7 @@ ServerListAnswer CommonDlgReceiverDialogs::RunServerList(const CommonDialogLook&
 
 int CommonDlgReceiverDialogs::RunReconnectNotice(const CommonDialogLook& look,
                                                  platform::Hwnd owner) {
-  CQZCommonDlg dialog;
+  CQZCommonDlg dialog(adapter_.services());
   dialog.m_nMode = common_dlg_mode::kReconnecting;
   ApplyLook(dialog, look);
   dialog.m_hReconnectOwner = owner;

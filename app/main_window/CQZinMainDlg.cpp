@@ -71,6 +71,12 @@ MainWindowServices& Complete(MainWindowServices& services) {
     throw std::invalid_argument(
         "the main window needs a clock, the common dialogs, the receiver connection and the "
         "system menu");
+  const WifiConnectionServices& wifi = services.wifi;
+  if (!services.wlan || !wifi.clock || !wifi.make_watcher || !wifi.lan_connected ||
+      !wifi.dialogs.secret_box || !wifi.dialogs.wlan)
+    throw std::invalid_argument(
+        "the main window needs a Wi-Fi backend and the Wi-Fi switch's clock, address watcher, "
+        "LAN probe, secret box and Wi-Fi backend");
   return services;
 }
 
@@ -95,17 +101,13 @@ CQZinMainDlg::~CQZinMainDlg() {
     m_pClient->SetOwner(nullptr, "");
   for (auto& client : m_clients)
     client->SetOwner(nullptr, "");
-  Step("ClearClientOwners");
   // Every worker ends before anything it uses goes.
   StopWifiConnection();
-  Step("StopWifiConnection");
   ShutDownWorkers();
   Destroy();
   if (set_up_) {
     RestoreWifiConnection();
-    Step("RestoreWifiConnection");
     StopAudio();
-    Step("StopAudio");
   }
   // A Wi-Fi worker the bounded stop left inside a slow library call is waited for here: it uses
   // the CWlanJoin object.
@@ -114,37 +116,23 @@ CQZinMainDlg::~CQZinMainDlg() {
     if (!m_strCurrentAP.empty())
       m_pWlanJoin->DeleteFixProfile(m_strCurrentAP, settings_->values().m_strFixedProfileKey);
     m_pWlanJoin.reset();
-    Step("DeleteWlanJoin");
   }
   if (m_pVirtualDisplay) {
     m_pVirtualDisplay->DeactivateVirtualDisplay();
     m_pVirtualDisplay.reset();
-    Step("DeleteVirtualDisplay");
   }
-  if (m_pClient) {
-    m_pClient.reset();
-    Step("DeleteClient");
-  }
+  m_pClient.reset();
   m_pPowerScheme.reset();
   m_pCurrentProfile.reset();
   while (!m_clients.empty())
     m_clients.pop_back();
-  Step("DeleteClients");
   back_buffer_.reset();
-  if (set_up_ && services_.restore_display_settings) {
+  if (set_up_ && services_.restore_display_settings)
     services_.restore_display_settings();
-    Step("RestoreAllDispSetting");
-  }
   DeleteElements();
   client_log_.Close();
-  Step("CloseClientLog");
   CQZinMainDlg* self = this;
   g_pMainDlg.compare_exchange_strong(self, nullptr);
-}
-
-void CQZinMainDlg::Step(const char* name) {
-  if (services_.on_step)
-    services_.on_step(name);
 }
 
 void CQZinMainDlg::LogLine(int level, const std::string& text) {
@@ -158,7 +146,6 @@ void CQZinMainDlg::ShutDownWorkers() {
   workers_.StopAll(vp::Clock::Duration(5000), [this](const std::string& name) {
     LogLine(LOG_WARN, "Waiting for the worker " + name + " to end");
   });
-  Step("JoinWorkers");
 }
 
 void CQZinMainDlg::DetectVirtualAudio() {
@@ -214,40 +201,31 @@ void CQZinMainDlg::EndDialog(int result) {
 
 bool CQZinMainDlg::OnInitDialog() {
   RecordVolume();
-  Step("RecordVolume");
-  const std::string cwd = services_.current_directory ? services_.current_directory() : "";
   if (IsVistaToEight(services_.os_version_code()))
-    services_.spawn(cwd + "/" + kVolumeAgent, {"Volume"});
-  Step("VolumeAgent");
+    RunVolumeAgent("Volume");
   vp::SetTimer(hwnd(), IDT_AVOIDSCREENSAVING, kAvoidScreenSavingMs);
-  Step("Timer163");
   if (services_.keep_awake)
     services_.keep_awake->SaveAndSwitchOff();
-  Step("ScreenSaverOff");
   m_strFontName = services_.font_installed && services_.font_installed("Microsoft Sans Serif")
                       ? "Microsoft Sans Serif"
                       : "Tahoma";
   if (icon_)
     vp::SetWindowIcon(hwnd(), *icon_);
   vp::SetWindowText(hwnd(), "Velmora3");
-  Step("IconAndTitle");
   g_pMainDlg.store(this);
   if (!back_buffer_)
     back_buffer_.emplace(kLargeWidth, kLargeHeight, 0xFF000000);
-  Step("BackBuffer");
   vp::SetWindowRgn(hwnd(), vp::Region::RoundRect({0, 0, 321, 87}, 18, 18));
-  Step("Region");
-  m_strAppFolder = cwd;
+  // The folder of the executable, never the folder the program was started in: the driver
+  // library, the volume agent, catalogues and help are taken from here (the settings stay in the
+  // start folder).
+  m_strAppFolder = services_.settings.app_folder;
   if (i18n::LoadGettextLibrary())
     i18n::InitGettext(m_strAppFolder);
-  Step("Translation");
-  m_pWlanJoin = services_.wlan ? std::make_unique<vp::CWlanJoin>(services_.wlan)
-                               : std::make_unique<vp::CWlanJoin>();
+  m_pWlanJoin = std::make_unique<vp::CWlanJoin>(services_.wlan);
   wifi_ = std::make_unique<WifiConnection>(*this, m_pWlanJoin.get(), services_.wifi);
-  Step("WlanJoin");
   m_pClient = services_.sdk.Create();
   m_pClient->m_dwReceiverIp = 0;
-  Step("Client");
   m_bUseProfile = 0;
   m_pCurrentProfile.reset();
   ClientSettingsTarget settings_target(*m_pClient);
@@ -255,13 +233,10 @@ bool CQZinMainDlg::OnInitDialog() {
   m_bLargeUI = settings_->values().m_bLargeUI ? 1 : 0;
   m_bSendAudio.store(settings_->values().m_bSendAudio ? 1 : 0);
   ReportUnreadableSettings();
-  Step("ReadSettings");
   m_nVolume = m_bLargeUI ? 96 : 49;
   CreateSkinElements();
-  Step("CreateSkinElements");
   if (services_.open_firewall)
     services_.open_firewall(kFirewallAppName, m_strAppFolder + "/Velmora3");
-  Step("OpenFirewall");
   const vp::Rect desktop = vp::GetDesktopRect();
   m_nScreenWidth = desktop.Width();
   m_nScreenHeight = desktop.Height();
@@ -270,9 +245,7 @@ bool CQZinMainDlg::OnInitDialog() {
       vp::Rect::FromXywh((m_nScreenWidth - kCompactWidth) / 2,
                          (m_nScreenHeight - kCompactHeight) / 3, kCompactWidth, kCompactHeight),
       true);
-  Step("Placement");
   settings_->OpenLog(settings_target);
-  Step("OpenLog");
   if (settings_->values().m_bSendAudio) {
     DetectVirtualAudio();
     if (m_nVacMissing != 0) {
@@ -283,48 +256,36 @@ bool CQZinMainDlg::OnInitDialog() {
       }
     }
   }
-  Step("VirtualAudio");
   settings_->ClearLogPathValue();
   m_nOSCode = services_.os_version_code();
   StartAudio();
-  Step("StartAudio");
   settings_->OpenClientLog(client_log_);
-  Step("OpenClientLog");
   // Desktop composition has no counterpart on X11: nothing to switch off.
   vp::SetTimer(hwnd(), IDT_APSEARCH, kApSearchMs);
   vp::SetTimer(hwnd(), IDT_SIGNAL_IMAGE_CHANGE, kSignalImageMs);
-  Step("Timers164And167");
   if (services_.extended_display) {
     m_pVirtualDisplay = std::make_unique<desktop::VirtualDisplay>(*services_.extended_display);
     if (m_nOSCode >= 12 && m_nOSCode <= 18)
       m_pVirtualDisplay->SetUp(m_nOSCode, m_strAppFolder);
   }
-  Step("VirtualDisplay");
   if (services_.power)
     m_pPowerScheme =
         std::make_unique<desktop::PresentationPowerScheme>(*services_.power, m_nOSCode);
-  Step("PowerScheme");
   m_bConnectionLost = 0;
   m_strLastSsid.clear();
   wifi_->ForgetLastConnection();
   ResetWifiRestoreKeys();
-  Step("WifiState");
   if (settings_->values().m_bAutoPowerManager && m_pPowerScheme)
     m_pPowerScheme->ActivatePresentationPowerScheme(kPowerSchemeName);
-  Step("AutoPowerManager");
   if (settings_->values().m_bCapLayer)
     EnableLayerCapture();
-  Step("CapLayer");
   if (settings_->values().m_bLayeredDialogs)
     SetLayeredOpaque();
-  Step("Layered");
   m_pClient->SetOwner(this, CQZJXSClientEx::kOwnerClass);
-  Step("ClientOwner");
   if (settings_->values().m_bSendAudio) {
     SetVolume();
     MuteLocalVolumed(true);
   }
-  Step("Volume");
   set_up_ = true;
   // A first start given switches carries them out now that the window is set up; posted, so
   // the start-up search (a timer) comes after it.
@@ -530,9 +491,8 @@ void CQZinMainDlg::SetVolume() {
   if (!IsVistaToEight(services_.os_version_code()))
     return;
   LogLine(LOG_INFO, "\\SetVolume");
-  const std::string program = m_strAppFolder + "/" + kVolumeAgent;
-  LogLine(LOG_INFO, "\tVolumeAgent file name:" + program);
-  services_.spawn(program, {"Volume"});
+  LogLine(LOG_INFO, "\tVolumeAgent file name:" + VolumeAgentPath());
+  RunVolumeAgent("Volume");
   LogLine(LOG_INFO, "\tVolume complete");
 }
 
@@ -540,33 +500,43 @@ void CQZinMainDlg::RestoreVolume() {
   LogLine(LOG_INFO, "\\RestoreVolume");
   if (!IsVistaToEight(services_.os_version_code()))
     return;
-  const std::string program = m_strAppFolder + "/" + kVolumeAgent;
-  LogLine(LOG_INFO, "\tVolumeAgent file name:" + program);
+  LogLine(LOG_INFO, "\tVolumeAgent file name:" + VolumeAgentPath());
   // A program that is missing or fails changes nothing here; it is not waited for.
-  services_.spawn(program, {"Restore"});
+  RunVolumeAgent("Restore");
   LogLine(LOG_INFO, "\tVolume complete");
 }
 
 void CQZinMainDlg::RecordVolume() {
   if (!IsVistaToEight(services_.os_version_code()))
     return;
-  const std::string cwd = services_.current_directory ? services_.current_directory() : "";
-  services_.spawn(cwd + "/" + kVolumeAgent, {"Record"});
+  RunVolumeAgent("Record");
 }
 
 void CQZinMainDlg::MuteLocalVolumed(bool mute) {
   LogLine(LOG_INFO, "\tMuteLocalVolumed");
   if (!IsVistaToEight(services_.os_version_code()))
     return;
-  const std::string program = m_strAppFolder + "/" + kVolumeAgent;
-  LogLine(LOG_INFO, "\tVolumeAgent file name:" + program + ", Mute:" + std::to_string(mute));
+  LogLine(LOG_INFO,
+          "\tVolumeAgent file name:" + VolumeAgentPath() + ", Mute:" + std::to_string(mute));
   const char* argument = mute ? "Mute" : "UnMute";
-  services_.spawn(program, {argument});
+  RunVolumeAgent(argument);
   services_.clock->SleepFor(vp::Clock::Duration(1000));
-  services_.spawn(program, {argument});
+  RunVolumeAgent(argument);
   services_.clock->SleepFor(vp::Clock::Duration(300));
-  services_.spawn(program, {argument});
+  RunVolumeAgent(argument);
   LogLine(LOG_INFO, "\tMute complete");
+}
+
+std::string CQZinMainDlg::VolumeAgentPath() const {
+  return services_.settings.app_folder + "/" + kVolumeAgent;
+}
+
+void CQZinMainDlg::RunVolumeAgent(const char* argument) {
+  // Without a program folder there is no volume agent: a relative or root path would run
+  // whatever stands there.
+  if (services_.settings.app_folder.empty() || services_.settings.app_folder.front() != '/')
+    return;
+  services_.spawn(VolumeAgentPath(), {argument});
 }
 
 bool CQZinMainDlg::FileExists(const std::string& path) {

@@ -130,8 +130,8 @@ class CQZinMainDlg : public platform::Window,
   // The exit's steps once it is decided: log out, close the common dialogs as cancelled, put the
   // screen-saver and power settings back, end the modal loop.
   void RunExitSteps();
-  // The outside volume program with "Restore" (program folder) or "Record" (current directory),
-  // on version codes 16 to 18 only; not waited for.
+  // The outside volume program of the program folder with "Restore" or "Record", on version
+  // codes 16 to 18 only; not waited for.
   void RestoreVolume();
   void RecordVolume();
 
@@ -347,7 +347,6 @@ class CQZinMainDlg : public platform::Window,
   platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
 
  private:
-  void Step(const char* name);
   void LogLine(int level, const std::string& text);
   void OnPaint();
   void OnDestroy();
@@ -358,6 +357,10 @@ class CQZinMainDlg : public platform::Window,
   // message shown (from the window's loop) the first time of the run only.
   void ReportUnreadableSettings();
   void ReportSettingsProblem(const std::string& log_line, const std::string& text);
+  // The volume agent beside the program, and one run of it with the argument (none without an
+  // absolute program folder).
+  std::string VolumeAgentPath() const;
+  void RunVolumeAgent(const char* argument);
   void SetTitleButtonsCompact(bool show);
   std::unique_ptr<CQZin> InitElement(const SkinLayoutRecord& record);
   void InitButtonElement(CQZButton& button, const SkinLayoutRecord& record);

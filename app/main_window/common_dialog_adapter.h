@@ -3,6 +3,7 @@
 #pragma once
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "app/main_window/common_dialogs.h"
@@ -14,7 +15,8 @@ namespace velmora::app {
 
 class CommonDialogAdapter final : public CommonDialogs {
  public:
-  explicit CommonDialogAdapter(CommonDlgServices services = {}) : services_(services) {}
+  // `services` are the ones every dialog it makes gets (see CommonDlgServices: some are required).
+  explicit CommonDialogAdapter(CommonDlgServices services) : services_(std::move(services)) {}
 
   DialogOutcome ShowMessage(int mode, int message_icon, const std::string& title,
                             const std::string& text, const CommonDialogLook& look) override;
@@ -25,6 +27,7 @@ class CommonDialogAdapter final : public CommonDialogs {
 
   // Runs a prepared dialog modally, known as open while it runs.
   int RunTracked(CQZCommonDlg& dialog);
+  const CommonDlgServices& services() const { return services_; }
 
  private:
   CommonDlgServices services_;

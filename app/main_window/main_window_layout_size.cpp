@@ -76,9 +76,7 @@ bool CQZinMainDlg::OnLayoutSizeCommand(int id) {
   OnExit();
   // The agent lives beside the program; it waits for this very process to end before it starts
   // the program again.
-  const std::string& folder =
-      services_.settings.app_folder.empty() ? m_strAppFolder : services_.settings.app_folder;
-  if (const int rc = services_.spawn(folder + "/" + kRestartAgentName,
+  if (const int rc = services_.spawn(m_strAppFolder + "/" + kRestartAgentName,
                                      {kProgramName, std::to_string(::getpid())});
       rc != 0)
     LogLine(LOG_ERROR, std::string("Cannot start the restart agent: ") + std::strerror(-rc));

@@ -27,11 +27,15 @@ class MediaInfoLibrary;
 
 namespace velmora::app {
 
+// Required (the window refuses to be made without them): the clock, the Wi-Fi backend, the Wi-Fi
+// switch's services and the three parts built on top of the window. An empty one of the others
+// leaves its step out unless it says otherwise.
 struct MainWindowServices {
   platform::Clock* clock = nullptr;
+  // Also where the window finds its program folder (`settings.app_folder`: the executable's).
   SettingsEnvironment settings;
   std::shared_ptr<platform::WlanBackend> wlan;
-  // The Wi-Fi switch's dialogs, address watch and clock (defaults: shown, netlink, real time).
+  // The Wi-Fi switch's dialogs, address watch, LAN probe and clock.
   WifiConnectionServices wifi;
   platform::PowerBackend* power = nullptr;
   platform::PresentationKeepAwake* keep_awake = nullptr;
@@ -47,7 +51,6 @@ struct MainWindowServices {
   std::function<void()> restore_display_settings;
   std::function<int()> os_version_code;
   std::function<bool(const std::string& face)> font_installed;
-  std::function<std::string()> current_directory;
   // The name logins go out with when nobody typed one (the system's user name).
   std::function<std::string()> login_user_name;
   // The MediaInfo library that probes a chosen video; unset: the process-wide one.
@@ -61,8 +64,6 @@ struct MainWindowServices {
   CommonDialogs* dialogs = nullptr;
   ReceiverConnection* connection = nullptr;
   SystemMenuHandler* system_menu = nullptr;
-  // Told the name of each set-up and teardown step as it is done (a trace for tests and logs).
-  std::function<void(const char* step)> on_step;
   // This start left switches in the command file (no copy was running to take them): the window
   // carries them out once it is set up.
   bool read_command_file_at_start = false;

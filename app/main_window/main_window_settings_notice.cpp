@@ -6,6 +6,7 @@
 
 #include "app/main_window/CQZinMainDlg.h"
 #include "app/settings/main_settings.h"
+#include "base/data_folder/settings_file.h"
 #include "i18n/translation.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/ini_file.h"
@@ -50,7 +51,7 @@ void CQZinMainDlg::WriteJxsIniValue(const std::string& key, const std::string& v
   const int rc = settings_->WriteJxsIniValue(key, value);
   if (rc == 0)
     return;
-  const std::string problem = platform::IsValidIniEntry(kSettingsSection, key, value)
+  const std::string problem = platform::IsValidIniEntry(base::kSettingsSection, key, value)
                                   ? SettingsFileProblem(rc)
                                   : "the value cannot be stored in jxs.ini";
   ReportSettingsProblem("Cannot write " + key + " to the settings: " + problem,

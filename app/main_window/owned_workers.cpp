@@ -1,7 +1,6 @@
 #include "app/main_window/owned_workers.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace velmora::app {
 
@@ -47,16 +46,15 @@ void OwnedWorkers::StopAll(platform::Clock::Duration warn_after,
   for (Worker& w : workers)
     w.thread->RequestStop();
   // Joined outside the lock: a worker's last steps may start or look up workers. The warning
-  // comes after `warn_after` of real time in all, whatever clock the workers run on.
-  const auto warn_at = std::chrono::steady_clock::now() + warn_after;
+  // bound is measured on the workers' clock, across all of them, but waited out in real slices,
+  // so a clock that nobody moves delays the warning, never the join.
+  const auto warn_at = clock_.Now() + warn_after;
   for (Worker& w : workers) {
-    const auto left = std::chrono::duration_cast<platform::Clock::Duration>(
-        warn_at - std::chrono::steady_clock::now());
     // Reported by the worker's own name; without a report the thread's default line is written.
     platform::LateThreadReport report;
     if (on_late)
       report = [&](const std::string&) { on_late(w.name); };
-    w.thread->Join(std::max(left, platform::Clock::Duration::zero()), report);
+    w.thread->Join(std::max(warn_at - clock_.Now(), platform::Clock::Duration::zero()), report);
   }
 }
 

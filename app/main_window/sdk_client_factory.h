@@ -1,5 +1,5 @@
 // How the main window makes its SDK objects (CQZJXSClientEx, one per receiver): the receivers'
-// ports, the search's ports and networks, the clock; tests make their own objects.
+// ports, the search's ports and networks; tests make their own objects.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "app/sdk_client/CQZJXSClientEx.h"
-#include "platform/core/clock.h"
 #include "platform/net/interfaces.h"
 
 namespace velmora::app {
 
-// Makes the window's SDK objects, knowing the receivers' ports and the clock.
+// Makes the window's SDK objects, knowing the receivers' ports.
 struct SdkClientFactory {
   std::vector<uint16_t> control_ports;
   std::vector<uint16_t> image_ports;
@@ -24,7 +23,6 @@ struct SdkClientFactory {
   // How long a search listens for answers.
   int discovery_timeout_s = 5;
   platform::NetworkInterfaces* interfaces = nullptr;
-  platform::Clock* clock = nullptr;
   // Tests give their own objects; empty makes ones for this desktop with the ports above.
   std::function<std::unique_ptr<CQZJXSClientEx>()> make;
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/system_info/os_version_code.h"
+#include "base/system_info/os_version_code.h"
 #include "desktop/audio_routing.h"
 #include "platform/audio/pulse_audio_output_devices.h"
 

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/settings/data_folder.h"
+#include "base/data_folder/data_folder.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/ini_file.h"
 #include "platform/system/special_folders.h"
@@ -14,7 +14,7 @@
 namespace velmora::app {
 namespace {
 
-constexpr size_t kInstallPathBuffer = kInstallPathBufferChars;
+constexpr size_t kInstallPathBuffer = base::kInstallPathBufferChars;
 // Values are read with a buffer of 1024 characters.
 constexpr size_t kValueBufferChars = 1024;
 
@@ -47,26 +47,28 @@ SettingsEnvironment SettingsEnvironment::System() {
 }
 
 bool MainSettings::ReadSettings(SettingsSdkClient* client) {
-  const std::string install_path = ReadInstallPath(*env_.registry, kInstallPathBuffer);
-  data_folder_ = ChooseDataFolder(install_path, env_.current_directory(), env_.local_app_data);
+  const std::string install_path = base::ReadInstallPath(*env_.registry, kInstallPathBuffer);
+  data_folder_ =
+      base::ChooseDataFolder(install_path, env_.current_directory(), env_.local_app_data);
   platform::CreateFolders(data_folder_);
-  settings_path_ = data_folder_ + "/" + kSettingsFileName;
+  settings_path_ = data_folder_ + "/" + base::kSettingsFileName;
   if (!platform::FileExists(settings_path_)) {
-    const std::string shipped = env_.app_folder + "/" + kSettingsFileName;
-    if (!platform::FileExists(shipped) || !CopyFileWithoutOverwrite(shipped, settings_path_)) {
+    const std::string shipped = env_.app_folder + "/" + base::kSettingsFileName;
+    if (!platform::FileExists(shipped) ||
+        !base::CopyFileWithoutOverwrite(shipped, settings_path_)) {
       std::string unused;
       read_status_ = ReadStatus(settings_path_, &unused);
       return false;
     }
   }
   ReadKeys(client);
-  platform::CreateFolders(env_.local_app_data + "/" + kProgramFolderName + "/Log");
+  platform::CreateFolders(env_.local_app_data + "/" + base::kProgramFolderName + "/Log");
   return true;
 }
 
 std::string MainSettings::Read(const char* key, const char* default_value,
                                size_t buffer_chars) const {
-  return platform::ReadIniString(settings_path_, kSettingsSection, key, default_value,
+  return platform::ReadIniString(settings_path_, base::kSettingsSection, key, default_value,
                                  buffer_chars);
 }
 
@@ -76,7 +78,7 @@ void MainSettings::ReadKeys(SettingsSdkClient* client) {
   read_status_ = ReadStatus(settings_path_, &bytes);
   const platform::IniDocument doc = platform::IniDocument::Parse(bytes);
   const auto Value = [&doc](const char* key, const char* default_value) {
-    return platform::IniValue(doc, kSettingsSection, key, default_value, kValueBufferChars);
+    return platform::IniValue(doc, base::kSettingsSection, key, default_value, kValueBufferChars);
   };
   JxsSettings& v = values_;
   v.m_bAutoWifi = IsTrue(Value("AutoWifi", "true"));
@@ -101,14 +103,14 @@ void MainSettings::ReadKeys(SettingsSdkClient* client) {
   v.m_bVirtualScreen = Value("ProjectMode", "0") != "0";
   v.m_bLargeUI = Value("UISIZE", "0") != "0";
   v.m_bCapLayer = IsTrue(Value("CapLayer", "true"));
-  v.m_strBuiltInLoginCode = Value("BuiltInLoginCode", kDefaultBuiltInLoginCode);
+  v.m_strBuiltInLoginCode = Value("BuiltInLoginCode", base::kDefaultBuiltInLoginCode);
   v.m_strFixedProfileKey = Value("FixedProfileKey", kDefaultFixedProfileKey);
 }
 
 int MainSettings::WriteJxsIniValue(const std::string& key, const std::string& value) {
   if (settings_path_.empty())
     return -EINVAL;
-  return platform::WriteIniString(settings_path_, kSettingsSection, key, value);
+  return platform::WriteIniString(settings_path_, base::kSettingsSection, key, value);
 }
 
 std::string MainSettings::ReadJxsIniText(const std::string& key) const {

@@ -6,15 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "base/data_folder/settings_file.h"
 #include "platform/system/registry.h"
 
 class Logger;
 
 namespace velmora::app {
 
-inline constexpr const char* kSettingsSection = "JXS";
-inline constexpr const char* kSettingsFileName = "jxs.ini";
-inline constexpr const char* kDefaultBuiltInLoginCode = "3172";
 inline constexpr const char* kDefaultFixedProfileKey =
     "905~;68=+7/0[9]5-6:87?0|8(5)9{6}7.0,5+8=96~7;0-8";
 
@@ -44,7 +42,7 @@ struct JxsSettings {
   bool m_bVirtualScreen = false;
   bool m_bLargeUI = false;
   // Values the program needs that are no user data; never logged or shown.
-  std::string m_strBuiltInLoginCode = kDefaultBuiltInLoginCode;
+  std::string m_strBuiltInLoginCode = base::kDefaultBuiltInLoginCode;
   std::string m_strFixedProfileKey = kDefaultFixedProfileKey;
 };
 

@@ -4,19 +4,22 @@
 #include "app/main_window/CQZinMainDlg.h"
 #include "app/main_window/common_dialog_adapter.h"
 #include "app/receiver_search/receiver_connection_flows.h"
-#include "app/system_info/font_faces.h"
-#include "app/system_info/os_version_code.h"
 #include "app/system_menu/menu_dialogs.h"
 #include "app/system_menu/outside_launcher.h"
 #include "app/system_menu/system_menu_commands.h"
+#include "base/system_info/font_faces.h"
+#include "base/system_info/os_version_code.h"
 #include "desktop/audio_routing.h"
 #include "desktop/display_config_extended_display.h"
 #include "dialogs/common_dialog/receiver_page.h"
 #include "platform/capture/display_switches.h"
 #include "platform/display/DisplayConfig.h"
+#include "platform/net/address_watcher.h"
 #include "platform/power/linux_power_backend.h"
 #include "platform/system/program_launcher.h"
+#include "platform/system/secret_box.h"
 #include "platform/system/special_folders.h"
+#include "platform/wifi/wlan_join.h"
 
 namespace velmora::app {
 
@@ -28,7 +31,11 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_fil
   desktop::DisplayConfigExtendedDisplay extended_display;
   desktop::SystemAudioServices audio;
   platform::BackgroundLauncher children;
-  CommonDialogAdapter dialogs;
+  const std::shared_ptr<platform::WlanBackend> wlan = platform::DefaultWlanBackend();
+  CommonDlgServices dialog_services;
+  dialog_services.secret_box = &platform::SecretBox::User();
+  dialog_services.wlan = wlan;
+  CommonDialogAdapter dialogs(dialog_services);
   CommonDlgReceiverDialogs receiver_dialogs(dialogs, [] { return LoginUserName(); });
   ReceiverConnectionFlows connection(
       receiver_dialogs, [](int mode) { SetDXEMode(mode); }, [] { return LoginUserName(); });
@@ -47,6 +54,11 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_fil
   MainWindowServices services;
   services.clock = &clock;
   services.settings = SettingsEnvironment::System();
+  services.wlan = wlan;
+  services.wifi.dialogs = dialog_services;
+  services.wifi.make_watcher = [] { return std::make_unique<platform::NetlinkAddressWatcher>(); };
+  services.wifi.lan_connected = [] { return platform::HasLanIpv4Address(); };
+  services.wifi.clock = &clock;
   services.power = &power;
   services.keep_awake = &keep_awake;
   services.display_modes = &display_modes;
@@ -61,9 +73,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_fil
   services.restore_display_settings = [] { RestoreAllDispSetting(); };
   services.os_version_code = [] { return GetOSVersionCode(); };
   services.font_installed = [](const std::string& face) { return IsFontInstalled(face); };
-  services.current_directory = [] { return platform::CurrentDirectory(); };
   services.login_user_name = [] { return LoginUserName(); };
-  services.sdk.clock = &clock;
   services.dialogs = &dialogs;
   services.connection = &connection;
   services.system_menu = &system_menu;

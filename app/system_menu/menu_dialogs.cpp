@@ -14,8 +14,8 @@ void ApplyLook(CQZCommonDlg& dialog, const CommonDialogLook& look) {
 
 }  // namespace
 
-CommonDlgMenuDialogs::CommonDlgMenuDialogs(CommonDialogAdapter& adapter, CommonDlgServices services)
-    : adapter_(adapter), services_(services) {}
+CommonDlgMenuDialogs::CommonDlgMenuDialogs(CommonDialogAdapter& adapter)
+    : adapter_(adapter), services_(adapter.services()) {}
 
 int CommonDlgMenuDialogs::ShowDeviceDialog(int mode, const CommonDialogLook& look,
                                            CommonDlgDevice* device) {

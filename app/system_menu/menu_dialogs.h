@@ -46,10 +46,11 @@ class MenuDialogs {
                                 const std::string& login_code) = 0;
 };
 
-// The dialogs made with CQZCommonDlg, run through the adapter that closes them at exit.
+// The dialogs made with CQZCommonDlg and the adapter's services, run through the adapter that
+// closes them at exit.
 class CommonDlgMenuDialogs final : public MenuDialogs {
  public:
-  CommonDlgMenuDialogs(CommonDialogAdapter& adapter, CommonDlgServices services = {});
+  explicit CommonDlgMenuDialogs(CommonDialogAdapter& adapter);
   int ShowDeviceDialog(int mode, const CommonDialogLook& look, CommonDlgDevice* device) override;
   void ShowProfileDialog(int mode, const ProfileDialogSetup& setup) override;
   void ShowReceiverPage(const CommonDialogLook& look, const std::string& address,

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,17 @@ int SecurityOfAuth(int auth) {
   return 1;
 }
 
+// The worker uses every service without looking, and its dialogs need theirs; a missing one is
+// a wiring fault, found here rather than on the worker.
+vp::Clock& RequiredClock(const WifiConnectionServices& services) {
+  if (!services.clock || !services.make_watcher || !services.lan_connected ||
+      !services.dialogs.secret_box || !services.dialogs.wlan)
+    throw std::invalid_argument(
+        "the Wi-Fi connection needs a clock, an address watcher, a LAN probe and its dialogs' "
+        "secret box and Wi-Fi backend");
+  return *services.clock;
+}
+
 std::string BoundedKey(std::string key) {
   while (key.size() > WifiConnection::kMaxKeyBytes)
     vp::PopCodePoint(key);
@@ -71,7 +83,7 @@ WifiConnection::WifiConnection(WifiConnectionOwner& owner, vp::CWlanJoin* wlan,
     : owner_(owner),
       wlan_(wlan),
       services_(std::move(services)),
-      clock_(services_.clock ? *services_.clock : vp::RealClock::Instance()) {}
+      clock_(RequiredClock(services_)) {}
 
 WifiConnection::~WifiConnection() {
   Stop();
@@ -340,9 +352,7 @@ int WifiConnection::RunWorkerDialog(CQZCommonDlg& dialog) {
 }
 
 void WifiConnection::WaitForLanAddress() {
-  std::unique_ptr<vp::AddressChangeWatcher> watcher =
-      services_.make_watcher ? services_.make_watcher()
-                             : std::make_unique<vp::NetlinkAddressWatcher>();
+  std::unique_ptr<vp::AddressChangeWatcher> watcher = services_.make_watcher();
   if (watcher->Start() < 0)
     return;
   const vp::Clock::TimePoint deadline = clock_.Now() + kAddressChangeWait;
@@ -354,9 +364,8 @@ void WifiConnection::WaitForLanAddress() {
     if (stop_.WaitFor(clock_, std::min(deadline - now, kStopCheckSlice)))
       return;
   }
-  auto lan_connected = services_.lan_connected ? services_.lan_connected : vp::HasLanIpv4Address;
   for (int probe = 0; probe < kLanProbes; ++probe) {
-    if (lan_connected())
+    if (services_.lan_connected())
       return;
     if (stop_.WaitFor(clock_, kLanProbePause))
       return;

@@ -70,15 +70,16 @@ class WifiConnectionOwner {
   virtual void WriteJxsIniValue(const std::string& key, const std::string& value) = 0;
 };
 
+// All required: the composition root gives the system's, tests their fakes.
 struct WifiConnectionServices {
   // Services of the access-point dialogs; `nested` set: the dialogs are answered by it instead of
   // being shown (tests).
   CommonDlgServices dialogs;
-  // The address-change watcher of one connect (unset: netlink).
+  // Makes the address-change watcher of one connect.
   std::function<std::unique_ptr<platform::AddressChangeWatcher>()> make_watcher;
-  // Whether the LAN is connected (unset: an IPv4 address other than loopback is up).
+  // Whether the LAN is connected.
   std::function<bool()> lan_connected;
-  // The worker's clock for its pauses and waits (null: the real clock).
+  // The worker's clock for its pauses and waits.
   platform::Clock* clock = nullptr;
 };
 
@@ -96,9 +97,10 @@ class WifiConnection {
   static constexpr const char* kStoredKeyPlaceholder = "0000000000";
   static constexpr size_t kMaxKeyBytes = 2047;
 
-  // `wlan` may be null (no Wi-Fi library): ConnectAccessPoint then does nothing.
+  // `wlan` may be null (no Wi-Fi library): ConnectAccessPoint then does nothing. Throws
+  // std::invalid_argument when a service is missing (a wiring fault).
   WifiConnection(WifiConnectionOwner& owner, platform::CWlanJoin* wlan,
-                 WifiConnectionServices services = {});
+                 WifiConnectionServices services);
   // Ends a running worker (Stop) and joins it.
   ~WifiConnection();
   WifiConnection(const WifiConnection&) = delete;

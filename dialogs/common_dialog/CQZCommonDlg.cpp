@@ -2,10 +2,11 @@
 
 #include <climits>
 #include <cstdlib>
+#include <stdexcept>
 
-#include "app/settings/data_folder.h"
-#include "app/settings/main_settings.h"
-#include "app/system_info/os_version_code.h"
+#include "base/data_folder/data_folder.h"
+#include "base/data_folder/settings_file.h"
+#include "base/system_info/os_version_code.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "dialogs/common_dialog/receiver_page.h"
 #include "i18n/translation.h"
@@ -21,7 +22,7 @@
 #include "skin/CQZin.h"
 
 namespace vp = velmora::platform;
-namespace app = velmora::app;
+namespace base = velmora::base;
 namespace id = common_dlg_id;
 
 namespace {
@@ -55,19 +56,30 @@ int DecimalValue(const std::string& text) {
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
+std::string StartFolder(const CommonDlgServices& services) {
+  return services.start_folder.empty() ? vp::CurrentDirectory() : services.start_folder;
+}
+
 std::string InitialDataFolder(const CommonDlgServices& services) {
   vp::Registry& registry = services.registry ? *services.registry : vp::FileRegistry::User();
   const std::string local =
       services.local_app_data.empty() ? vp::LocalAppDataFolder() : services.local_app_data;
-  return app::ChooseDataFolder(app::ReadInstallPath(registry, app::kInstallPathBufferChars),
-                               vp::CurrentDirectory(), local);
+  return base::ChooseDataFolder(base::ReadInstallPath(registry, base::kInstallPathBufferChars),
+                                StartFolder(services), local);
+}
+
+// The dialog reads and writes secrets and stored keys without looking; services without the box
+// or the Wi-Fi backend are a wiring fault.
+vp::SecretBox& RequiredBox(const CommonDlgServices& services) {
+  if (!services.secret_box || !services.wlan)
+    throw std::invalid_argument("a common dialog needs a secret box and a Wi-Fi backend");
+  return *services.secret_box;
 }
 
 }  // namespace
 
 CQZCommonDlg::CQZCommonDlg(CommonDlgServices services)
-    : m_profileStore(InitialDataFolder(services),
-                     services.secret_box ? *services.secret_box : vp::SecretBox::User()),
+    : m_profileStore(InitialDataFolder(services), RequiredBox(services)),
       services_(std::move(services)) {}
 
 CQZCommonDlg::~CQZCommonDlg() {
@@ -81,7 +93,7 @@ vp::Registry& CQZCommonDlg::Registry() const {
 }
 
 vp::SecretBox& CQZCommonDlg::Box() const {
-  return services_.secret_box ? *services_.secret_box : vp::SecretBox::User();
+  return *services_.secret_box;
 }
 
 // --- Running ---------------------------------------------------------------------------------
@@ -400,32 +412,34 @@ void CQZCommonDlg::OnLButtonUp() {
 std::string CQZCommonDlg::ResolveDataFolder() {
   const std::string local =
       services_.local_app_data.empty() ? vp::LocalAppDataFolder() : services_.local_app_data;
-  // The program folder stands where the current directory was compared.
-  m_strDataFolder = app::ChooseDataFolder(
-      app::ReadInstallPath(Registry(), app::kInstallPathBufferChars), m_strAppFolder, local);
+  // The settings and profiles stay in the start folder; the program folder holds only the files
+  // shipped with the program.
+  m_strDataFolder =
+      base::ChooseDataFolder(base::ReadInstallPath(Registry(), base::kInstallPathBufferChars),
+                             StartFolder(services_), local);
   return m_strDataFolder;
 }
 
 int CQZCommonDlg::GetLayoutSize() {
   const std::string folder = ResolveDataFolder();
-  const std::string settings = folder + "/" + app::kSettingsFileName;
+  const std::string settings = folder + "/" + base::kSettingsFileName;
   if (!vp::FileExists(settings)) {
     vp::CreateFolders(folder);
-    const std::string shipped = m_strAppFolder + "/" + app::kSettingsFileName;
-    if (!vp::FileExists(shipped) || !app::CopyFileWithoutOverwrite(shipped, settings))
+    const std::string shipped = m_strAppFolder + "/" + base::kSettingsFileName;
+    if (!vp::FileExists(shipped) || !base::CopyFileWithoutOverwrite(shipped, settings))
       return 0;
   }
   return DecimalValue(ReadJxsIniValue("SIZE"));
 }
 
 std::string CQZCommonDlg::ReadJxsIniValue(const std::string& key) const {
-  return vp::ReadIniString(m_strDataFolder + "/" + app::kSettingsFileName, app::kSettingsSection,
+  return vp::ReadIniString(m_strDataFolder + "/" + base::kSettingsFileName, base::kSettingsSection,
                            key, "", 1024);
 }
 
 std::string CQZCommonDlg::BuiltInLoginCode() const {
   const std::string code = ReadJxsIniValue("BuiltInLoginCode");
-  return code.empty() ? std::string(app::kDefaultBuiltInLoginCode) : code;
+  return code.empty() ? std::string(base::kDefaultBuiltInLoginCode) : code;
 }
 
 std::string CQZCommonDlg::LoginNameFromEnvironment() const {

@@ -60,7 +60,8 @@ class CQZCommonDlg : public velmora::platform::Window,
   static constexpr int kBackBufferWidth = 459;
   static constexpr int kBackBufferHeight = 560;
 
-  explicit CQZCommonDlg(CommonDlgServices services = {});
+  // Throws std::invalid_argument when a required service is missing (a wiring fault).
+  explicit CQZCommonDlg(CommonDlgServices services);
   ~CQZCommonDlg() override;
 
   // --- Running -------------------------------------------------------------------------------

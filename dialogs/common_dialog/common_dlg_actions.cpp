@@ -370,7 +370,7 @@ void CQZCommonDlg::OpenKeyEditor() {
   // After a switch this run made, the editor starts with the key stored for that network.
   std::string key;
   if (ReadJxsIniValue("isQZZCFlag") == "1") {
-    vp::CWlanJoin wlan;
+    vp::CWlanJoin wlan(services_.wlan);
     key = wlan.GetWEPKey(ReadJxsIniValue("oldAPName"), ReadJxsIniValue("SelectAPName"));
   }
   editor->m_strEnteredKey = key;

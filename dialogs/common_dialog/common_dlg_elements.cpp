@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/system_info/os_version_code.h"
+#include "base/system_info/os_version_code.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "dialogs/layout/layout_tables.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "app/system_info/os_version_code.h"
+#include "base/system_info/os_version_code.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/caption_rules.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
@@ -76,7 +76,7 @@ bool CQZCommonDlg::FillProfileForm() {
   if (m_nFormKind == 0) {
     std::string key;
     if (from_selected_ap) {
-      vp::CWlanJoin wlan;
+      vp::CWlanJoin wlan(services_.wlan);
       key = wlan.GetWEPKey(ReadJxsIniValue("oldAPName"), ReadJxsIniValue("SelectAPName"));
     }
     m_strEnteredKey = key;

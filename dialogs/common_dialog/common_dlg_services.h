@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/ui/types.h"
@@ -16,6 +17,7 @@ class UrlLauncher;
 namespace velmora::platform {
 class Registry;
 class SecretBox;
+class WlanBackend;
 }  // namespace velmora::platform
 
 // The five fields of the current receiver's SDK object that the dialog shows.
@@ -47,16 +49,24 @@ class CommonDlgHost {
   virtual void SearchServers(CQZCommonDlg& dialog) = 0;
 };
 
-// Services a dialog uses; nested dialogs share their opener's. Null members take the system's.
+// Services a dialog uses; nested dialogs share their opener's. The secret box and the Wi-Fi
+// backend are required (a dialog is not made without them); other null members take the system's.
 struct CommonDlgServices {
   CommonDlgNestedRunner* nested = nullptr;
   // Null: a refresh of the receiver list finds no new receiver.
   CommonDlgHost* host = nullptr;
   UrlLauncher* url_launcher = nullptr;
   velmora::platform::Registry* registry = nullptr;
+  // Opens the secrets of the profile file.
   velmora::platform::SecretBox* secret_box = nullptr;
+  // Where the profile editors read the key stored for a network.
+  std::shared_ptr<velmora::platform::WlanBackend> wlan;
   // The user's local application data ("" for the system's).
   std::string local_app_data;
+  // The folder the program was started in, which holds jxs.ini and profile.ini unless
+  // Install_Path names it ("" for the current directory). It is not the program folder
+  // (`m_strAppFolder`), which holds the shipped files.
+  std::string start_folder;
   // The locale that chooses the receiver page's language ("" for the environment's).
   std::string locale;
   // The user's login name for empty user-name fields (unset: the environment's).

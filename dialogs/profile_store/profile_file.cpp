@@ -4,9 +4,8 @@
 
 #include <unordered_set>
 
-#include "app/settings/data_folder.h"
+#include "base/data_folder/data_folder.h"
 #include "platform/system/atomic_file.h"
-#include "platform/system/special_folders.h"
 #include "platform/system/text_encoding.h"
 
 namespace velmora::dialogs {
@@ -20,13 +19,8 @@ constexpr size_t kValueBuffer = 5120;
 
 std::string ProfileFolder(const platform::Registry& registry, const std::string& current_directory,
                           const std::string& local_app_data) {
-  return app::ChooseDataFolder(app::ReadInstallPath(registry, kInstallPathBuffer),
-                               current_directory, local_app_data);
-}
-
-std::string SystemProfileFolder() {
-  return ProfileFolder(platform::FileRegistry::User(), platform::CurrentDirectory(),
-                       platform::LocalAppDataFolder());
+  return base::ChooseDataFolder(base::ReadInstallPath(registry, kInstallPathBuffer),
+                                current_directory, local_app_data);
 }
 
 ProfileFile::ProfileFile(const std::string& folder, platform::SecretBox& box) : box_(box) {

@@ -25,8 +25,6 @@ inline constexpr size_t kMaxProfileFileBytes = 16 * 1024 * 1024;
 // The folder of profile.ini: the data-folder rule with Install_Path read into 128 characters.
 std::string ProfileFolder(const platform::Registry& registry, const std::string& current_directory,
                           const std::string& local_app_data);
-// The folder of profile.ini for this user and the current directory.
-std::string SystemProfileFolder();
 
 // The file as read once, with what each pass took from it. The profile sections are sorted by
 // group when the file is read, so loading every group costs one pass over the file.

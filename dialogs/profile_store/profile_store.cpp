@@ -80,9 +80,6 @@ class LoadedStores {
 
 }  // namespace
 
-ProfileStore::ProfileStore()
-    : ProfileStore(velmora::dialogs::SystemProfileFolder(), SecretBox::User()) {}
-
 ProfileStore::ProfileStore(std::string folder, SecretBox& box)
     : folder_(std::move(folder)), box_(&box) {
   Load();

@@ -20,8 +20,6 @@
 
 class ProfileStore {
  public:
-  // The user's store in the profile folder of the current directory.
-  ProfileStore();
   ProfileStore(std::string folder, velmora::platform::SecretBox& box);
 
   // Replaces the contents from the file. Returns 0; the read error of a file that exists but

@@ -13,7 +13,8 @@ namespace velmora::platform {
 
 namespace {
 
-// How late a stop is noticed by a wait that has no descriptor to be woken through.
+// How late a stop is noticed by a wait that has no descriptor to be woken through, and how often
+// a join's bound looks at the clock.
 constexpr Clock::Duration kStopSlice{20};
 
 void ReportOnStandardError(const std::string& name) {
@@ -97,8 +98,15 @@ void OwnedThread::RequestStop() {
 }
 
 bool OwnedThread::WaitDone(Clock::Duration bound) {
+  const Clock::TimePoint end = state_->clock.Now() + bound;
   std::unique_lock lock(state_->mutex);
-  return state_->ended.wait_for(lock, bound, [this] { return state_->done; });
+  while (!state_->done) {
+    const Clock::Duration left = end - state_->clock.Now();
+    if (left <= Clock::Duration::zero())
+      return false;
+    state_->ended.wait_for(lock, std::min(left, kStopSlice));
+  }
+  return true;
 }
 
 bool OwnedThread::TryJoinFor(Clock::Duration bound) {

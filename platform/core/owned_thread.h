@@ -71,17 +71,21 @@ class OwnedThread {
   bool running() const;
   // Raises the stop flag of the running thread without waiting for it.
   void RequestStop();
-  // Waits at most `bound` (real time) for the body to return and joins the thread when it has.
-  // True when no thread is left to join.
+  // Both bounds below are measured on the thread's clock and waited out in short real slices:
+  // a manual clock that nobody moves never ends them.
+  //
+  // Waits at most `bound` for the body to return and joins the thread when it has. True when no
+  // thread is left to join.
   bool TryJoinFor(Clock::Duration bound);
-  // Joins. A body still running after `warn_after` (real time) is reported through `on_late`
-  // (unset: a line on standard error) and waited for.
+  // Joins. A body still running after `warn_after` is reported through `on_late` (unset: a line
+  // on standard error) and waited for.
   void Join(Clock::Duration warn_after = kWarnAfter, const LateThreadReport& on_late = {});
 
  private:
   // Shared by the owner and the thread, kept until the join.
   struct State {
-    explicit State(Clock& clock) : stop(clock) {}
+    explicit State(Clock& c) : clock(c), stop(c) {}
+    Clock& clock;
     ThreadStop stop;
     std::mutex mutex;
     std::condition_variable ended;

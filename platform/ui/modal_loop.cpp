@@ -142,8 +142,10 @@ PumpEnd PumpUntil(WaitableEvent* done, WaitableEvent* stop,
   if (!ws)
     return PumpEnd::kStopped;
   Clock& clock = ws->clock();
-  const std::optional<Clock::TimePoint> deadline =
-      timeout ? std::optional(clock.Now() + *timeout) : std::nullopt;
+  // A flag beside the time, not an optional time: GCC 12's optimiser takes the optional's value
+  // for uninitialised (-Wmaybe-uninitialized).
+  const bool timed = timeout.has_value();
+  const Clock::TimePoint deadline = clock.Now() + timeout.value_or(Clock::Duration::zero());
   Message m;
   for (;;) {
     if (stop && stop->IsSet())
@@ -159,11 +161,11 @@ PumpEnd PumpUntil(WaitableEvent* done, WaitableEvent* stop,
       continue;
     }
     std::optional<Clock::Duration> left;
-    if (deadline) {
+    if (timed) {
       const Clock::TimePoint now = clock.Now();
-      if (now >= *deadline)
+      if (now >= deadline)
         return PumpEnd::kTimeout;
-      left = *deadline - now;
+      left = deadline - now;
     }
     // The stop event is waited on as the descriptor; the loop's first check then reports it.
     if (ws->WaitForEventOrMessage(done, stop ? stop->fd() : -1, left) == WaitResult::kEvent)

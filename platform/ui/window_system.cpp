@@ -1041,9 +1041,11 @@ bool WindowSystem::PreTranslate(Message& m) {
 WaitResult WindowSystem::WaitForEventOrMessage(WaitableEvent* event, int fd,
                                                std::optional<Clock::Duration> timeout) {
   std::shared_ptr<MessageQueue> queue = CurrentQueue();
-  const std::optional<uint64_t> deadline =
-      timeout ? std::optional<uint64_t>(clock_.NowMs() + static_cast<uint64_t>(timeout->count()))
-              : std::nullopt;
+  // A flag beside the time, not an optional time: GCC 12's optimiser takes the optional's value
+  // for uninitialised (-Wmaybe-uninitialized).
+  const bool timed = timeout.has_value();
+  const uint64_t deadline =
+      clock_.NowMs() + static_cast<uint64_t>(timeout.value_or(Clock::Duration::zero()).count());
   std::vector<int> wake_fds{queue->wake_fd()};
   if (event)
     wake_fds.push_back(event->fd());
@@ -1069,10 +1071,10 @@ WaitResult WindowSystem::WaitForEventOrMessage(WaitableEvent* event, int fd,
       due = NextDueLocked(queue.get());
     }
     const uint64_t now = clock_.NowMs();
-    if (deadline && now >= *deadline)
+    if (timed && now >= deadline)
       return WaitResult::kTimeout;
-    if (deadline)
-      due = due ? std::min(*due, *deadline) : *deadline;
+    if (timed)
+      due = due ? std::min(*due, deadline) : deadline;
     // Nothing wakes this thread but its descriptors and, when a timer (or the timeout) falls
     // due, the clock: a virtual clock wakes it only when its time reaches that point.
     if (due) {

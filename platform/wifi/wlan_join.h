@@ -59,14 +59,11 @@ class WlanBackend {
   virtual int GetWZCServiceWindowsSetting(int flags) = 0;
 };
 
-// The backend new CWlanJoin objects use: NetworkManager unless one was installed.
+// This system's backend: NetworkManager. The composition root makes it and hands it on.
 std::shared_ptr<WlanBackend> DefaultWlanBackend();
-// Installs the backend new CWlanJoin objects use (nullptr: back to NetworkManager).
-void SetDefaultWlanBackend(std::shared_ptr<WlanBackend> backend);
 
 class CWlanJoin {
  public:
-  CWlanJoin() : backend_(DefaultWlanBackend()) {}
   explicit CWlanJoin(std::shared_ptr<WlanBackend> backend) : backend_(std::move(backend)) {}
 
   int ListAP(APList& list, int flags) { return backend_->ListAP(list, flags); }

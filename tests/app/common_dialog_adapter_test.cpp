@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window/common_dialog_adapter.h"
+#include "platform/system/secret_box.h"
+#include "platform/wifi/scripted_wlan_backend.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -16,8 +18,11 @@ constexpr uint32_t kCancelNow = vp::WM_APP + 1;
 TEST(CommonDialogAdapter, ExitClosesARunningMessageAsCancelled) {
   vp::testing::HeadlessUi ui;
   velmora::testing::TempDir dir;
+  vp::SecretBox box((dir.path() / "keys" / "k").string());
   CommonDlgServices services;
   services.local_app_data = dir.path().string();
+  services.secret_box = &box;
+  services.wlan = std::make_shared<vp::ScriptedWlanBackend>();
   CommonDialogAdapter adapter(services);
   // Another part of the program runs the exit while the question is open.
   vp::testing::RecordingWindow exit_runner;
@@ -38,8 +43,11 @@ TEST(CommonDialogAdapter, ExitClosesARunningMessageAsCancelled) {
 TEST(CommonDialogAdapter, PickerWithoutProfilesOffersNone) {
   vp::testing::HeadlessUi ui;
   velmora::testing::TempDir dir;
+  vp::SecretBox box((dir.path() / "keys" / "k").string());
   CommonDlgServices services;
   services.local_app_data = dir.path().string();
+  services.secret_box = &box;
+  services.wlan = std::make_shared<vp::ScriptedWlanBackend>();
   CommonDialogAdapter adapter(services);
   velmora::app::ProfilePickerSetup setup;
   setup.data_folder = dir.path().string();

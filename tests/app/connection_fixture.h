@@ -2,12 +2,17 @@
 // flows, scripted receiver dialogs, and an SDK object that talks to the in-process test receiver.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/receiver_search/receiver_connection_flows.h"
+#include "app/receiver_search/reconnection.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "platform/net/interfaces.h"
 #include "tests/app/main_window_fixture.h"
@@ -20,10 +25,12 @@ namespace app = velmora::app;
 using main_window_test::CallLog;
 using main_window_test::CQZinMainDlg;
 
-// Answers the receiver dialogs from a script and records what they were opened with.
+// Answers the receiver dialogs from a script and records what they were opened with; the server
+// list's refresh gets a dialog made with `dialog_services`.
 class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
  public:
-  explicit ScriptedReceiverDialogs(CallLog& log) : log_(log) {}
+  ScriptedReceiverDialogs(CallLog& log, CommonDlgServices dialog_services)
+      : log_(log), dialog_services_(std::move(dialog_services)) {}
   app::LoginDialogAnswer RunLogin(const app::LoginDialogRequest& request) override {
     log_.Add("RunLogin " + vp::FormatIpv4(request.server_ip));
     login_device_names.push_back(request.device->DeviceName());
@@ -40,7 +47,7 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
     shown_entries = entries;
     if (on_list_open)
       on_list_open();
-    CQZCommonDlg dialog;
+    CQZCommonDlg dialog(dialog_services_);
     dialog.m_vecServers = std::move(entries);
     if (refresh_in_list) {
       refresh(dialog);
@@ -64,6 +71,7 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
 
  private:
   CallLog& log_;
+  CommonDlgServices dialog_services_;
 };
 
 // The SDK object of the receiver, with the picture start and the projector commands recorded
@@ -118,6 +126,23 @@ struct ConnectionHarness {
     h.services.sdk.discovery_low_port = h.services.sdk.discovery_high_port =
         receiver.discovery_port();
   }
+  // The window's SDK objects are the program's own, talking to `receiver`.
+  void UseRealClientsOn(const velmora::test_receiver::TestReceiver& receiver) {
+    h.services.sdk.make = [] {
+      return std::make_unique<app::CQZJXSClientEx>(main_window_test::TestClientEnvironment());
+    };
+    PointAt(receiver);
+  }
+  // Logs in to the receiver at 127.0.0.1 through the profile flow, as "anna" with `code`; true
+  // when the login worked.
+  bool LogInWithProfile(const std::string& code = "1234") {
+    ProfileRecord profile;
+    profile.ServerIP = "127.0.0.1";
+    profile.UserName = "anna";
+    profile.LoginCode = code;
+    h.window->m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+    return flows.ConnectWithProfile(*h.window);
+  }
   // The window's SDK objects are made as T; `made` points at the latest.
   template <typename T>
   void MakeClientsAs(T** made) {
@@ -137,8 +162,73 @@ struct ConnectionHarness {
   app::CQZJXSClientEx& client() { return *h.window->m_pClient; }
 
   main_window_test::MainWindowHarness h;
-  ScriptedReceiverDialogs dialogs{h.log};
+  ScriptedReceiverDialogs dialogs{h.log, h.services.wifi.dialogs};
   app::ReceiverConnectionFlows flows{dialogs, RecordedDxeMode(h.log), TestUserName};
 };
+
+// An SDK object whose receiver answers the reconnection as scripted; the worker calls it. With
+// `trace` set, each connect attempt and the object's end are added to it (it outlives the object).
+class ReconnectClient final : public app::CQZJXSClientEx {
+ public:
+  ReconnectClient() : app::CQZJXSClientEx(main_window_test::TestClientEnvironment()) {}
+  ~ReconnectClient() override {
+    if (CallLog* log = trace.load())
+      log->Add("client destroyed");
+  }
+  int ConnectToDeviceThruIP(vp::Ipv4Net, DeviceRecord*, int) override {
+    const int n = ++attempts;
+    if (CallLog* log = trace.load())
+      log->Add("connect attempt");
+    return n > failing_attempts ? 0 : -111;
+  }
+  int Login(vp::Ipv4Net address, const std::string& user, const std::string& code) override {
+    std::lock_guard lock(mutex);
+    logins.push_back(vp::FormatIpv4(address) + " " + user + " " + code);
+    return login_result;
+  }
+  PlayPosition GetPlayPosition() override { return position; }
+  int StartPlayImage(PlayPosition p) override {
+    std::lock_guard lock(mutex);
+    plays.push_back("start " + std::to_string(p));
+    return 0;
+  }
+  int PausePlayImage() override {
+    std::lock_guard lock(mutex);
+    plays.push_back("pause");
+    return 0;
+  }
+  std::vector<std::string> Plays() {
+    std::lock_guard lock(mutex);
+    return plays;
+  }
+  std::vector<std::string> Logins() {
+    std::lock_guard lock(mutex);
+    return logins;
+  }
+
+  std::atomic<int> attempts{0};
+  int failing_attempts = 0;
+  int login_result = 0;
+  PlayPosition position = 2;
+  std::atomic<CallLog*> trace{nullptr};
+  std::mutex mutex;
+  std::vector<std::string> plays, logins;
+};
+
+// Moves the window's clock on a second at a time until the reconnect worker has ended, then runs
+// what it posted.
+inline bool DriveReconnection(main_window_test::MainWindowHarness& h) {
+  CQZinMainDlg& dlg = *h.window;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (dlg.m_bReconnectDone.load() == 1 && !dlg.workers().IsRunning(app::kReconnectWorker)) {
+      h.Pump();
+      return true;
+    }
+    h.Advance(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
 
 }  // namespace connection_test

@@ -250,7 +250,7 @@ TEST(StartUpFlowTest, FindsTheReceiverAndLogsInWithTheCodeItShows) {
   TestReceiver receiver;
   ASSERT_EQ(receiver.Start(), 0);
   main_window_test::MainWindowHarness h;
-  app::CommonDialogAdapter adapter;
+  app::CommonDialogAdapter adapter(h.services.wifi.dialogs);
   app::CommonDlgReceiverDialogs dialogs(adapter, [] { return std::string("presenter"); });
   app::ReceiverConnectionFlows flows(dialogs, RecordedDxeMode(h.log), TestUserName);
   h.services.connection = &flows;

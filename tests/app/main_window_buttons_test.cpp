@@ -14,16 +14,6 @@ namespace {
 
 using namespace velmora::app;
 
-HarnessOptions Large() {
-  HarnessOptions o;
-  o.settings += "UISIZE=1\r\n";
-  return o;
-}
-
-void Click(CQZinMainDlg& w, int id) {
-  w.DoEvent(DOEVENT_CLICK, w.FindById(id));
-}
-
 // The calls recorded since the last Clear.
 std::vector<std::string> Calls(MainWindowHarness& h) {
   return h.log.All();
@@ -336,7 +326,7 @@ TEST(MainWindowSliders, VolumeClickZoneAndLevels) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.large) + " " + std::to_string(row.dx));
-    MainWindowHarness h(row.large ? Large() : HarnessOptions());
+    MainWindowHarness h(row.large ? LargeLayout() : HarnessOptions());
     CQZinMainDlg& w = Connected(h);
     const SkinLayoutRecord& bar = Record(w, "VIDEOITEM_VOLUME_SCROLLBAR");
     const int y = row.dy < 0 ? bar.m_nY + bar.m_nHeight : bar.m_nY + row.dy;
@@ -387,7 +377,7 @@ TEST(MainWindowSliders, SeekByClickAndBall) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.large) + " " + std::to_string(row.dx));
-    MainWindowHarness h(row.large ? Large() : HarnessOptions());
+    MainWindowHarness h(row.large ? LargeLayout() : HarnessOptions());
     CQZinMainDlg& w = Connected(h);
     h.client->state = row.state;
     h.client->media_result = row.media_result;
@@ -513,9 +503,9 @@ TEST(MainWindowExit, VolumeProgramOnlyOnVersionCodes16To18) {
     HarnessOptions options;
     options.os_version_code = code;
     MainWindowHarness h(options);
-    CQZinMainDlg& w = Connected(h);
+    CQZinMainDlg& w = h.Create();
     const bool runs = code >= 16 && code <= 18;
-    EXPECT_EQ(std::count(h.steps.begin(), h.steps.end(), "RecordVolume"), 1);
+    EXPECT_EQ(h.log.Count("spawn VolumeAgent Record"), runs ? 1 : 0) << "recorded at set-up";
     w.RestoreVolume();
     EXPECT_EQ(h.log.Count("spawn VolumeAgent Restore"), runs ? 1 : 0);
   }
@@ -647,7 +637,7 @@ TEST(MainWindowEvents, ProjectorReportsAndThePowerOnFollowUp) {
 TEST(MainWindowEvents, LostConnectionSequence) {
   for (const bool reconnected : {false, true}) {
     SCOPED_TRACE(reconnected);
-    MainWindowHarness h(Large());
+    MainWindowHarness h(LargeLayout());
     CQZinMainDlg& w = Connected(h);
     w.ApplyLargeLayout();
     h.client->m_strLoginCode = "1234";

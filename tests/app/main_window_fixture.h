@@ -18,6 +18,7 @@
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "platform/system/registry.h"
+#include "platform/system/secret_box.h"
 #include "platform/ui/dialog_service.h"
 #include "platform/ui/headless_backend.h"
 #include "platform/ui/modal_loop.h"
@@ -25,6 +26,7 @@
 #include "platform/wifi/scripted_wlan_backend.h"
 #include "skin/CQZButton.h"
 #include "skin/CQZImage.h"
+#include "tests/desktop/fake_power_backend.h"
 #include "tests/support/fake_address_watcher.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,6 +73,7 @@ class FakeClient : public velmora::app::CQZJXSClientEx {
  public:
   explicit FakeClient(CallLog& log)
       : velmora::app::CQZJXSClientEx(TestClientEnvironment()), log_(log) {}
+  ~FakeClient() override { log_.Add("client destroyed"); }
   SdkState GetState() override { return state; }
   bool IsBusy() override { return busy; }
   int GetErrorCode() override { return error_code; }
@@ -256,6 +259,8 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
   }
   void ConnectFromServerList(CQZinMainDlg&) override { log_.Add("ConnectFromServerList"); }
   std::function<void(velmora::platform::ThreadStop&)> MakeAutoReconnect(CQZinMainDlg&) override {
+    if (reconnect_body)
+      return reconnect_body;
     return [this](velmora::platform::ThreadStop& stop) {
       log_.Add("AutoReconnect start");
       // A reconnection that waits until it is told to stop.
@@ -270,6 +275,8 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
   void VirtualScreenStep(CQZinMainDlg&) override { log_.Add("VirtualScreenStep"); }
 
   std::function<void(CQZinMainDlg&)> on_reconnect_dialog;
+  // The reconnection worker's body in place of the one that waits for its stop.
+  std::function<void(velmora::platform::ThreadStop&)> reconnect_body;
   std::vector<bool> connect_with_profile_results;
   bool login_with_dialog = false;
 
@@ -336,6 +343,39 @@ struct HarnessOptions {
   std::function<std::unique_ptr<velmora::app::CQZJXSClientEx>()> make_client;
 };
 
+// Power schemes named by GUID with Balanced active, as the presentation scheme finds them.
+inline velmora::testing::FakePowerBackend BalancedPowerSchemes() {
+  velmora::testing::FakePowerBackend power;
+  power.guid_schemes = {{vp::kBalancedScheme, "Balanced"},
+                        {vp::kHighPerformanceScheme, "High performance"}};
+  power.active_guid = vp::kBalancedScheme;
+  return power;
+}
+
+// Puts what the keep-awake settings are asked for beside the power scheme's calls.
+class KeepAwakeBesidePower final : public vp::PresentationKeepAwake {
+ public:
+  explicit KeepAwakeBesidePower(std::vector<std::string>& log) : log_(log) {}
+  void SaveAndSwitchOff() override { log_.push_back("keep-awake switched off"); }
+  void Restore() override { log_.push_back("keep-awake restored"); }
+  void KeepSystemAwake() override {}
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// The large interface (UISIZE=1) with the harness's other settings.
+inline HarnessOptions LargeLayout() {
+  HarnessOptions o;
+  o.settings += "UISIZE=1\r\n";
+  return o;
+}
+
+// A click on the window's element with that control id, as the skin reports it.
+inline void Click(CQZinMainDlg& w, int id) {
+  w.DoEvent(DOEVENT_CLICK, w.FindById(id));
+}
+
 class MainWindowHarness {
  public:
   explicit MainWindowHarness(HarnessOptions options = {}) : options_(options) {
@@ -371,7 +411,6 @@ class MainWindowHarness {
     services.restore_display_settings = [this] { log.Add("RestoreAllDispSetting"); };
     services.os_version_code = [this] { return options_.os_version_code; };
     services.font_installed = [](const std::string&) { return true; };
-    services.current_directory = [c = cwd()] { return c; };
     services.sdk.make = [this] {
       auto c = std::make_unique<FakeClient>(log);
       client = c.get();
@@ -389,12 +428,13 @@ class MainWindowHarness {
     services.wifi.dialogs.nested = &access_points;
     services.wifi.dialogs.registry = &registry_;
     services.wifi.dialogs.local_app_data = services.settings.local_app_data;
+    services.wifi.dialogs.secret_box = &box_;
+    services.wifi.dialogs.wlan = wlan;
     services.wifi.clock = &wifi_clock_;
     services.wifi.make_watcher = [] {
       return std::make_unique<velmora::testing::FakeAddressWatcher>(0, true);
     };
     services.wifi.lan_connected = [] { return true; };
-    services.on_step = [this](const char* step) { steps.push_back(step); };
     services.program_files_folder = (dir_.path() / "programs").string();
     // The UI thread's own short pauses (the capture-layer switch, a display change) pass in
     // virtual time: whenever the UI thread sleeps on the manual clock, it is moved on.
@@ -436,13 +476,13 @@ class MainWindowHarness {
   std::shared_ptr<vp::ScriptedWlanBackend> wlan = std::make_shared<vp::ScriptedWlanBackend>();
   AccessPointAnswers access_points{log};
   velmora::app::MainWindowServices services;
-  std::vector<std::string> steps;
   FakeClient* client = nullptr;
   std::unique_ptr<CQZinMainDlg> window;
 
  private:
   HarnessOptions options_;
   velmora::testing::TempDir dir_;
+  vp::SecretBox box_{(dir_.path() / "keys" / "k").string()};
   EmptyRegistry registry_;
   vp::ManualClock clock_;
   vp::ManualClock wifi_clock_{/*auto_advance=*/true};

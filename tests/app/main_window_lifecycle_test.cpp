@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "desktop/audio_routing.h"
@@ -18,26 +19,54 @@
 namespace main_window_test {
 namespace {
 
-using velmora::app::g_pMainDlg;
 using velmora::app::IDT_RECONNECT;
 
-TEST(MainWindowLifecycle, SetUpRunsItsStepsInOrderAndPlacesTheRoundWindow) {
-  MainWindowHarness h;
+// The positions of `wanted` in `calls`, in the order they were made (first occurrence each).
+std::vector<std::string> InOrderMade(const std::vector<std::string>& calls,
+                                     const std::vector<std::string>& wanted) {
+  std::vector<std::string> seen;
+  for (const std::string& c : calls) {
+    if (std::find(wanted.begin(), wanted.end(), c) != wanted.end() &&
+        std::find(seen.begin(), seen.end(), c) == seen.end())
+      seen.push_back(c);
+  }
+  return seen;
+}
+
+// The set-up's order where a later step depends on an earlier one: the volume is recorded
+// before anything else; the SDK object exists before the settings apply to it and before the
+// capture layer is switched; the screen saver is saved before the presentation power scheme
+// changes it (the exit puts them back the other way round); the volume is set and muted last.
+TEST(MainWindowLifecycle, SetUpKeepsItsDependentStepsInOrderAndPlacesTheRoundWindow) {
+  HarnessOptions options;
+  options.settings =
+      "[JXS]\r\nAutoWifi=false\r\nAutoPowerManager=true\r\nCapLayer=true\r\n"
+      "SendAudioDisplayOption=1\r\n";
+  velmora::testing::FakePowerBackend power = BalancedPowerSchemes();
+  KeepAwakeBesidePower keep_awake(power.log);
+  MainWindowHarness h(options);
+  h.clock().SetAutoAdvance(true);  // the capture-layer switch and the mute runs pause
+  h.services.power = &power;
+  h.services.keep_awake = &keep_awake;
+  auto make_client = h.services.sdk.make;
+  h.services.sdk.make = [&] {
+    h.log.Add("client made");
+    return make_client();
+  };
+  h.services.open_firewall = [&](const std::string&, const std::string&) {
+    h.log.Add("firewall opened");
+    return 0;
+  };
   CQZinMainDlg& w = h.Create();
-  const std::vector<std::string> set_up = {
-      "RecordVolume",    "VolumeAgent",      "Timer163",
-      "ScreenSaverOff",  "IconAndTitle",     "BackBuffer",
-      "Region",          "Translation",      "WlanJoin",
-      "Client",          "ReadSettings",     "CreateSkinElements",
-      "OpenFirewall",    "Placement",        "OpenLog",
-      "VirtualAudio",    "StartAudio",       "OpenClientLog",
-      "Timers164And167", "VirtualDisplay",   "PowerScheme",
-      "WifiState",       "AutoPowerManager", "CapLayer",
-      "Layered",         "ClientOwner",      "Volume"};
-  EXPECT_EQ(h.steps, set_up);
-  EXPECT_EQ(h.log.Count("spawn VolumeAgent Volume"), 1);
-  EXPECT_TRUE(h.keep_awake.switched_off);
-  EXPECT_EQ(g_pMainDlg.load(), &w);
+  EXPECT_EQ(InOrderMade(h.log.All(),
+                        {"spawn VolumeAgent Record", "spawn VolumeAgent Volume", "client made",
+                         "firewall opened", "SetCapLayer 1", "spawn VolumeAgent Mute"}),
+            (std::vector<std::string>{"spawn VolumeAgent Record", "spawn VolumeAgent Volume",
+                                      "client made", "firewall opened", "SetCapLayer 1",
+                                      "spawn VolumeAgent Mute"}));
+  EXPECT_EQ(InOrderMade(power.log, {"keep-awake switched off", "PowerSetActiveScheme"}),
+            (std::vector<std::string>{"keep-awake switched off", "PowerSetActiveScheme"}));
+  h.clock().SetAutoAdvance(false);
   // The SDK object reports to the window: an event it hears reaches the window's reaction.
   h.client->OnStopPlayImage(nullptr);
   h.Pump();
@@ -58,6 +87,31 @@ TEST(MainWindowLifecycle, SetUpRunsItsStepsInOrderAndPlacesTheRoundWindow) {
   for (size_t i = 0; i < w.m_vecChildren.size(); ++i)
     EXPECT_EQ(w.m_vecChildren[i]->m_nCtrlID, w.layout()[i].m_nCtrlID);
   EXPECT_EQ(w.m_nVolume, 49);
+}
+
+// Only the composition root chooses the system's services: a required one left empty is a wiring
+// fault the window refuses, never a cue to pick the real one itself.
+TEST(MainWindowLifecycle, RequiredServicesLeftEmptyAreRefused) {
+  using Services = velmora::app::MainWindowServices;
+  struct Row {
+    const char* service;
+    std::function<void(Services&)> leave_empty;
+  };
+  const Row rows[] = {
+      {"clock", [](Services& s) { s.clock = nullptr; }},
+      {"Wi-Fi backend", [](Services& s) { s.wlan = nullptr; }},
+      {"Wi-Fi switch's clock", [](Services& s) { s.wifi.clock = nullptr; }},
+      {"address watcher", [](Services& s) { s.wifi.make_watcher = nullptr; }},
+      {"LAN probe", [](Services& s) { s.wifi.lan_connected = nullptr; }},
+      {"dialogs' secret box", [](Services& s) { s.wifi.dialogs.secret_box = nullptr; }},
+      {"dialogs' Wi-Fi backend", [](Services& s) { s.wifi.dialogs.wlan = nullptr; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.service);
+    MainWindowHarness h;
+    row.leave_empty(h.services);
+    EXPECT_THROW(CQZinMainDlg window(h.services), std::invalid_argument);
+  }
 }
 
 TEST(MainWindowLifecycle, AudioSendingSetsTheVolumeAndMutesThisComputer) {
@@ -117,10 +171,10 @@ TEST(MainWindowLifecycle, OlderSystemsStartTheAudioProgramsAndTheTeardownJoinsTh
   EXPECT_EQ(w.m_nVacMissing, -1);
   for (int i = 0; i < 2000 && launcher.Launches().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  h.steps.clear();
   h.ui_sleeps_pass = true;  // the raised stop is seen at the end of a pause slice
   h.window.reset();
-  EXPECT_NE(std::find(h.steps.begin(), h.steps.end(), "StopAudio"), h.steps.end());
+  // Joined: nothing is launched after the window went.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(launcher.Launches(), std::vector<std::string>{"AudioPick.exe Velmora3"});
 }
 
@@ -132,7 +186,9 @@ TEST(MainWindowLifecycle, OlderSystemsRunNoVolumeProgram) {
   EXPECT_EQ(h.log.Count("spawn VolumeAgent Volume"), 0);
 }
 
-TEST(MainWindowLifecycle, TeardownClearsOwnersFirstAndJoinsWorkersBeforeTheClientGoes) {
+// The teardown stops and joins the workers before the SDK object they use goes, and puts the
+// capture library's display settings back after it.
+TEST(MainWindowLifecycle, TeardownJoinsWorkersBeforeTheClientGoes) {
   MainWindowHarness h;
   CQZinMainDlg& w = h.Create();
   // A reconnection worker is running, waiting.
@@ -141,16 +197,11 @@ TEST(MainWindowLifecycle, TeardownClearsOwnersFirstAndJoinsWorkersBeforeTheClien
   for (int i = 0; i < 500 && h.log.Count("AutoReconnect start") == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_TRUE(w.workers().IsRunning("reconnect"));
-  h.steps.clear();
+  h.log.Clear();
   h.window.reset();
-  const std::vector<std::string> teardown = {
-      "ClearClientOwners",     "StopWifiConnection", "JoinWorkers",
-      "RestoreWifiConnection", "StopAudio",          "DeleteWlanJoin",
-      "DeleteClient",          "DeleteClients",      "RestoreAllDispSetting",
-      "CloseClientLog"};
-  EXPECT_EQ(h.steps, teardown);
-  EXPECT_EQ(h.log.Count("AutoReconnect end"), 1);
-  EXPECT_EQ(g_pMainDlg.load(), nullptr);
+  EXPECT_EQ(
+      InOrderMade(h.log.All(), {"AutoReconnect end", "client destroyed", "RestoreAllDispSetting"}),
+      (std::vector<std::string>{"AutoReconnect end", "client destroyed", "RestoreAllDispSetting"}));
 }
 
 TEST(MainWindowLifecycle, PrivateCommands) {

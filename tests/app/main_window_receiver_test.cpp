@@ -46,7 +46,7 @@ class MainWindowReceiverTest : public velmora::testing::FacadeTest {
     IBClient::UseFrameSourceFactory(nullptr);
   }
 
-  void Click(int id) { window_->DoEvent(DOEVENT_CLICK, window_->FindById(id)); }
+  void Click(int id) { main_window_test::Click(*window_, id); }
 
   // Runs the window's messages (real time) until `done` holds.
   bool PumpUntil(const std::function<bool()>& done) {

@@ -13,12 +13,6 @@ namespace {
 
 using namespace velmora::app;
 
-HarnessOptions Large() {
-  HarnessOptions o;
-  o.settings += "UISIZE=1\r\n";
-  return o;
-}
-
 int BitmapOf(CQZinMainDlg& w, int id) {
   return w.FindById(id)->m_nBitmapID;
 }
@@ -51,7 +45,7 @@ TEST(MainWindowPanels, ImagesAndVisibilityByPanelSizeAndMedia) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.large) + "/" + std::to_string(row.panel) + "/" +
                  std::to_string(row.media));
-    MainWindowHarness h(row.large ? Large() : HarnessOptions());
+    MainWindowHarness h(row.large ? LargeLayout() : HarnessOptions());
     CQZinMainDlg& w = h.Create();
     h.client->m_bMediaSupported = row.media;
     h.client->m_strLoginCode = "1234";
@@ -159,7 +153,7 @@ TEST(MainWindowRefresh, StateMaskToButtonStates) {
 }
 
 TEST(MainWindowRefresh, SplitButtonsStayClickableWithoutSplitAndMuteFollowsTheReceiver) {
-  MainWindowHarness h(Large());
+  MainWindowHarness h(LargeLayout());
   CQZinMainDlg& w = h.Create();
   h.client->m_bSplitAllowed = 0;
   w.m_dwUIState = 0x80040000;
@@ -207,7 +201,7 @@ TEST(MainWindowLayouts, TheCompactInterfaceHasNoLargeLayout) {
 }
 
 TEST(MainWindowLayouts, LargeAndCompact) {
-  MainWindowHarness h(Large());
+  MainWindowHarness h(LargeLayout());
   CQZinMainDlg& w = h.Create();
   ASSERT_EQ(w.m_vecChildren.size(), 43u);
   EXPECT_EQ(w.m_nVolume, 96);
@@ -307,7 +301,7 @@ TEST(MainWindowTimers, TimeBallMovesOneSecondAndStopsShortOfTheEnd) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.large) + "/" + std::to_string(row.start));
-    MainWindowHarness h(row.large ? Large() : HarnessOptions());
+    MainWindowHarness h(row.large ? LargeLayout() : HarnessOptions());
     CQZinMainDlg& w = h.Create();
     ASSERT_EQ(w.m_nTimeBallWidth, row.large ? 17 : 10);
     w.m_nMediaDuration = 100;

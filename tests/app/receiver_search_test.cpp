@@ -2,6 +2,7 @@
 // in-process test receiver, a manual clock and scripted dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,22 +21,6 @@ using namespace std::chrono_literals;
 using velmora::test_receiver::ReceiverConfig;
 using velmora::test_receiver::TestReceiver;
 namespace ui_state = app::ui_state;
-
-// Moves the window's clock on a second at a time until the reconnect worker has ended, then runs
-// what it posted.
-bool DriveReconnection(main_window_test::MainWindowHarness& h) {
-  CQZinMainDlg& dlg = *h.window;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < give_up) {
-    if (dlg.m_bReconnectDone.load() == 1 && !dlg.workers().IsRunning(app::kReconnectWorker)) {
-      h.Pump();
-      return true;
-    }
-    h.Advance(1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
 
 template <typename Predicate>
 bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 5s) {
@@ -149,11 +134,8 @@ TEST_F(SearchTest, CancelledListOpensTheLoginDialogInstead) {
 }
 
 TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
-  c.h.services.sdk.make = [] {
-    return std::make_unique<app::CQZJXSClientEx>(main_window_test::TestClientEnvironment());
-  };
   auto silent = Receiver();
-  c.PointAt(*silent);
+  c.UseRealClientsOn(*silent);
   // Searched on a port nobody answers on.
   c.h.services.sdk.discovery_low_port = c.h.services.sdk.discovery_high_port =
       static_cast<uint16_t>(silent->discovery_port() + 1);
@@ -166,11 +148,8 @@ TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
 // An exit during a search drops its result, yet the next search runs (the flag is cleared on
 // every way out); a search on the worker stops its discovery at the exit and is joined.
 TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
-  c.h.services.sdk.make = [] {
-    return std::make_unique<app::CQZJXSClientEx>(main_window_test::TestClientEnvironment());
-  };
   auto receiver = Receiver();
-  c.PointAt(*receiver);
+  c.UseRealClientsOn(*receiver);
   CQZinMainDlg& dlg = c.Create();
 
   dlg.m_bExitConfirming = 1;
@@ -185,7 +164,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
     dlg.m_bExitConfirming = 1;
     c.h.clock().Advance(100ms);
   });
-  CQZCommonDlg list;
+  CQZCommonDlg list(c.h.services.wifi.dialogs);
   const auto started = std::chrono::steady_clock::now();
   app::SearchServers(dlg, list);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
@@ -215,47 +194,6 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
 }
 
 // ---- Reconnection ------------------------------------------------------------------------------
-
-// An SDK object whose receiver answers as scripted; the worker calls it.
-class ReconnectClient final : public app::CQZJXSClientEx {
- public:
-  ReconnectClient() : app::CQZJXSClientEx(main_window_test::TestClientEnvironment()) {}
-  int ConnectToDeviceThruIP(vp::Ipv4Net, DeviceRecord*, int) override {
-    const int n = ++attempts;
-    return n > failing_attempts ? 0 : -111;
-  }
-  int Login(vp::Ipv4Net address, const std::string& user, const std::string& code) override {
-    std::lock_guard lock(mutex);
-    logins.push_back(vp::FormatIpv4(address) + " " + user + " " + code);
-    return login_result;
-  }
-  PlayPosition GetPlayPosition() override { return position; }
-  int StartPlayImage(PlayPosition p) override {
-    std::lock_guard lock(mutex);
-    plays.push_back("start " + std::to_string(p));
-    return 0;
-  }
-  int PausePlayImage() override {
-    std::lock_guard lock(mutex);
-    plays.push_back("pause");
-    return 0;
-  }
-  std::vector<std::string> Plays() {
-    std::lock_guard lock(mutex);
-    return plays;
-  }
-  std::vector<std::string> Logins() {
-    std::lock_guard lock(mutex);
-    return logins;
-  }
-
-  std::atomic<int> attempts{0};
-  int failing_attempts = 0;
-  int login_result = 0;
-  PlayPosition position = 2;
-  std::mutex mutex;
-  std::vector<std::string> plays, logins;
-};
 
 class ReconnectTest : public ::testing::Test {
  protected:
@@ -391,9 +329,21 @@ TEST_F(ReconnectTest, TheReconnectionClosesItsNotice) {
 TEST_F(ReconnectTest, WindowDestroyedWhileReconnectingJoinsTheWorker) {
   Connected(ui_state::kConnected | ui_state::kImageFullScreen);
   fake->failing_attempts = 1000;
+  fake->trace = &c.h.log;
   FireReconnectTimer();
   ASSERT_TRUE(WaitUntil([&] { return fake->attempts.load() >= 1; }));
+  // The worker waits a second between attempts on a clock that no longer moves: only the
+  // teardown's stop ends it.
+  const uint64_t now = c.h.clock().NowMs();
   c.h.window.reset();
+  EXPECT_EQ(c.h.clock().NowMs(), now);
+  std::this_thread::sleep_for(50ms);
+  // Every attempt came before the SDK object went, and none after.
+  const std::vector<std::string> calls = c.h.log.All();
+  const auto destroyed = std::find(calls.begin(), calls.end(), "client destroyed");
+  ASSERT_NE(destroyed, calls.end());
+  EXPECT_GE(std::count(calls.begin(), destroyed, "connect attempt"), 1);
+  EXPECT_EQ(std::count(destroyed, calls.end(), "connect attempt"), 0);
 }
 
 // The real SDK object and the test receiver: a dropped control connection comes back with a
@@ -405,12 +355,7 @@ TEST(ReconnectReceiverTest, DroppedReceiverIsLoggedInAgain) {
   ConnectionHarness c;
   c.PointAt(receiver);
   CQZinMainDlg& dlg = c.Create();
-  ProfileRecord profile;
-  profile.ServerIP = "127.0.0.1";
-  profile.UserName = "anna";
-  profile.LoginCode = "1234";
-  dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
-  ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
+  ASSERT_TRUE(c.LogInWithProfile());
   ASSERT_TRUE(receiver.DropControlConnection());
   ASSERT_TRUE(receiver.WaitForNoConnection(5000));
   // The reconnection starts from the SDK's report of the closed connection.
@@ -469,12 +414,7 @@ TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain
       return client;
     };
     CQZinMainDlg& dlg = c.Create();
-    ProfileRecord profile;
-    profile.ServerIP = "127.0.0.1";
-    profile.UserName = "anna";
-    profile.LoginCode = "1234";
-    dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
-    ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
+    ASSERT_TRUE(c.LogInWithProfile());
     ASSERT_EQ(dlg.m_pClient->StartPlayImage(2), 0) << dlg.m_pClient->GetErrorText();
     ASSERT_EQ(dlg.m_pClient->PausePlayImage(), 0) << dlg.m_pClient->GetErrorText();
     dlg.m_dwUIState = ui_state::kConnected | ui_state::kImageSplit2 | ui_state::kImagePaused;

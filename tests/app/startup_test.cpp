@@ -271,6 +271,7 @@ TEST(Startup, CompanionCommonWindowThatIgnoresCloseEndsTheWaitAfterTenPasses) {
   env.windows[7] = {"Kestrane", "Kestrane"};
   env.windows[8] = {"Kestrane", "Kestrane_common"};  // never goes
   EXPECT_EQ(RunStartup("-A", env), StartState::kHandOver);
+  EXPECT_EQ(env.Count("post Kestrane_common 16 0"), 10);
   EXPECT_EQ(env.Count("sleep 1000"), 10);
   EXPECT_EQ(env.calls.back(), "post Kestrane 273 10221");
 }

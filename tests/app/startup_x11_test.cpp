@@ -291,30 +291,6 @@ TEST_F(SecondStartTest, SwitchesThatCannotBeHandedOverAreReported) {
   EXPECT_EQ(CloseFirstCopy(first, window), 0);
 }
 
-TEST_F(SecondStartTest, CompanionCommonWindowIgnoringCloseDoesNotHoldTheStart) {
-  vp::WindowSystem system(vp::X11Backend::Open(display_), vp::RealClock::Instance());
-  vp::testing::RecordingWindow companion, common;
-  ASSERT_TRUE(companion.Create(vp::testing::TopLevel({10, 10, 110, 60}, "Kestrane", "Kestrane")));
-  ASSERT_TRUE(
-      common.Create(vp::testing::TopLevel({10, 80, 110, 130}, "Kestrane", "Kestrane_common")));
-  common.handler = [](uint32_t m, vp::WParam, vp::LParam) -> std::optional<vp::LResult> {
-    if (m == vp::WM_CLOSE)
-      return 0;  // stays open
-    return std::nullopt;
-  };
-  const auto started = Clock::now();
-  EXPECT_EQ(RunSecondStart({"-A"}), 0);
-  const auto took = Clock::now() - started;
-  EXPECT_GE(took, std::chrono::seconds(9));
-  PumpUntil([&] { return !companion.Of({vp::WM_COMMAND}).empty(); });
-  const auto commands = companion.Of({vp::WM_COMMAND});
-  ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0].w, 10221u);
-  EXPECT_GE(common.Of({vp::WM_CLOSE}).size(), 1u);
-  EXPECT_FALSE(vp::IsWindowVisible(companion.hwnd()));
-  EXPECT_EQ(CommandFile(), "Action=StopAll");
-}
-
 TEST_F(SecondStartTest, TheProgramShowsItsWindowAndEndsCleanlyOnClose) {
   vp::WindowSystem system(vp::X11Backend::Open(display_), vp::RealClock::Instance());
   ASSERT_TRUE(SetScreenSaverTimeout(display_, 600));

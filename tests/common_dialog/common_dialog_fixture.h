@@ -79,12 +79,13 @@ class CommonDialogTest : public ::testing::Test {
     services_.registry = &registry_;
     services_.secret_box = &box_;
     services_.local_app_data = local_.string();
+    // Started in the program folder: settings, profiles and shipped files in one folder.
+    services_.start_folder = app_folder_.string();
     services_.locale = "de_DE.UTF-8";
     services_.login_name = [] { return std::string("login-user"); };
-    vp::SetDefaultWlanBackend(wlan_);
+    services_.wlan = wlan_;
     WriteJxsIni("[JXS]\nSIZE=6\n");
   }
-  ~CommonDialogTest() override { vp::SetDefaultWlanBackend(nullptr); }
 
   void WriteJxsIni(const std::string& text) { std::ofstream(app_folder_ / "jxs.ini") << text; }
   std::string ProfileFile() const {

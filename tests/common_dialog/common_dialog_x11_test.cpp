@@ -17,6 +17,7 @@
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/user.h"
 #include "platform/ui/x11_backend.h"
+#include "platform/wifi/scripted_wlan_backend.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -56,7 +57,9 @@ class CommonDialogX11Test : public ::testing::Test {
     ASSERT_TRUE(probe_);
     services_.registry = &registry_;
     services_.secret_box = &box_;
+    services_.wlan = std::make_shared<vp::ScriptedWlanBackend>();
     services_.local_app_data = (dir_.path() / "local").string();
+    services_.start_folder = dir_.path().string();
   }
   void TearDown() override {
     if (probe_)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <stdexcept>
 
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "platform/ui/dialog_support.h"
@@ -116,6 +117,17 @@ TEST_F(CommonDialogTest, LoginWithoutAKnownAddressStartsInTheAddressField) {
         focus == dialog->IpControl().hwnd() || vp::GetParent(focus) == dialog->IpControl().hwnd();
     EXPECT_EQ(in_address, c.focus_in_address) << c.ip;
   }
+}
+
+// The dialog opens secrets and reads stored keys without looking: made without the box or the
+// Wi-Fi backend it refuses, rather than reaching for the user's own.
+TEST_F(CommonDialogTest, ADialogWithoutItsSecretBoxOrWifiBackendIsRefused) {
+  CommonDlgServices no_box = services_;
+  no_box.secret_box = nullptr;
+  EXPECT_THROW(CQZCommonDlg dialog(no_box), std::invalid_argument);
+  CommonDlgServices no_wlan = services_;
+  no_wlan.wlan = nullptr;
+  EXPECT_THROW(CQZCommonDlg dialog(no_wlan), std::invalid_argument);
 }
 
 TEST_F(CommonDialogTest, ADialogStartsWithDefinedModeAndFormKind) {

@@ -190,5 +190,20 @@ TEST_F(ListsTest, LayoutSizeCopiesTheProgramsSettingsWithoutOverwriting) {
   EXPECT_EQ(dialog->GetLayoutSize(), 0);  // nothing to copy
 }
 
+// Started elsewhere than the program folder: the settings are those of the start folder (the
+// profiles' folder too); the program folder only gives the shipped file a first start copies.
+TEST_F(ListsTest, SettingsComeFromTheStartFolderNotTheProgramFolder) {
+  const fs::path start = dir_.path() / "start";
+  fs::create_directories(start);
+  services_.start_folder = start.string();
+  WriteJxsIni("[JXS]\nSIZE=8\n");  // the shipped file, beside the program
+  auto dialog = Make(13);
+  EXPECT_EQ(dialog->GetLayoutSize(), 8);
+  EXPECT_EQ(dialog->m_strDataFolder, start.string());
+  EXPECT_TRUE(fs::exists(start / "jxs.ini"));
+  std::ofstream(start / "jxs.ini") << "[JXS]\nSIZE=4\n";
+  EXPECT_EQ(dialog->GetLayoutSize(), 4);
+}
+
 }  // namespace
 }  // namespace common_dialog_test

@@ -132,8 +132,7 @@ void AddMainWindowTexts(bool large, const std::string& family, std::vector<Place
       continue;
     const bool button = r.m_szClass == skin_element_class::kButton;
     out.push_back({std::string(large ? "main window B " : "main window A ") + r.m_szName,
-                   TranslateText(r.m_szCaption),
-                   {family, kCaptionPixelSize},
+                   TranslateText(r.m_szCaption), vp::FontSpec{family, kCaptionPixelSize},
                    button ? Centred() : TextElementFormat(kMainWindowTextFormat),
                    button ? ButtonCaptionBox(r) : RecordBox(r),
                    large ? kLargeWindow : kCompactWindow});
@@ -165,11 +164,8 @@ void AddDialogTexts(int mode, int layout_size, int os_code, const std::string& f
     if (r.IsEnd())
       continue;
     if (r.m_szClass == skin_element_class::kButton && !r.m_szCaption.empty()) {
-      out.push_back({where + " " + r.m_szName,
-                     TranslateText(r.m_szCaption),
-                     {family, kCaptionPixelSize},
-                     Centred(),
-                     ButtonCaptionBox(r),
+      out.push_back({where + " " + r.m_szName, TranslateText(r.m_szCaption),
+                     vp::FontSpec{family, kCaptionPixelSize}, Centred(), ButtonCaptionBox(r),
                      *window});
     } else if (r.m_szClass == skin_element_class::kText && !IsCommonDlgMessageMode(mode)) {
       const std::string text =
@@ -177,12 +173,8 @@ void AddDialogTexts(int mode, int layout_size, int os_code, const std::string& f
       if (text.empty())
         continue;
       const CommonDlgTextStyle style = CommonDlgTextStyleFor(r.m_nCtrlID);
-      out.push_back({where + " " + r.m_szName,
-                     text,
-                     {family, style.size},
-                     TextElementFormat(style.format),
-                     RecordBox(r),
-                     *window});
+      out.push_back({where + " " + r.m_szName, text, vp::FontSpec{family, style.size},
+                     TextElementFormat(style.format), RecordBox(r), *window});
     }
   }
 }
@@ -302,9 +294,7 @@ void AddMessageTexts(int mode, const std::string& title, const std::string& text
     const CommonDlgTextStyle style = CommonDlgTextStyleFor(r.m_nCtrlID);
     out.push_back({"mode " + std::to_string(mode) + " " + r.m_szName + " of " + where,
                    CommonDlgTextCaption(mode, r.m_szName, TranslateText(r.m_szCaption), context),
-                   {family, style.size},
-                   TextElementFormat(style.format),
-                   RecordBox(r),
+                   vp::FontSpec{family, style.size}, TextElementFormat(style.format), RecordBox(r),
                    *window});
     ++placed;
   }

@@ -22,6 +22,7 @@
 #include "JXSClientSDK/JXSClient/SdkTypes.h"
 #include "app/settings/main_settings.h"
 #include "app/system_menu/system_menu_model.h"
+#include "base/data_folder/settings_file.h"
 #include "dialogs/layout/layout_tables.h"
 #include "platform/gfx/png.h"
 #include "platform/system/ini_file.h"
@@ -213,7 +214,7 @@ class PresenterJourney : public ::testing::Test {
     // The settings file an earlier run left, with nothing set but the two logs, which a failed
     // step keeps: every other setting reads as its default, as in the file shipped beside the
     // program.
-    std::ofstream(root / "work" / velmora::app::kSettingsFileName)
+    std::ofstream(root / "work" / velmora::base::kSettingsFileName)
         << "[JXS]\nLogFile=" << (root / "work" / "sdk.log").string() << "\nLogLevel=DEBUG\n"
         << "LogFile2=" << (root / "work" / "client.log").string() << "\n";
     std::filesystem::create_directories(VELMORA_ARTEFACT_DIR);
@@ -386,8 +387,8 @@ class PresenterJourney : public ::testing::Test {
 
   // A value of the program's settings file (in the folder it started in); "" when absent.
   std::string Setting(const char* key) {
-    return vp::ReadIniString((home_.path() / "work" / velmora::app::kSettingsFileName).string(),
-                             velmora::app::kSettingsSection, key, "", 256);
+    return vp::ReadIniString((home_.path() / "work" / velmora::base::kSettingsFileName).string(),
+                             velmora::base::kSettingsSection, key, "", 256);
   }
 
   static std::string Slug(const std::string& name) {

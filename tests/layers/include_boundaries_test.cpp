@@ -22,10 +22,12 @@ struct Boundary {
 };
 
 // The platform layer is below everything; the protocol layer below the SDK; the SDK below the
-// skin, the dialogs and the program; the test receiver reads the wire on its own.
+// skin, the dialogs and the program; base below the dialogs and the program, and the dialogs
+// below the program; the test receiver reads the wire on its own.
 constexpr Boundary kBoundaries[] = {
     {"platform/", "JXSClientSDK/"},
     {"platform/", "skin/"},
+    {"platform/", "base/"},
     {"platform/", "dialogs/"},
     {"platform/", "app/"},
     {"JXSClientSDK/JXPClient/", "JXSClientSDK/JXSClient"},
@@ -35,6 +37,11 @@ constexpr Boundary kBoundaries[] = {
     {"tools/test-receiver/", "JXSClientSDK/"},
     {"tools/receiver-image/", "JXSClientSDK/"},
     {"skin/", "app/"},
+    {"base/", "JXSClientSDK/"},
+    {"base/", "skin/"},
+    {"base/", "dialogs/"},
+    {"base/", "app/"},
+    {"dialogs/", "app/"},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -97,10 +104,19 @@ TEST(IncludeBoundariesTest, CrossingsAreFoundAndLayersBelowAreAllowed) {
       {"tools/test-receiver/receiver.cpp", "JXSClientSDK/JXPClient/Logger.h", true},
       {"tools/receiver-image/a.cpp", "JXSClientSDK/JXSClientWire/IbWire.h", true},
       {"skin/CQZButton.cpp", "app/main_window/main_window.h", true},
+      // The common dialog once read the program's settings and version code.
+      {"dialogs/common_dialog/CQZCommonDlg.cpp", "app/settings/main_settings.h", true},
+      {"dialogs/profile_store/profile_file.cpp", "../../app/settings/main_settings.h", true},
+      {"base/data_folder/data_folder.cpp", "dialogs/profile_store/profile_file.h", true},
+      {"base/system_info/os_version_code.h", "skin/CQZin.h", true},
       {"JXSClientSDK/JXSClient/IBClient.h", "platform/codec/picpack_encoder.h", false},
       {"JXSClientSDK/JXSClient/JXSClient.h", "JXSClientSDK/JXPClient/CmdClient.h", false},
       {"app/settings/logs.cpp", "JXSClientSDK/JXPClient/Logger.h", false},
       {"dialogs/common_dialog/a.cpp", "skin/CQZButton.h", false},
+      {"dialogs/common_dialog/a.cpp", "base/system_info/os_version_code.h", false},
+      {"app/settings/main_settings.h", "base/data_folder/settings_file.h", false},
+      {"app/main_window/a.cpp", "dialogs/common_dialog/CQZCommonDlg.h", false},
+      {"base/data_folder/data_folder.h", "platform/system/registry.h", false},
       {"tools/sdk-sample/main.cpp", "JXSClientSDK/JXSClient/JXSClient.h", false},
       {"platform/codec/picpack_encoder.cpp", "platform/codec/picpack_encoder.h", false},
   };

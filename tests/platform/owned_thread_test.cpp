@@ -56,9 +56,10 @@ TEST(OwnedThreadTest, WaitsRunOnTheGivenClock) {
   while (clock.Sleepers() == 0)
     std::this_thread::yield();
   clock.Advance(999ms);
-  EXPECT_FALSE(thread.TryJoinFor(50ms)) << "a wait ended before its time";
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(thread.running()) << "a wait ended before its time";
   clock.Advance(1ms);
-  EXPECT_TRUE(thread.TryJoinFor(5s));
+  thread.Join();
   EXPECT_TRUE(ran_out);
 }
 

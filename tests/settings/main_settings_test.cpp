@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "JXSClientSDK/JXPClient/Logger.h"
-#include "app/settings/data_folder.h"
+#include "base/data_folder/data_folder.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/registry.h"
 #include "tests/support/temp_dir.h"
@@ -40,7 +40,7 @@ class MainSettingsTest : public ::testing::Test {
   MainSettingsTest() {
     fs::create_directories(cwd_);
     fs::create_directories(app_);
-    registry_.CreateKey(kSoftwareKey);
+    registry_.CreateKey(base::kSoftwareKey);
   }
   SettingsEnvironment Env(std::string cwd = "") {
     SettingsEnvironment env;
@@ -90,12 +90,12 @@ TEST_F(MainSettingsTest, DataFolderChoice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     platform::FileRegistry registry((root_.path() / ("reg-" + std::string(c.what))).string());
-    registry.CreateKey(kSoftwareKey);
+    registry.CreateKey(base::kSoftwareKey);
     if (c.install_path) {
       const std::string value = std::string(c.install_path) == "="   ? c.cwd
                                 : std::string(c.install_path) == "U" ? upper
                                                                      : c.install_path;
-      registry.SetString(kSoftwareKey, kInstallPathValue, value);
+      registry.SetString(base::kSoftwareKey, base::kInstallPathValue, value);
     }
     SettingsEnvironment env = Env(c.cwd);
     env.registry = &registry;
@@ -108,7 +108,7 @@ TEST_F(MainSettingsTest, DataFolderChoice) {
 }
 
 TEST_F(MainSettingsTest, FirstRunCopiesTheShippedFileOnce) {
-  registry_.SetString(kSoftwareKey, kInstallPathValue, cwd_);
+  registry_.SetString(base::kSoftwareKey, base::kInstallPathValue, cwd_);
   Write(app_ + "/jxs.ini", "[JXS]\nUISIZE=1\n");
   MainSettings first(Env());
   ASSERT_TRUE(first.ReadSettings(nullptr));

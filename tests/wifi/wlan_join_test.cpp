@@ -166,12 +166,11 @@ TEST_F(NmBackendTest, ServiceState) {
   EXPECT_LT(missing.GetWZCServiceStatus(), 0);
 }
 
-TEST(CWlanJoinTest, UsesTheInstalledBackendAndNeverRecordsKeys) {
+TEST(CWlanJoinTest, UsesItsBackendAndNeverRecordsKeys) {
   auto scripted = std::make_shared<ScriptedWlanBackend>();
   scripted->SetNetworks({{{"Room 1", "wlan0", 80, 1}, kWlanAuthRsnaPsk, "stored"}});
   scripted->ScriptJoinResults({-1, 1});
-  SetDefaultWlanBackend(scripted);
-  CWlanJoin wlan;  // as the dialogs make them, on the stack
+  CWlanJoin wlan(scripted);  // as the dialogs make them, on the stack
   APList list;
   wlan.ListAP(list, 1);
   ASSERT_EQ(list.size(), 1u);
@@ -183,7 +182,6 @@ TEST(CWlanJoinTest, UsesTheInstalledBackendAndNeverRecordsKeys) {
   EXPECT_EQ(wlan.GetCurrrentWlanJoinName(), "Room 1");
   for (const std::string& call : scripted->Calls())
     EXPECT_THAT(call, ::testing::Not(HasSubstr("secret")));
-  SetDefaultWlanBackend(nullptr);
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ class WifiConnectionTest : public ::testing::Test {
     services_.dialogs.nested = &dialogs_;
     services_.dialogs.registry = &registry_;
     services_.dialogs.secret_box = &box_;
+    services_.dialogs.wlan = wlan_;
     services_.dialogs.local_app_data = (dir_.path() / "local").string();
     services_.clock = &worker_clock_;
     services_.make_watcher = [this] {

@@ -1,4 +1,4 @@
-#include "app/system_info/os_version_code.h"
+#include "base/system_info/os_version_code.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,10 +1,10 @@
-#include "app/settings/data_folder.h"
+#include "base/data_folder/data_folder.h"
 
 #include <errno.h>
 
 #include "platform/system/atomic_file.h"
 
-namespace velmora::app {
+namespace velmora::base {
 
 std::string ReadInstallPath(const platform::Registry& registry, size_t buffer_chars) {
   std::string value;
@@ -29,4 +29,4 @@ bool CopyFileWithoutOverwrite(const std::string& from, const std::string& to) {
   return rc == 0 || rc == -EEXIST;
 }
 
-}  // namespace velmora::app
+}  // namespace velmora::base

@@ -1,4 +1,4 @@
-#include "app/system_info/font_faces.h"
+#include "base/system_info/font_faces.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -8,7 +8,7 @@
 
 #include "platform/system/registry.h"
 
-namespace velmora::app {
+namespace velmora::base {
 
 inline constexpr const char* kSoftwareKey = "HKEY_CURRENT_USER\\Software\\Velmora3";
 inline constexpr const char* kInstallPathValue = "Install_Path";
@@ -29,4 +29,4 @@ std::string ChooseDataFolder(const std::string& install_path, const std::string&
 // Copies `from` to `to` unless `to` exists; the copy appears whole or not at all.
 bool CopyFileWithoutOverwrite(const std::string& from, const std::string& to);
 
-}  // namespace velmora::app
+}  // namespace velmora::base

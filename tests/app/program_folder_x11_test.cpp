@@ -1,0 +1,138 @@
+// Where the real program finds what it ships with, started as a user starts it: from a folder of
+// the user's own, and installed under a prefix with `cmake --install`. Its plug-ins, driver
+// library, volume agent, catalogues and help come from beside the executable; its settings from
+// the folder it was started in. Seen from outside: marker files that a library or program of the
+// start folder would write, the language of its first dialog, the settings file it copies.
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gfx/png.h"
+#include "platform/system/process.h"
+#include "tests/support/required_tool.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
+#include "tools/desktop-driver/x_desktop_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace vp = velmora::platform;
+using namespace std::chrono_literals;
+using velmora::desktop_driver::XDesktopDriver;
+
+// The program's first dialogs (the Wi-Fi step, the server list, the login), German and English.
+const std::vector<std::string> kGermanTitles = {"Warnung", "Mit einem Zugangspunkt verbinden",
+                                                "Verfügbare Server", "Anmelden"};
+const std::vector<std::string> kEnglishTitles = {"Warrning", "Connect to a Access Point",
+                                                 "Available Server List", "Login"};
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A German desktop: LANG=de_DE.UTF-8 where that locale is installed; elsewhere German chosen
+// through LANGUAGE in a locale every system has.
+void ChooseGerman() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+    unsetenv(name);
+  setenv("LANG", "de_DE.UTF-8", 1);
+  if (locale_t german = newlocale(LC_MESSAGES_MASK, "de_DE.UTF-8", nullptr)) {
+    freelocale(german);
+    return;
+  }
+  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("LANGUAGE", "de", 1);
+}
+
+class ProgramFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = velmora::testing::XvfbDisplay::Start(1280, 720);
+    if (!display_)
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
+    desk_ = XDesktopDriver::Open(display_->name());
+    ASSERT_TRUE(desk_);
+    const fs::path root = dir_.path();
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    fs::create_directories(start_);
+    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    setenv("DISPLAY", display_->name().c_str(), 1);
+    setenv("VELMORA_MARKER_FILE", marker_.c_str(), 1);
+    ChooseGerman();
+    previous_folder_ = fs::current_path();
+    fs::current_path(start_);
+  }
+  void TearDown() override {
+    if (program_ > 0)
+      vp::TerminateProcess(program_, vp::Clock::Duration(5'000), vp::RealClock::Instance());
+    if (!previous_folder_.empty())
+      fs::current_path(previous_folder_);
+  }
+
+  // Starts the program in the start folder and waits for its first dialog: the title it shows
+  // ("" when none of the known ones came).
+  std::string StartAndReadFirstTitle(const fs::path& program) {
+    EXPECT_EQ(vp::SpawnProcess(program.string(), {}, &program_), 0);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
+      for (const auto* titles : {&kGermanTitles, &kEnglishTitles}) {
+        for (const std::string& title : *titles) {
+          if (desk_->FindTopLevel(title))
+            return title;
+        }
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return "";
+  }
+
+  void ExpectGerman(const std::string& title) {
+    EXPECT_TRUE(std::find(kGermanTitles.begin(), kGermanTitles.end(), title) != kGermanTitles.end())
+        << "the first dialog is titled \"" << title << "\"";
+  }
+
+  velmora::testing::TempDir dir_;
+  const fs::path start_ = dir_.path() / "start";
+  const fs::path marker_ = dir_.path() / "marker";
+  std::unique_ptr<velmora::testing::XvfbDisplay> display_;
+  std::unique_ptr<XDesktopDriver> desk_;
+  fs::path previous_folder_;
+  pid_t program_ = 0;
+};
+
+// The start folder holds a driver library and a volume agent of someone else's: the program
+// neither loads nor runs them (both would write the marker file), and its texts are German
+// although no catalogue stands in the start folder.
+TEST_F(ProgramFolderTest, StartedInAnotherFolderItTakesNothingFromThere) {
+  fs::copy_file(MARKER_LIBRARY_PATH, start_ / "libVirtDeskAPI.so");
+  std::ofstream(start_ / "VolumeAgent")
+      << "#!/bin/sh\necho \"volume agent $*\" >> \"$VELMORA_MARKER_FILE\"\n";
+  fs::permissions(start_ / "VolumeAgent", fs::perms::owner_all);
+
+  ExpectGerman(StartAndReadFirstTitle(VELMORA3_PATH));
+  // The driver library is loaded, and the volume agent started, before the first dialog shows;
+  // a started agent is given a second to write. (A wait without a condition: what is checked
+  // is that nothing happens.)
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(fs::exists(marker_)) << FileText(marker_);
+}
+
+}  // namespace

@@ -16,8 +16,15 @@ void OnAnotherThread(const std::function<void()>& call) {
 }
 
 TEST(WindowThreadCheckTest, ChangesFromAnotherThreadStopTheProgramAndNameTheCall) {
-  if (!WindowSystem::kChecksWindowThread)
-    GTEST_SKIP() << "release builds do not check the window's thread";
+  if (!WindowSystem::kChecksWindowThread) {
+    // Release builds check nothing: the change goes through.
+    HeadlessUi ui;
+    RecordingWindow window;
+    ASSERT_TRUE(window.Create(TopLevel({0, 0, 10, 10})));
+    OnAnotherThread([&] { SetWindowText(window.hwnd(), "changed"); });
+    EXPECT_EQ(GetWindowText(window.hwnd()), "changed");
+    return;
+  }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
     const char* call;
@@ -26,7 +33,10 @@ TEST(WindowThreadCheckTest, ChangesFromAnotherThreadStopTheProgramAndNameTheCall
   const Case cases[] = {
       {"SetWindowText", [](Hwnd h) { SetWindowText(h, "changed"); }},
       {"ShowWindow", [](Hwnd h) { ShowWindow(h, SW_HIDE); }},
-      {"MoveWindow", [](Hwnd h) { MoveWindow(h, {1, 1, 20, 20}); }},
+      {"MoveWindow",
+       [](Hwnd h) {
+         MoveWindow(h, {1, 1, 20, 20});
+       }},
       {"SetTimer", [](Hwnd h) { SetTimer(h, 7, 100); }},
       {"DestroyWindow", [](Hwnd h) { DestroyWindow(h); }},
   };

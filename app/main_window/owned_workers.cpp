@@ -1,6 +1,7 @@
 #include "app/main_window/owned_workers.h"
 
 #include <algorithm>
+#include <string>
 
 namespace velmora::app {
 
@@ -43,18 +44,19 @@ void OwnedWorkers::StopAll(platform::Clock::Duration warn_after,
     std::lock_guard lock(mutex_);
     workers.swap(workers_);
   }
+  // The warning bound starts with the stop, is measured on the workers' clock across all of
+  // them, and is waited out in real slices: a clock that nobody moves delays the warning, never
+  // the join.
+  const auto warn_at = clock_.Now() + warn_after;
   for (Worker& w : workers)
     w.thread->RequestStop();
-  // Joined outside the lock: a worker's last steps may start or look up workers. The warning
-  // bound is measured on the workers' clock, across all of them, but waited out in real slices,
-  // so a clock that nobody moves delays the warning, never the join.
-  const auto warn_at = clock_.Now() + warn_after;
+  // Joined outside the lock: a worker's last steps may start or look up workers.
   for (Worker& w : workers) {
     // Reported by the worker's own name; without a report the thread's default line is written.
     platform::LateThreadReport report;
     if (on_late)
       report = [&](const std::string&) { on_late(w.name); };
-    w.thread->Join(std::max(warn_at - clock_.Now(), platform::Clock::Duration::zero()), report);
+    w.thread->JoinWarningAt(warn_at, report);
   }
 }
 

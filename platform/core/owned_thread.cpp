@@ -97,8 +97,7 @@ void OwnedThread::RequestStop() {
     state_->stop.Request();
 }
 
-bool OwnedThread::WaitDone(Clock::Duration bound) {
-  const Clock::TimePoint end = state_->clock.Now() + bound;
+bool OwnedThread::WaitDone(Clock::TimePoint end) {
   std::unique_lock lock(state_->mutex);
   while (!state_->done) {
     const Clock::Duration left = end - state_->clock.Now();
@@ -112,16 +111,21 @@ bool OwnedThread::WaitDone(Clock::Duration bound) {
 bool OwnedThread::TryJoinFor(Clock::Duration bound) {
   if (!thread_.joinable())
     return true;
-  if (!WaitDone(bound))
+  if (!WaitDone(state_->clock.Now() + bound))
     return false;
   thread_.join();
   return true;
 }
 
 void OwnedThread::Join(Clock::Duration warn_after, const LateThreadReport& on_late) {
+  if (thread_.joinable())
+    JoinWarningAt(state_->clock.Now() + warn_after, on_late);
+}
+
+void OwnedThread::JoinWarningAt(Clock::TimePoint warn_at, const LateThreadReport& on_late) {
   if (!thread_.joinable())
     return;
-  if (!WaitDone(warn_after)) {
+  if (!WaitDone(warn_at)) {
     if (on_late)
       on_late(name_);
     else

@@ -80,6 +80,8 @@ class OwnedThread {
   // Joins. A body still running after `warn_after` is reported through `on_late` (unset: a line
   // on standard error) and waited for.
   void Join(Clock::Duration warn_after = kWarnAfter, const LateThreadReport& on_late = {});
+  // The same with the warning due at a time of the thread's clock (one bound for several joins).
+  void JoinWarningAt(Clock::TimePoint warn_at, const LateThreadReport& on_late = {});
 
  private:
   // Shared by the owner and the thread, kept until the join.
@@ -91,7 +93,8 @@ class OwnedThread {
     std::condition_variable ended;
     bool done = false;
   };
-  bool WaitDone(Clock::Duration bound);
+  // Waits until the body has returned (true) or the thread's clock reaches `end` (false).
+  bool WaitDone(Clock::TimePoint end);
 
   std::string name_;
   std::unique_ptr<State> state_;

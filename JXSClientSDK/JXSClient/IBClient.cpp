@@ -3,9 +3,11 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 
 #include "JXSClientSDK/JXSClientWire/IbWire.h"
+#include "platform/core/thread_name.h"
 #include "platform/net/socket.h"
 
 namespace net = velmora::platform;
@@ -106,13 +108,22 @@ int IBClient::OpenConnect(const std::string& address, const std::vector<uint16_t
     return GetErrorCode();
   if (net::SetIntOption(GetSocket(), SOL_SOCKET, SO_SNDBUF, kSendBufferBytes) < 0)
     QZ_LOG(Log(), LOG_WARN, "OpenConnect setsockopt(SO_SNDBUF) failed %d", errno);
+  ForgetAwaitedAcknowledgements();
+  StartAckWatch();
   return SetError(0);
 }
 
 int IBClient::ReConnect() {
   // The new socket often gets the old one's number: bytes held for that number are stale.
   handshake_bytes_.clear();
-  return ProtocolBase::ReConnect();
+  const int result = ProtocolBase::ReConnect();
+  if (result >= 0) {
+    // Blocks lost with the old connection are never acknowledged: the wait starts again with
+    // the first block on the new one.
+    ForgetAwaitedAcknowledgements();
+    StartAckWatch();
+  }
+  return result;
 }
 
 int IBClient::Handshake(int fd) {
@@ -145,11 +156,59 @@ int IBClient::OnRecvIbAck(const Bytes& payload) {
   }
   {
     Lock lock(ack_lock_);
+    if (ack != last_ack_)
+      ack_awaited_since_ms_ = ack == sequence_ ? 0 : GetClock().NowMs();
     last_ack_ = ack;
   }
   ack_condition_.notify_all();
   QZ_LOG(Log(), LOG_DEBUG, "OnRecvIbAck %d sock:%d", static_cast<int>(ack), GetSocket());
   return 1;
+}
+
+// ---- acknowledgement watch ------------------------------------------------------------------
+
+void IBClient::StartAckWatch() {
+  if (!StartInThreadGroup([this] {
+        velmora::platform::NameCurrentThread("vm-ackwatch");
+        WatchAcknowledgements();
+      }))
+    QZ_LOG(Log(), LOG_WARN, "acknowledgement watch not started sock:%d", GetSocket());
+}
+
+void IBClient::WatchAcknowledgements() {
+  while (WaitWhileConnected(std::chrono::milliseconds(kAckWatchSliceMs))) {
+    if (!AcknowledgementTimedOut())
+      continue;
+    QZ_LOG(Log(), LOG_ERROR, "IB acknowledgement time-out sn:%u ack:%u sock:%d", sequence_.load(),
+           last_ack_.load(), GetSocket());
+    ClaimConnectionLoss(SDK_E_IMAGE_BLOCK_SEND);
+    return;
+  }
+}
+
+void IBClient::AwaitAcknowledgement() {
+  Lock lock(ack_lock_);
+  if (ack_awaited_since_ms_ == 0)
+    ack_awaited_since_ms_ = GetClock().NowMs();
+}
+
+void IBClient::ForgetAwaitedAcknowledgements() {
+  Lock lock(ack_lock_);
+  ack_awaited_since_ms_ = 0;
+}
+
+bool IBClient::AcknowledgementTimedOut() {
+  const bool running = !Stopping() && pool_->GetState(this) == STATUS_RUNNING;
+  Lock lock(ack_lock_);
+  if (ack_awaited_since_ms_ == 0)
+    return false;
+  const uint64_t now = GetClock().NowMs();
+  // A paused stream sends nothing and need not hear back: its wait starts again when it runs.
+  if (!running) {
+    ack_awaited_since_ms_ = now;
+    return false;
+  }
+  return now - ack_awaited_since_ms_ >= kAckTimeoutMs;
 }
 
 void IBClient::CloseConnect() {

@@ -7,11 +7,16 @@
 // consecutive frames are encoded side by side; they still go out one by one, in order.
 //
 // Threads: the capture threads run IBCallback, the encode thread WriteImageBlock, the JPEG
-// workers EncodeAhead, the connection's dispatcher thread OnRecvIbAck; Start, Stop, Pause and
-// the setters run on the owner's thread. The queue lock guards the block queue and each queued
-// block's encoding state; the ring is written by the capture side into room no queued block
-// holds (for JPEG several frames fit, so capture runs ahead of encoding; otherwise a new frame
-// waits until the queue has drained).
+// workers EncodeAhead, the connection's dispatcher thread OnRecvIbAck and its watch thread
+// WatchAcknowledgements; Start, Stop, Pause and the setters run on the owner's thread. The
+// queue lock guards the block queue and each queued block's encoding state; the ring is written
+// by the capture side into room no queued block holds (for JPEG several frames fit, so capture
+// runs ahead of encoding; otherwise a new frame waits until the queue has drained).
+//
+// A receiver that takes none of the blocks sent to it for kAckTimeoutMs has stalled the stream:
+// a watch thread of the connection then ends the connection as lost (SDK_E_IMAGE_BLOCK_SEND),
+// as the control connection ends after its keep-alive time-out, and the owner's loss handling
+// takes over (IBClientAdaptor rebuilds it once or gives the stream up).
 #pragma once
 
 #include <atomic>
@@ -50,6 +55,10 @@ class IBClient : public ProtocolBase {
   static constexpr uint32_t kRefineAfterMs = 1100;
   static constexpr int kAckWaitSlices = 250;
   static constexpr int kAckWaitSliceMs = 5;
+  // No acknowledgement for this long while blocks are outstanding and the stream runs: stalled.
+  static constexpr uint64_t kAckTimeoutMs = 10000;
+  // How often (real time) the watch looks at the clock.
+  static constexpr int kAckWatchSliceMs = 100;
   // JPEG: workers encoding ahead of the encode thread, and whole frames the ring holds (the one
   // going out, those being encoded and the one being captured).
   static constexpr int kJpegEncodeWorkers = 3;
@@ -167,6 +176,14 @@ class IBClient : public ProtocolBase {
   // Encodes the block's pixels; false drops the block.
   bool Encode(const QueuedBlock& queued, const BlockRect& rect, std::span<const uint8_t>& data);
   void WaitForAcknowledgement(uint32_t t0);
+  // The acknowledgement watch: started with each connection in its thread group.
+  void StartAckWatch();
+  void WatchAcknowledgements();
+  // A block is going out: from now on an acknowledgement is awaited, unless one already was.
+  void AwaitAcknowledgement();
+  // Nothing sent is awaited any more (a new stream, a stopped one, a new connection).
+  void ForgetAwaitedAcknowledgements();
+  bool AcknowledgementTimedOut();
   void FinishBlock();
   void StopEncodeThread();
   int FailStart(int code, const std::string& detail = {});
@@ -181,6 +198,9 @@ class IBClient : public ProtocolBase {
   std::atomic<uint32_t> last_ack_{0};
   boost::recursive_mutex ack_lock_;
   std::condition_variable_any ack_condition_;
+  // Clock time since which the receiver has taken none of the outstanding blocks; 0 when no
+  // block is outstanding. Under the ack lock.
+  uint64_t ack_awaited_since_ms_ = 0;
   boost::recursive_mutex close_lock_;
   Bytes send_buffer_;
   std::atomic<double> sent_bytes_{0};

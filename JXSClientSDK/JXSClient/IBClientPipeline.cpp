@@ -429,6 +429,7 @@ void IBClient::ProcessBlock(QueuedBlock& queued) {
          static_cast<int>(send_buffer_.size()), block.fsn, block.ftot, GetSocket());
 
   const uint32_t t0 = NowMs();
+  AwaitAcknowledgement();
   if (SendAll(send_buffer_, GetSocket()) < 0) {
     refresh_wanted_ = true;
     // The receiver's decoder never saw this picture: the next one must not refer to it.

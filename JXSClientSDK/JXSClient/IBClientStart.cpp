@@ -185,6 +185,7 @@ int IBClient::Start(int receiver_width, int receiver_height, int bpp, int positi
   alpha_ = alpha;
   last_ack_ = 0;
   sequence_ = 0;
+  ForgetAwaitedAcknowledgements();
   timing_sum_ = timing_count_ = window_start_ = 0;
   completed_frames_ = 0;
   network_quality_ = 100;
@@ -313,6 +314,8 @@ int IBClient::Stop(bool wait) {
   ack_condition_.notify_all();
   if (pool_->GetState(this) != STATUS_STOPPED)
     pool_->Stop(this);
+  // A stopped stream waits for nothing: the receiver need not take what was still under way.
+  ForgetAwaitedAcknowledgements();
   if (wait) {
     // The receiver gets time to take the last large block before the stream goes quiet.
     const uint32_t since = NowMs() - last_large_send_;

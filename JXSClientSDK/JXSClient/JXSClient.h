@@ -242,7 +242,7 @@ class JXSClient : public QZErrorHandler {
   // goes. The facade connects no more afterwards.
   void ShutdownConnections();
 
-  // ---- seams for tests that derive from the facade ----
+  // ---- reached by tests through a class derived from the facade ----
   // The facade's choices before a start: the frame-buffer size to ask for and whether the
   // automatic coding is H.264.
   void ComputeImageSize(int dx, int dy, int* width, int* height);

@@ -198,7 +198,7 @@ bool LoginWithDialog(CQZinMainDlg& dlg, const LoginEnvironment& env, const char*
   } else {
     uint32_t start_address =
         address ? vp::ParseIpv4(address).value_or(vp::kIpv4None) : uint32_t(client.m_dwReceiverIp);
-    const std::string built_in = dlg.settings().values().m_strBuiltInLoginCode;
+    const std::string built_in = dlg.settings().values().built_in_login_code;
     for (;;) {
       // The exit began while a request waited: no dialog opens any more.
       if (dlg.m_bExitConfirming.load() == 1)
@@ -229,6 +229,8 @@ bool LoginWithDialog(CQZinMainDlg& dlg, const LoginEnvironment& env, const char*
         continue;
       }
       ApplyDeviceRecord(dlg, record);
+      // Written again on purpose: ApplyDeviceRecord's capture-layer switch can pump messages (a
+      // picture restart, a message box), and the login must end with this record's values.
       client.m_dwReceiverIp = record.address;
       client.m_strDeviceName2 = record.SecondText();
       client.m_strDeviceName = record.Name();

@@ -114,7 +114,7 @@ CQZinMainDlg::~CQZinMainDlg() {
   wifi_.reset();
   if (m_pWlanJoin) {
     if (!m_strCurrentAP.empty())
-      m_pWlanJoin->DeleteFixProfile(m_strCurrentAP, settings_->values().m_strFixedProfileKey);
+      m_pWlanJoin->DeleteFixProfile(m_strCurrentAP, settings_->values().fixed_profile_key);
     m_pWlanJoin.reset();
   }
   if (m_pVirtualDisplay) {
@@ -238,12 +238,12 @@ bool CQZinMainDlg::OnInitDialog() {
   if (services_.open_firewall)
     services_.open_firewall(kFirewallAppName, m_strAppFolder + "/Velmora3");
   const vp::Rect desktop = vp::GetDesktopRect();
-  m_nScreenWidth = desktop.Width();
-  m_nScreenHeight = desktop.Height();
+  screen_width_ = desktop.Width();
+  screen_height_ = desktop.Height();
   vp::MoveWindow(
       hwnd(),
-      vp::Rect::FromXywh((m_nScreenWidth - kCompactWidth) / 2,
-                         (m_nScreenHeight - kCompactHeight) / 3, kCompactWidth, kCompactHeight),
+      vp::Rect::FromXywh((screen_width_ - kCompactWidth) / 2, (screen_height_ - kCompactHeight) / 3,
+                         kCompactWidth, kCompactHeight),
       true);
   settings_->OpenLog(settings_target);
   if (settings_->values().m_bSendAudio) {
@@ -300,7 +300,7 @@ CommonDialogLook CQZinMainDlg::DialogLook() const {
 
 bool CQZinMainDlg::ShowsOwnLoginCode() const {
   return m_pClient && !m_pClient->m_strLoginCode.empty() &&
-         m_pClient->m_strLoginCode != settings_->values().m_strBuiltInLoginCode;
+         m_pClient->m_strLoginCode != settings_->values().built_in_login_code;
 }
 
 vp::LResult CQZinMainDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam l) {
@@ -410,8 +410,8 @@ void CQZinMainDlg::DeleteElements() {
 vp::LResult CQZinMainDlg::OnDisplayChange(int width, int height) {
   if (m_bIgnoreDisplayChange == 1)
     return 0;
-  m_nScreenWidth = width;
-  m_nScreenHeight = height;
+  screen_width_ = width;
+  screen_height_ = height;
   services_.clock->SleepFor(vp::Clock::Duration(kDisplayChangeSettleMs));
   if (settings_->values().m_bVirtualScreen && m_pVirtualDisplay)
     m_pVirtualDisplay->ActivateVirtualDisplay();
@@ -449,11 +449,11 @@ void CQZinMainDlg::SetClientDisplay() {
       return;
   }
   const vp::Rect desktop = vp::GetDesktopRect();
-  m_nScreenWidth = desktop.Width();
-  m_nScreenHeight = desktop.Height();
-  m_iClientWidth = m_nScreenWidth;
-  m_iClientHeight = m_nScreenHeight;
-  if (w < m_nScreenWidth || h < m_nScreenHeight) {
+  screen_width_ = desktop.Width();
+  screen_height_ = desktop.Height();
+  m_iClientWidth = screen_width_;
+  m_iClientHeight = screen_height_;
+  if (w < screen_width_ || h < screen_height_) {
     switch (settings_->values().m_nChangeDisplay) {
       case 0:
         m_iClientWidth = w;

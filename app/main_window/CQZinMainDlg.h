@@ -282,8 +282,8 @@ class CQZinMainDlg : public platform::Window,
   std::string m_strCurrentAP;
   int m_iClientWidth = 0;
   int m_iClientHeight = 0;
-  int m_nScreenWidth = 0;
-  int m_nScreenHeight = 0;
+  int screen_width_ = 0;
+  int screen_height_ = 0;
   uint8_t m_bIgnoreDisplayChange = 0;
   uint8_t m_bLargeUI = 0;
   uint8_t m_bPresentConnImage = 1;
@@ -316,9 +316,9 @@ class CQZinMainDlg : public platform::Window,
   // The network a lost connection joins again (the rest of that connection, its key included,
   // stays inside the Wi-Fi switch).
   std::string m_strLastSsid;
-  int m_nAnimationFrame = 0;
-  int m_nConnImagePhase = 0;
-  int m_nWzcWindowsSetting = 0;
+  int animation_frame_ = 0;
+  int connection_image_phase_ = 0;
+  int wzc_windows_setting_ = 0;
 
   // ---- Login, receiver search and reconnection (UI thread unless atomic) ----
   // Address (network order), code and user name of the last login.
@@ -387,7 +387,12 @@ class CQZinMainDlg : public platform::Window,
   // A lost connection: handled now, kept for the end of the exit, or kept for the end of the
   // SDK wait the UI thread is in.
   void OnConnectCloseEvent();
+  // The SDK gave the picture up (its image connection stalled, or was lost and not rebuilt):
+  // handled as a lost connection that first ends the session and shows why.
+  void OnSendIBErrorEvent(int code);
   void RunConnectCloseSequence();
+  // An image loss's first step, before the reconnection starts: the logout.
+  void EndSessionAfterImageLoss();
   void RunCloseHeldDuringWait();
   bool InSdkWait();
 
@@ -412,6 +417,11 @@ class CQZinMainDlg : public platform::Window,
   platform::Point drag_point_{};
   ExitCloseGate exit_gate_;
   bool close_after_wait_ = false;
+  // The SDK's code for a given-up picture, until the lost-connection steps show it.
+  std::optional<int> image_loss_code_;
+  // From an image loss's logout to the end of its message: a loss heard meanwhile is the one the
+  // reconnection that follows takes up, or is told by the same message.
+  bool image_loss_in_hand_ = false;
   bool settings_problem_told_ = false;
 };
 

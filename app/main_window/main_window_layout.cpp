@@ -625,17 +625,17 @@ void CQZinMainDlg::SwapConnectionImage() {
     const int state = SdkState();
     if (state == SDK_STATE_IMAGE || state == SDK_STATE_IMAGE_PAUSED ||
         state == SDK_STATE_SCREEN_VIDEO) {
-      m_nConnImagePhase ^= 1;
-      connection_image_->ShowFrame(m_nConnImagePhase == 1 ? 1 : 0);
+      connection_image_phase_ ^= 1;
+      connection_image_->ShowFrame(connection_image_phase_ == 1 ? 1 : 0);
     } else if (state == SDK_STATE_MEDIA || state == SDK_STATE_MEDIA_PAUSED) {
-      m_nConnImagePhase ^= 1;
-      connection_image_->ShowFrame(m_nConnImagePhase == 1 ? 2 : 0);
+      connection_image_phase_ ^= 1;
+      connection_image_->ShowFrame(connection_image_phase_ == 1 ? 2 : 0);
     } else {
-      m_nConnImagePhase = 0;
+      connection_image_phase_ = 0;
       connection_image_->ShowFrame(0);
     }
   } else if (m_bSignalIdle.load() == 1) {
-    m_nConnImagePhase = 0;
+    connection_image_phase_ = 0;
     connection_image_->ShowFrame(0);
   }
   vp::InvalidateRect(hwnd(), nullptr, true);

@@ -1,5 +1,8 @@
 // The main window's reactions to its receiver's events, which the SDK object posts from its
 // threads and which run here on the UI thread, and the capture-layer switch.
+#include <optional>
+#include <utility>
+
 #include "app/main_window/CQZinMainDlg.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/user.h"
@@ -38,6 +41,7 @@ void CQZinMainDlg::OnSdkEvent(const SdkEventMessage& event) {
       OnStartPlayImageEvent();
       break;
     case SdkEventKind::kSendIBError:
+      OnSendIBErrorEvent(event.error_code);
       break;
     case SdkEventKind::kConnectClose:
       OnConnectCloseEvent();
@@ -111,6 +115,13 @@ void CQZinMainDlg::OnConnectCloseEvent() {
   RunConnectCloseSequence();
 }
 
+void CQZinMainDlg::OnSendIBErrorEvent(int code) {
+  // The SDK has stopped the picture, but its control connection may still be logged in and the
+  // window still shows the picture running: nothing would reach the receiver any more.
+  image_loss_code_ = code;
+  OnConnectCloseEvent();
+}
+
 void CQZinMainDlg::RunCloseHeldDuringWait() {
   if (!close_after_wait_) {
     vp::KillTimer(hwnd(), IDT_CLOSE_AFTER_WAIT);
@@ -124,6 +135,15 @@ void CQZinMainDlg::RunCloseHeldDuringWait() {
 }
 
 void CQZinMainDlg::RunConnectCloseSequence() {
+  // A loss heard while an image loss ends its session is the one the reconnection that follows
+  // takes up, unless that reconnection is already over.
+  if (image_loss_in_hand_ && m_bReconnectDone.load() == 0)
+    return;
+  const std::optional<int> image_loss = std::exchange(image_loss_code_, std::nullopt);
+  // Inside the message of an earlier image loss, which tells of this one too.
+  const bool told = image_loss_in_hand_;
+  if (image_loss)
+    EndSessionAfterImageLoss();
   m_bSignalIdle.store(1);
   m_nPanelMode = kPanelPresentation;
   ApplyPanelMode(kPanelPresentation);
@@ -138,6 +158,14 @@ void CQZinMainDlg::RunConnectCloseSequence() {
   m_bManualReconnect = 0;
   m_bReconnectDone.store(0);
   vp::SetTimer(hwnd(), IDT_RECONNECT, kReconnectMs);
+  if (image_loss && !told) {
+    // The reconnection starts behind the message: it does not wait for the presenter.
+    ShowSdkError(*image_loss);
+    image_loss_in_hand_ = false;
+    // Over while the message was open: no notice is left to show.
+    if (m_bReconnectDone.load() != 0)
+      return;
+  }
   services_.connection->ShowReconnectDialog(*this);
   if (m_bReconnectDone.load() != 0)
     return;
@@ -153,6 +181,18 @@ void CQZinMainDlg::RunConnectCloseSequence() {
   ApplyPanelMode(kPanelDisconnected);
   RedrawIfIdle();
   vp::InvalidateRect(hwnd(), nullptr, true);
+}
+
+void CQZinMainDlg::EndSessionAfterImageLoss() {
+  image_loss_in_hand_ = true;
+  m_bReconnectDone.store(0);
+  // Logged out as the SDK logs out on a lost control connection: the receiver is free and the
+  // reconnection logs in afresh.
+  if (m_pClient && SdkState() != SDK_STATE_DISCONNECTED)
+    m_pClient->Logout();
+  // A loss held during the logout's wait is this one.
+  close_after_wait_ = false;
+  vp::KillTimer(hwnd(), IDT_CLOSE_AFTER_WAIT);
 }
 
 // ---- Capture-layer switch

@@ -38,6 +38,7 @@ void CQZinMainDlg::OnTimer(uintptr_t id) {
       SwapConnectionImage();
       break;
     case IDT_MEDIAPROGRESS: {
+      // Logged as IDT_HIDEOSD on purpose: this timer's log line has always read so; keep it.
       LogLine(LOG_DEBUG,
               "OnTimer IDT_HIDEOSD, m_bIsDeviceNotice = " + std::to_string(m_bIsDeviceNotice));
       if (m_bIsDeviceNotice != 1)
@@ -114,12 +115,12 @@ void CQZinMainDlg::OnTimer(uintptr_t id) {
 void CQZinMainDlg::StepAnimation(int which) {
   if (which == 0) {
     if (auto* image = dynamic_cast<CQZImage*>(FindElement("QZINMAIN_SEARCH_IMAGE"))) {
-      m_nAnimationFrame = m_nAnimationFrame + 1 >= 4 ? 0 : m_nAnimationFrame + 1;
-      image->ShowFrame(m_nAnimationFrame);
+      animation_frame_ = animation_frame_ + 1 >= 4 ? 0 : animation_frame_ + 1;
+      image->ShowFrame(animation_frame_);
     }
   } else if (auto* image = dynamic_cast<CQZImage*>(FindElement("QZINMAIN_CONNECT_IMAGE"))) {
-    m_nAnimationFrame = m_nAnimationFrame + 1 > 2 ? 0 : m_nAnimationFrame + 1;
-    image->ShowFrame(m_nAnimationFrame);
+    animation_frame_ = animation_frame_ + 1 > 2 ? 0 : animation_frame_ + 1;
+    image->ShowFrame(animation_frame_);
   }
   vp::InvalidateRect(hwnd(), nullptr, true);
 }
@@ -208,8 +209,8 @@ void CQZinMainDlg::FinishApSearch() {
     // connect below then returns at once.
     if (!IsWifiSwitchRunning()) {
       const int status = m_pWlanJoin->GetWZCServiceStatus();
-      m_nWzcWindowsSetting = m_pWlanJoin->GetWZCServiceWindowsSetting(0);
-      if (status >= 0 && m_nWzcWindowsSetting != 0)
+      wzc_windows_setting_ = m_pWlanJoin->GetWZCServiceWindowsSetting(0);
+      if (status >= 0 && wzc_windows_setting_ != 0)
         SetStatusImages(kLookAccessPoint);
     }
     RedrawIfIdle();

@@ -48,7 +48,7 @@ void ReceiverConnectionFlows::ResetConnection(CQZinMainDlg& dlg) {
 
 void ReceiverConnectionFlows::ShowLoginCode(CQZinMainDlg& dlg) {
   const std::string& code = dlg.m_pClient->m_strLoginCode;
-  if (code.empty() || code == dlg.settings().values().m_strBuiltInLoginCode)
+  if (code.empty() || code == dlg.settings().values().built_in_login_code)
     return;
   osd_.Show(code);
   platform::SetTimer(dlg.hwnd(), IDT_HIDEOSD, kHideOsdMs);

@@ -106,6 +106,8 @@ std::string CQZJXSClientEx::ReceiverAddressText() const {
 // ---- facade operations ----------------------------------------------------------------------
 
 int CQZJXSClientEx::StartPlayImage(PlayPosition position) {
+  // The facade's start, not QzRdpProvider's, on purpose: the program's projections run without
+  // touch injection and the lock-key timer (remote keys and pointer arrive all the same).
   const int result = JXSClient::StartPlayImage(position);
   const bool full_screen = position == PLAY_POSITION_FULL || position == 0;
   if (result >= 0 && full_screen && GetImageCoding() == IMAGE_CODING_JPEG) {
@@ -123,11 +125,13 @@ int CQZJXSClientEx::StartPlayImage(PlayPosition position) {
 
 int CQZJXSClientEx::StopPlayImage() {
   sound_beam_.Stop();
+  // The facade's, as the start is (see StartPlayImage).
   return JXSClient::StopPlayImage();
 }
 
 int CQZJXSClientEx::PausePlayImage() {
   sound_beam_.Stop();
+  // The facade's, as the start is (see StartPlayImage).
   return JXSClient::PausePlayImage();
 }
 
@@ -185,7 +189,8 @@ void CQZJXSClientEx::OnConnectClose() {
 }
 
 void CQZJXSClientEx::OnSendIBError() {
-  Post({SdkEventKind::kSendIBError});
+  // The SDK has just copied the cause into this object's record.
+  Post(SdkEventMessage::SendIBError(GetErrorCode()));
 }
 
 }  // namespace velmora::app

@@ -37,6 +37,14 @@ struct SdkEventMessage {
   // follow-up command (9 with one data byte 0) 5000 ms later from a one-shot timer and clears
   // its pending flag then.
   bool power_on_follow_up = false;
+  // kSendIBError: the SDK object's error code when it gave the picture up (why it did).
+  int error_code = 0;
+
+  static SdkEventMessage SendIBError(int code) {
+    SdkEventMessage event(SdkEventKind::kSendIBError);
+    event.error_code = code;
+    return event;
+  }
 
   friend bool operator==(const SdkEventMessage&, const SdkEventMessage&) = default;
 };

@@ -103,8 +103,8 @@ void MainSettings::ReadKeys(SettingsSdkClient* client) {
   v.m_bVirtualScreen = Value("ProjectMode", "0") != "0";
   v.m_bLargeUI = Value("UISIZE", "0") != "0";
   v.m_bCapLayer = IsTrue(Value("CapLayer", "true"));
-  v.m_strBuiltInLoginCode = Value("BuiltInLoginCode", base::kDefaultBuiltInLoginCode);
-  v.m_strFixedProfileKey = Value("FixedProfileKey", kDefaultFixedProfileKey);
+  v.built_in_login_code = Value("BuiltInLoginCode", base::kDefaultBuiltInLoginCode);
+  v.fixed_profile_key = Value("FixedProfileKey", kDefaultFixedProfileKey);
 }
 
 int MainSettings::WriteJxsIniValue(const std::string& key, const std::string& value) {

@@ -42,8 +42,8 @@ struct JxsSettings {
   bool m_bVirtualScreen = false;
   bool m_bLargeUI = false;
   // Values the program needs that are no user data; never logged or shown.
-  std::string m_strBuiltInLoginCode = base::kDefaultBuiltInLoginCode;
-  std::string m_strFixedProfileKey = kDefaultFixedProfileKey;
+  std::string built_in_login_code = base::kDefaultBuiltInLoginCode;
+  std::string fixed_profile_key = kDefaultFixedProfileKey;
 };
 
 // What the settings read from the system, replaceable by tests.

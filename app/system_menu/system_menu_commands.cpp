@@ -87,7 +87,7 @@ SystemMenuState SystemMenuCommands::ReadState(CQZinMainDlg& dlg) {
     s.login_code = dlg.m_pClient->m_strLoginCode;
     s.media_supported = dlg.m_pClient->m_bMediaSupported != 0;
   }
-  s.built_in_login_code = v.m_strBuiltInLoginCode;
+  s.built_in_login_code = v.built_in_login_code;
   s.send_audio = dlg.m_bSendAudio.load() != 0;
   s.large_ui = dlg.m_bLargeUI != 0;
   s.quality_best = v.m_bQualityBest;

@@ -361,9 +361,21 @@ void CQZCommonDlg::OnTimer(uintptr_t timer_id) {
   if (timer_id != id::kFocusTimer)
     return;
   vp::KillTimer(hwnd(), id::kFocusTimer);
-  // A login without a known receiver address starts in the address field.
-  if (m_nMode == common_dlg_mode::kLogin && GetReceiverAddressText().empty())
-    vp::SetFocus(m_ipControl.field(0) ? m_ipControl.field(0) : m_ipControl.hwnd());
+  if (m_nMode == common_dlg_mode::kLogin)
+    FocusFirstLoginField();
+}
+
+void CQZCommonDlg::FocusFirstLoginField() {
+  // Typing may start at once: in the address when it is none yet (0.0.0.0, or the "no address"
+  // 255.255.255.255), else in the login code, the one field a login always needs typed.
+  std::array<uint8_t, 4> address{};
+  m_ipControl.GetAddress(address);
+  const bool no_address =
+      m_ipControl.IsBlank() || address == std::array<uint8_t, 4>{255, 255, 255, 255};
+  if (no_address && FocusControl(id::kIpAddress))
+    return;
+  if (!FocusControl(id::kLoginCodeEdit))
+    FocusControl(id::kIpAddress);
 }
 
 void CQZCommonDlg::OnShowWindow(bool show) {

@@ -148,8 +148,9 @@ class CQZCommonDlg : public velmora::platform::Window,
   void ShowNestedMessage(int mode, const std::string& title, const std::string& text);
 
   // --- Actions: buttons, keys, list and combo events -----------------------------------------
-  // Tab order of modes 6 and 7.
-  void CycleFocus();
+  // Tab (Shift+Tab: backwards) in modes 6 and 7: the focus goes to the next control of the
+  // mode's order that is shown and enabled.
+  void CycleFocus(bool backwards = false);
   void OnListClick();
   void OnListDblClk();
   void OnGroupChanged();
@@ -240,6 +241,12 @@ class CQZCommonDlg : public velmora::platform::Window,
 
  private:
   void CreateTemplateControls();
+  // The edit or the address box with that id; null when there is none.
+  velmora::platform::Hwnd ControlOf(int control);
+  // Gives it the focus when it is shown and enabled; false when it can take none.
+  bool FocusControl(int control);
+  // Mode 6: the address when it is still to be typed, else the login code.
+  void FocusFirstLoginField();
   // Actions (common_dlg_actions.cpp).
   bool OnEnter();
   int FirstSelectedRow() const;

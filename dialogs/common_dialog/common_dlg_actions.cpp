@@ -3,6 +3,7 @@
 // the dialog closed.
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/common_dlg_buttons.h"
@@ -27,9 +28,11 @@ constexpr size_t kKeyEditChars = 124;
 constexpr size_t kUserNameChars = 63;
 constexpr size_t kLoginCodeChars = 4;
 constexpr size_t kLoginExtraChars = 16;
-// Mode 7's Tab order by focus index: name, access point, address, user name, login code.
+// Tab order of mode 7: name, access point, address, user name, login code.
 constexpr int kProfileFormTabOrder[] = {id::kProfileNameEdit, id::kUserNameEdit, id::kIpAddress,
                                         id::kExtraEdit, id::kLoginCodeEdit};
+// Tab order of mode 6: address, user name, login code.
+constexpr int kLoginTabOrder[] = {id::kIpAddress, id::kUserNameEdit, id::kLoginCodeEdit};
 
 // Key lengths a Wi-Fi key can have: WEP keys as text or hex, passphrases, a raw hex key.
 bool IsWifiKeyLength(size_t length) {
@@ -196,10 +199,11 @@ bool CQZCommonDlg::PreTranslateMessage(vp::Message& message) {
   switch (message.wparam) {
     case vp::VK_TAB:
       if (m_nMode == mode::kLogin || m_nMode == mode::kProfileForm) {
-        CycleFocus();
+        CycleFocus(vp::IsKeyDown(vp::VK_SHIFT));
         return false;  // the control gets the key, the dialog does not move the focus again
       }
-      if (const vp::Hwnd next = vp::GetNextDlgTabItem(hwnd(), vp::GetFocus(), false))
+      if (const vp::Hwnd next =
+              vp::GetNextDlgTabItem(hwnd(), vp::GetFocus(), vp::IsKeyDown(vp::VK_SHIFT)))
         vp::SetFocus(next);
       return true;
     case vp::VK_SPACE:
@@ -250,34 +254,47 @@ bool CQZCommonDlg::OnEnter() {
   }
 }
 
-void CQZCommonDlg::CycleFocus() {
-  auto focus = [this](int control) {
-    if (control == id::kIpAddress) {
-      vp::SetFocus(m_ipControl.field(0) ? m_ipControl.field(0) : m_ipControl.hwnd());
-    } else if (vp::EditControl* edit = Edit(control)) {
-      vp::SetFocus(edit->hwnd());
+void CQZCommonDlg::CycleFocus(bool backwards) {
+  std::span<const int> order;
+  if (m_nMode == mode::kProfileForm)
+    order = kProfileFormTabOrder;
+  else if (m_nMode == mode::kLogin)
+    order = kLoginTabOrder;
+  else
+    return;
+  // Where the focus is now; a part of the address counts as the address.
+  const vp::Hwnd focus = vp::GetFocus();
+  const int n = static_cast<int>(order.size());
+  int at = backwards ? 0 : n - 1;
+  for (int i = 0; i < n; ++i) {
+    const vp::Hwnd control = ControlOf(order[static_cast<size_t>(i)]);
+    if (control && (focus == control || vp::GetParent(focus) == control))
+      at = i;
+  }
+  // On to the next control that can take typing: hidden and read-only ones are passed over.
+  for (int step = 1; step <= n; ++step) {
+    const int i = backwards ? (at - step + n) % n : (at + step) % n;
+    if (FocusControl(order[static_cast<size_t>(i)])) {
+      m_nFocusIndex = i;
+      return;
     }
-  };
-  if (m_nMode == mode::kProfileForm) {
-    m_nFocusIndex = m_nFocusIndex + 1 > 4 ? 0 : m_nFocusIndex + 1;
-    focus(kProfileFormTabOrder[m_nFocusIndex]);
-    return;
   }
-  if (m_nMode != mode::kLogin)
-    return;
-  auto login_field = [](int index) {
-    return index == 1 ? id::kUserNameEdit : index == 2 ? id::kLoginCodeEdit : id::kIpAddress;
-  };
-  if (GetReceiverAddressText().empty()) {
-    // The address field has the focus already: the first Tab goes on to the user name.
-    m_nFocusIndex = (m_nFocusIndex + 1) % 3;
-    focus(login_field(m_nFocusIndex));
-    return;
-  }
-  if (m_nFocusIndex > 2)
-    m_nFocusIndex = 0;
-  focus(login_field(m_nFocusIndex));
-  ++m_nFocusIndex;
+}
+
+vp::Hwnd CQZCommonDlg::ControlOf(int control) {
+  if (control == id::kIpAddress)
+    return m_ipControl.hwnd();
+  vp::EditControl* edit = Edit(control);
+  return edit ? edit->hwnd() : vp::Hwnd{};
+}
+
+bool CQZCommonDlg::FocusControl(int control) {
+  const vp::Hwnd h = ControlOf(control);
+  if (!h || !vp::IsWindowVisible(h) || !vp::IsWindowEnabled(h))
+    return false;
+  // The address box hands the focus to its first part.
+  vp::SetFocus(h);
+  return true;
 }
 
 // --- List and combo events ---------------------------------------------------------------------

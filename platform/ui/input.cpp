@@ -130,11 +130,20 @@ void WindowSystem::InjectMouseWheel(int delta, Point screen, Hwnd top) {
   PostInputLocked(*r, WM_MOUSEWHEEL, w, MakeLParam(screen.x, screen.y));
 }
 
+WindowSystem::Record* WindowSystem::KeyboardTargetLocked() {
+  // A disabled focus window (a control disabled while it had the focus) leaves the keys to its
+  // active window, so a dialog's own keys still work; a disabled active window gets none.
+  if (Record* f = Find(focus_); f && EnabledLocked(*f))
+    return f;
+  Record* a = Find(active_);
+  return a && EnabledLocked(*a) ? a : nullptr;
+}
+
 void WindowSystem::InjectKey(uint32_t vk, bool down, Modifiers modifiers) {
   std::lock_guard lock(mutex_);
   modifiers_ = modifiers;
-  Record* r = Find(focus_ ? focus_ : active_);
-  if (!r || !EnabledLocked(*r))
+  Record* r = KeyboardTargetLocked();
+  if (!r)
     return;
   const bool system = modifiers.alt || vk == VK_F10 || vk == VK_MENU;
   uint32_t message = down ? WM_KEYDOWN : WM_KEYUP;
@@ -147,16 +156,20 @@ void WindowSystem::InjectKey(uint32_t vk, bool down, Modifiers modifiers) {
     l |= (LParam{1} << 30) | (LParam{1} << 31);
   // The focus window is chosen when the key is taken from the queue: a click queued before it
   // may still move the focus.
-  r->queue->Post({kKeyboardFocus, message, vk, l, clock_.NowMs()});
+  Message m{kKeyboardFocus, message, vk, l, clock_.NowMs()};
+  m.modifiers = modifiers;
+  r->queue->Post(m);
 }
 
 void WindowSystem::InjectChar(char32_t ch) {
   std::lock_guard lock(mutex_);
-  Record* r = Find(focus_ ? focus_ : active_);
+  Record* r = KeyboardTargetLocked();
   if (!r)
     return;
-  r->queue->Post({kKeyboardFocus, modifiers_.alt ? WM_SYSCHAR : WM_CHAR, static_cast<WParam>(ch), 1,
-                  clock_.NowMs()});
+  Message m{kKeyboardFocus, modifiers_.alt ? WM_SYSCHAR : WM_CHAR, static_cast<WParam>(ch), 1,
+            clock_.NowMs()};
+  m.modifiers = modifiers_;
+  r->queue->Post(m);
 }
 
 void WindowSystem::ActivateFromInputLocked(Hwnd top) {
@@ -355,6 +368,20 @@ Hwnd WindowSystem::SetFocus(Hwnd hwnd) {
 Hwnd WindowSystem::GetFocus() {
   std::lock_guard lock(mutex_);
   return focus_;
+}
+
+bool WindowSystem::IsKeyDown(uint32_t vk) {
+  std::lock_guard lock(mutex_);
+  switch (vk) {
+    case VK_SHIFT:
+      return taken_key_modifiers_.shift;
+    case VK_CONTROL:
+      return taken_key_modifiers_.control;
+    case VK_MENU:
+      return taken_key_modifiers_.alt;
+    default:
+      return false;
+  }
 }
 
 Hwnd WindowSystem::SetActiveWindow(Hwnd hwnd) {

@@ -32,6 +32,13 @@ inline constexpr Hwnd kHwndBroadcast{Hwnd::kBroadcast};
 // Work handed to a thread's message loop (WindowSystem::PostTask).
 using Task = std::function<void()>;
 
+// Keyboard modifiers held during an injected key or mouse event.
+struct Modifiers {
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
+
 struct Message {
   Hwnd hwnd;
   uint32_t message = 0;
@@ -40,16 +47,11 @@ struct Message {
   uint64_t time = 0;  // clock milliseconds when posted
   // The task of a posted task; DispatchMessage runs it once and releases what it holds.
   std::shared_ptr<Task> task = nullptr;
+  // Keyboard messages: the modifiers held when the key was pressed (GetKeyState reads them).
+  Modifiers modifiers = {};
 };
 
 enum class MouseButton { kLeft, kRight, kMiddle };
-
-// Keyboard modifiers held during an injected key or mouse event.
-struct Modifiers {
-  bool shift = false;
-  bool control = false;
-  bool alt = false;
-};
 
 // Points packed into an lParam as two signed 16-bit halves (x low, y high).
 constexpr LParam MakeLParam(int low, int high) {

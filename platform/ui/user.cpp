@@ -233,6 +233,11 @@ Hwnd GetFocus() {
   return ws ? ws->GetFocus() : Hwnd{};
 }
 
+bool IsKeyDown(uint32_t vk) {
+  WindowSystem* ws = WindowSystem::Current();
+  return ws && ws->IsKeyDown(vk);
+}
+
 Hwnd SetActiveWindow(Hwnd hwnd) {
   WindowSystem* ws = WindowSystem::Current();
   return ws ? ws->SetActiveWindow(hwnd) : Hwnd{};

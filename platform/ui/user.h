@@ -74,6 +74,8 @@ Hwnd GetCapture();
 bool TrackMouseEvent(Hwnd hwnd, uint32_t flags, uint32_t hover_ms = HOVER_DEFAULT);
 Hwnd SetFocus(Hwnd hwnd);
 Hwnd GetFocus();
+// Shift, Control or Alt (VK_SHIFT, VK_CONTROL, VK_MENU) held for the key being handled.
+bool IsKeyDown(uint32_t vk);
 Hwnd SetActiveWindow(Hwnd hwnd);
 Hwnd GetActiveWindow();
 bool SetForegroundWindow(Hwnd hwnd);

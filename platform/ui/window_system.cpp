@@ -959,13 +959,15 @@ bool WindowSystem::PeekMessage(Message* out, Hwnd filter, uint32_t min, uint32_t
   while (auto m = queue->TakePosted(filter, min, max, remove)) {
     if (m->hwnd == kKeyboardFocus) {
       std::lock_guard lock(mutex_);
-      Record* r = Find(focus_ ? focus_ : active_);
-      if (!r || !EnabledLocked(*r)) {
+      Record* r = KeyboardTargetLocked();
+      if (!r) {
         if (!remove)
           queue->TakePosted(filter, min, max, true);  // undeliverable: dropped
         continue;
       }
       m->hwnd = r->hwnd;
+      if (remove)
+        taken_key_modifiers_ = m->modifiers;
     }
     *out = *m;
     return true;

@@ -183,6 +183,9 @@ class WindowSystem {
   bool TrackMouseEvent(Hwnd hwnd, uint32_t flags, uint32_t hover_ms);
   Hwnd SetFocus(Hwnd hwnd);
   Hwnd GetFocus();
+  // Whether VK_SHIFT, VK_CONTROL or VK_MENU was held for the keyboard message taken last from a
+  // queue (so a key's handler sees the modifiers of that key, not of later ones).
+  bool IsKeyDown(uint32_t vk);
   Hwnd SetActiveWindow(Hwnd hwnd);
   Hwnd GetActiveWindow();
   bool SetForegroundWindow(Hwnd hwnd);
@@ -272,6 +275,9 @@ class WindowSystem {
   Hwnd TopLevelLocked(Hwnd hwnd);
   Hwnd ChildFromPointLocked(Hwnd parent, Point client);
   Hwnd HitTestLocked(Point screen, Hwnd top);
+  // Where keys go: the focus window, else (none, or a disabled one) the active window; null when
+  // that is disabled too.
+  Record* KeyboardTargetLocked();
   void InvalidateLocked(Record& r, const Rect& rect, bool erase);
   // Internal messages (timer, paint, hover) generated on retrieval; lock held.
   std::optional<Message> GenerateLocked(MessageQueue* queue, Hwnd filter, uint32_t min,
@@ -313,6 +319,7 @@ class WindowSystem {
   PointerShape cursor_shape_ = PointerShape::kArrow;
   uint32_t buttons_ = 0;  // MK_ flags of held buttons
   Modifiers modifiers_;
+  Modifiers taken_key_modifiers_;
 };
 
 }  // namespace velmora::platform

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -63,22 +64,29 @@ uint32_t KeysymToVk(KeySym k) {
     case XK_space:
       return VK_SPACE;
     case XK_Left:
+    case XK_KP_Left:
       return VK_LEFT;
     case XK_Up:
+    case XK_KP_Up:
       return VK_UP;
     case XK_Right:
+    case XK_KP_Right:
       return VK_RIGHT;
     case XK_Down:
+    case XK_KP_Down:
       return VK_DOWN;
     case XK_Prior:
       return VK_PRIOR;
     case XK_Next:
       return VK_NEXT;
     case XK_Home:
+    case XK_KP_Home:
       return VK_HOME;
     case XK_End:
+    case XK_KP_End:
       return VK_END;
     case XK_Delete:
+    case XK_KP_Delete:
       return VK_DELETE;
     case XK_Pause:
       return VK_PAUSE;
@@ -146,6 +154,9 @@ struct X11Backend::Impl {
   // Positions this process asked for, latest last: a configure event reporting one of them is
   // the echo of our own move (possibly an old one), not a placement by the window manager.
   std::map<::Window, std::deque<Point>> requested;
+  // Windows this process has hidden: the focus they lose on the way is not taken by another
+  // program (the window system gives the activation to the owner itself).
+  std::set<::Window> hidden;
 
   void RememberRequest(::Window w, Point p) {
     std::lock_guard lock(mutex);
@@ -176,6 +187,19 @@ struct X11Backend::Impl {
     std::lock_guard lock(mutex);
     auto it = by_xid.find(w);
     return it == by_xid.end() ? Hwnd{} : it->second;
+  }
+
+  void SetHidden(::Window w, bool hidden_by_us) {
+    std::lock_guard lock(mutex);
+    if (hidden_by_us)
+      hidden.insert(w);
+    else
+      hidden.erase(w);
+  }
+  // A window of ours that has not been hidden by this process (nor destroyed).
+  bool IsShownWindow(::Window w) {
+    std::lock_guard lock(mutex);
+    return by_xid.count(w) != 0 && hidden.count(w) == 0;
   }
 
   void SetUtf8(::Window w, Atom property, const std::string& text) {
@@ -525,6 +549,7 @@ void X11Backend::DestroyTopLevel(Hwnd hwnd) {
     impl_->windows.erase(it);
     impl_->by_xid.erase(w);
     impl_->requested.erase(w);
+    impl_->hidden.erase(w);
     gc = impl_->gcs[w];
     impl_->gcs.erase(w);
   }
@@ -538,6 +563,7 @@ void X11Backend::SetVisible(Hwnd hwnd, bool visible, bool activate) {
   if (!w)
     return;
   Display* d = impl_->display;
+  impl_->SetHidden(w, !visible);
   if (visible) {
     XMapRaised(d, w);
     if (activate)
@@ -584,10 +610,16 @@ void X11Backend::SetTitle(Hwnd hwnd, const std::string& title) {
 }
 
 void X11Backend::Raise(Hwnd hwnd) {
-  if (const ::Window w = impl_->Find(hwnd)) {
-    XRaiseWindow(impl_->display, w);
-    XFlush(impl_->display);
-  }
+  const ::Window w = impl_->Find(hwnd);
+  if (!w)
+    return;
+  Display* d = impl_->display;
+  XRaiseWindow(d, w);
+  // The active window takes the keyboard as well, so keys reach it wherever the pointer is (after
+  // a dialog closed, say). A window that is not viewable (yet) refuses that: the connection's
+  // error trap takes the error.
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XFlush(d);
 }
 
 void X11Backend::SetShape(Hwnd hwnd, const std::optional<Region>& region) {
@@ -899,7 +931,9 @@ void X11Backend::Impl::Translate(XEvent& e, std::vector<PendingEvent>& out) {
                      (e.xkey.state & Mod1Mask) != 0};
       if (p.value)
         out.push_back(p);
-      if (p.down && n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
+      // Control characters come as well (Backspace 8, Tab 9, Enter 13, Escape 27, Ctrl+letter),
+      // as on the desktop the program was written for; Delete (127) is a key only.
+      if (p.down && n == 1 && text[0] != 0x7F) {
         PendingEvent c{};
         c.kind = PendingEvent::kChar;
         c.value = static_cast<unsigned char>(text[0]);  // Latin-1 is the first Unicode block
@@ -933,7 +967,9 @@ void X11Backend::Impl::Translate(XEvent& e, std::vector<PendingEvent>& out) {
       p.rect = Rect::FromXywh(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
       break;
     case FocusOut: {
-      if (e.xfocus.mode != NotifyNormal)
+      // A window we hid or destroyed loses the focus on its way out: that is no other program's
+      // doing.
+      if (e.xfocus.mode != NotifyNormal || !IsShownWindow(e.xfocus.window))
         return;
       ::Window focus;
       int revert;

@@ -109,7 +109,7 @@ TEST_F(LoginFlowTest, ReceiverWithoutCodeLogsInWithoutDialogAndTheCodeWindowStay
 
   c.flows.ShowLoginCode(dlg);
   EXPECT_FALSE(c.flows.login_code_osd().hwnd()) << "no code to show";
-  c.client().m_strLoginCode = dlg.settings().values().m_strBuiltInLoginCode;
+  c.client().m_strLoginCode = dlg.settings().values().built_in_login_code;
   c.flows.ShowLoginCode(dlg);
   EXPECT_FALSE(c.flows.login_code_osd().hwnd()) << "the built-in code is never shown";
 }
@@ -298,6 +298,68 @@ TEST(StartUpFlowTest, FindsTheReceiverAndLogsInWithTheCodeItShows) {
   EXPECT_EQ(dlg.m_bFromServerList, 1);
   EXPECT_EQ(dlg.m_pClient->m_strDeviceName, receiver.config().name);
   EXPECT_EQ(h.log.Count("StartPlayImage 128"), 1);
+  h.window.reset();
+}
+
+// The login dialog typed into as the presenter does, from the address on: the address typed is
+// the one logged in to.
+TEST(LoginDialogTypingTest, TheTypedAddressIsTheOneLoggedInTo) {
+  TestReceiver receiver;
+  ASSERT_EQ(receiver.Start(), 0);
+  main_window_test::MainWindowHarness h;
+  app::CommonDialogAdapter adapter(h.services.wifi.dialogs);
+  app::CommonDlgReceiverDialogs dialogs(adapter, [] { return std::string("presenter"); });
+  app::ReceiverConnectionFlows flows(dialogs, RecordedDxeMode(h.log), TestUserName);
+  h.services.connection = &flows;
+  h.services.sdk.make = [&h] { return std::make_unique<RecordingClient>(h.log); };
+  h.services.sdk.interfaces = &LoopbackOnly();
+  h.services.sdk.control_ports = {receiver.control_port()};
+  CQZinMainDlg& dlg = h.Create();
+  vp::KillTimer(dlg.hwnd(), app::IDT_APSEARCH);
+
+  // The presenter's hands: once a login dialog has put the focus in a field, type the address
+  // (where it opens), Tab over the user name to the code, type it and press Enter. A dialog
+  // that opens again after a failed login is cancelled.
+  std::atomic<int> typed_into{0};
+  std::atomic<bool> done{false};
+  std::thread hands([&] {
+    const std::string login = "Login";
+    vp::Hwnd last;
+    for (int i = 0; i < 2000 && !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const vp::Hwnd w = vp::FindWindow(nullptr, &login);
+      // A field of that dialog has the focus (not the dialog itself, nor another window).
+      vp::Hwnd top = vp::GetFocus();
+      while (top && vp::GetParent(top))
+        top = vp::GetParent(top);
+      if (!w || w == last || top != w || vp::GetFocus() == w)
+        continue;
+      last = w;
+      const bool first = typed_into++ == 0;
+      vp::PostTask(w, [&h, first] {
+        if (!first) {
+          h.backend().KeyDown(vp::VK_ESCAPE);
+          return;
+        }
+        h.backend().TypeText("127.0.0.1");
+        h.backend().KeyDown(vp::VK_TAB);
+        h.backend().KeyDown(vp::VK_TAB);
+        h.backend().TypeText("1234");
+        h.backend().KeyDown(vp::VK_RETURN);
+      });
+    }
+  });
+  const bool connected = app::ConnectByDialog(dlg, flows.environment());
+  done = true;
+  hands.join();
+
+  EXPECT_TRUE(connected);
+  EXPECT_EQ(typed_into, 1) << "one dialog, typed once";
+  EXPECT_EQ(vp::FormatIpv4(dlg.m_dwServerIp), "127.0.0.1");
+  const auto logins = receiver.Logins();
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_TRUE(logins[0].accepted);
+  EXPECT_EQ(logins[0].user, "presenter");
   h.window.reset();
 }
 

@@ -715,6 +715,43 @@ TEST(MainWindowEvents, EventsPostedFromAnotherThreadRunOnTheUiThread) {
   EXPECT_EQ(w.m_bSending, 1);
 }
 
+TEST(MainWindowEvents, GivenUpPictureEndsTheSessionShowsWhyAndReconnects) {
+  MainWindowHarness h;
+  CQZinMainDlg& w = Connected(h);
+  w.m_dwUIState = 0x80050000;
+  w.m_bSending = 1;
+  h.client->m_strLoginCode = "1234";
+  h.client->error_code = SDK_E_IMAGE_BLOCK_SEND;
+  bool reconnecting_behind_message = false;
+  h.dialogs.while_open = [&](int) {
+    // The control connection reports the same loss: one reconnection.
+    w.OnSdkEvent({SdkEventKind::kConnectClose});
+    // The reconnection does not wait for the presenter to read the message.
+    h.Advance(1000);
+    for (int i = 0; i < 500 && h.log.Count("AutoReconnect start") == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    reconnecting_behind_message = h.log.Count("AutoReconnect start") == 1;
+    // Reconnected, and the new picture is given up too: this message tells of it as well.
+    w.m_bReconnectDone = 1;
+    w.OnSdkEvent(SdkEventMessage::SendIBError(SDK_E_IMAGE_BLOCK_SEND));
+  };
+  h.connection.on_reconnect_dialog = [](CQZinMainDlg& dlg) { dlg.m_bReconnectDone = 1; };
+  // From the SDK's thread, as the stalled image connection's close notifier calls it.
+  std::thread sdk([&] { h.client->OnSendIBError(); });
+  sdk.join();
+  EXPECT_EQ(Calls(h), std::vector<std::string>{}) << "nothing ran on the SDK thread";
+  h.Pump();
+  EXPECT_EQ(Calls(h),
+            (std::vector<std::string>{"Logout", "ShowMessage 10 0 Warning", "AutoReconnect start",
+                                      "Logout", "ShowReconnectDialog"}));
+  EXPECT_EQ(h.dialogs.last_text, "Server disconnected.");
+  EXPECT_TRUE(reconnecting_behind_message);
+  // Back to the presentation panel with the play the reconnection restarts still in the mask.
+  EXPECT_EQ(w.m_nPanelMode, kPanelPresentation);
+  EXPECT_EQ(w.m_dwUIState.load(), 0x80050000u);
+  EXPECT_EQ(h.client->m_strLoginCode, "1234");
+}
+
 // ---- Capture-layer switch
 // ---------------------------------------------------------------------------
 

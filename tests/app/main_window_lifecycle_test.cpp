@@ -245,7 +245,7 @@ TEST(MainWindowLifecycle, PrivateCommands) {
     if (row.w == 50000) {
       h.log.Clear();
       h.Advance(100);
-      EXPECT_EQ(w.m_nAnimationFrame, 0);
+      EXPECT_EQ(w.animation_frame_, 0);
     }
   }
 }
@@ -330,7 +330,7 @@ TEST(MainWindowLifecycle, DisplayChangeRestartsARunningImageStream) {
     EXPECT_EQ(h.log.All(), row.calls);
     EXPECT_EQ(w.m_dwUIState.load(), row.mask);
     EXPECT_EQ(w.m_bSending, row.start_result < 0 ? 0 : 1);
-    EXPECT_EQ(w.m_nScreenWidth, row.ignore ? 1280 : 1024);
+    EXPECT_EQ(w.screen_width_, row.ignore ? 1280 : 1024);
   }
 }
 

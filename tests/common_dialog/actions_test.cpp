@@ -244,8 +244,9 @@ TEST_F(ActionsTest, TabCyclesTheFormFields) {
     device_.ip = known_address ? vp::MakeIpv4(10, 0, 0, 7) : 0;
     auto login = Make(mode::kLogin);
     login->m_pDevice = &device_;
+    login->m_dwServerIp = device_.ip;
     ASSERT_TRUE(login->Open());
-    ui_.Pump();
+    ui_.Advance(1);  // the focus timer
     const std::vector<int> expected = known_address
                                           ? std::vector<int>{id::kIpAddress, id::kUserNameEdit,
                                                              id::kLoginCodeEdit, id::kIpAddress}

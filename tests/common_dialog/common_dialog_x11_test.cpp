@@ -1,23 +1,26 @@
 // The common dialog on a real X display: the reconnect notice's opacity and rounded shape, the
-// receiver page kept above, message boxes without a taskbar entry, and a dialog on a worker's
-// thread.
+// receiver page kept above, message boxes without a taskbar entry, a dialog on a worker's
+// thread, and typing and keys that come from the display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
+#include "platform/net/ipv4.h"
 #include "platform/system/registry.h"
 #include "platform/system/secret_box.h"
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/user.h"
 #include "platform/ui/x11_backend.h"
 #include "platform/wifi/scripted_wlan_backend.h"
+#include "skin/CQZin.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -26,7 +29,9 @@
 // Xlib last: its macros would otherwise rename things in the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -104,6 +109,33 @@ class CommonDialogX11Test : public ::testing::Test {
   static bool Has(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
+
+  // Presses and releases a key on the display, with Shift or Control held when asked.
+  static void Press(Display* d, KeySym sym, KeySym modifier = NoSymbol) {
+    if (modifier != NoSymbol)
+      XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, CurrentTime);
+    if (modifier != NoSymbol)
+      XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), False, CurrentTime);
+    XFlush(d);
+  }
+  // Types lower-case letters, digits and dots (their keysyms are their characters).
+  void Type(const std::string& text) {
+    for (const char ch : text)
+      Press(probe_, static_cast<KeySym>(static_cast<unsigned char>(ch)));
+  }
+  void ClickAt(vp::Point screen) {
+    XTestFakeMotionEvent(probe_, -1, screen.x, screen.y, CurrentTime);
+    XTestFakeButtonEvent(probe_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(probe_, 1, False, CurrentTime);
+    XFlush(probe_);
+  }
+  static vp::Point CentreOf(vp::Hwnd window) {
+    const vp::Rect client = vp::GetClientRect(window);
+    return vp::ClientToScreen(window, {client.Width() / 2, client.Height() / 2});
+  }
+  static std::string TextOf(vp::EditControl* edit) { return edit ? edit->text() : "(none)"; }
 
   velmora::testing::TempDir dir_;
   vp::FileRegistry registry_{(dir_.path() / "registry").string()};
@@ -186,6 +218,111 @@ TEST_F(CommonDialogX11Test, AnAccessPointChooserRunsOnAWorkersThreadAndClosesFro
   EXPECT_EQ(result, vp::IDCANCEL);
   EXPECT_EQ(answer, 2);
   EXPECT_FALSE(vp::IsWindow(hwnd));
+}
+
+TEST_F(CommonDialogX11Test, KeysTypedOnTheDisplayEditTheLoginFieldsAsOnADesktop) {
+  services_.login_name = [] { return std::string("presenter"); };
+  auto login = Open(common_dlg_mode::kLogin);
+  vp::EditControl* user = login->Edit(common_dlg_id::kUserNameEdit);
+  vp::EditControl* code = login->Edit(common_dlg_id::kLoginCodeEdit);
+  CQZIPController& address = login->IpControl();
+  auto parts = [&] {
+    std::string text;
+    for (int i = 0; i < 4; ++i)
+      text += vp::GetWindowText(address.field(i)) + (i < 3 ? "." : "");
+    return text;
+  };
+  // Without an address the dialog opens in it: typing goes there at once.
+  ASSERT_TRUE(PumpUntil([&] { return vp::GetFocus() == address.field(0); }));
+  Type("127.0.0.1");
+  ASSERT_TRUE(PumpUntil([&] { return parts() == "127.0.0.1"; })) << parts();
+  // Tab selects the prefilled user name: typing replaces it.
+  Press(probe_, XK_Tab);
+  Type("bobby");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(user) == "bobby"; })) << TextOf(user);
+  Press(probe_, XK_BackSpace);
+  Press(probe_, XK_BackSpace);
+  Press(probe_, XK_Home);
+  Press(probe_, XK_Delete);
+  Type("r");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(user) == "rob"; })) << TextOf(user);
+  Press(probe_, XK_End);
+  Press(probe_, XK_Left);
+  Type("x");
+  Press(probe_, XK_Right);
+  Press(probe_, XK_Left, XK_Shift_L);
+  Type("y");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(user) == "roxy"; })) << TextOf(user);
+  Press(probe_, XK_a, XK_Control_L);
+  Type("carol");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(user) == "carol"; })) << TextOf(user);
+  Press(probe_, XK_Tab);
+  Type("1234");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(code) == "1234"; })) << TextOf(code);
+  Press(probe_, XK_Return);
+  ASSERT_TRUE(PumpUntil([&] { return login->modal_result().has_value(); }));
+  EXPECT_EQ(login->modal_result(), vp::IDOK);
+  EXPECT_EQ(vp::FormatIpv4(login->m_dwServerIp), "127.0.0.1");
+  EXPECT_EQ(login->m_strUserName, "carol");
+  EXPECT_EQ(login->m_strLoginCode, "1234");
+}
+
+TEST_F(CommonDialogX11Test, TheKeyPlaceholderIsTypedOverAfterTab) {
+  auto key = Open(common_dlg_mode::kNetworkSecurity);
+  vp::EditControl* first = key->Edit(common_dlg_id::kKeyEdit);
+  vp::EditControl* second = key->Edit(common_dlg_id::kKeyCheckEdit);
+  first->SetText("0000000000");
+  second->SetText("0000000000");
+  XTestFakeMotionEvent(probe_, -1, CentreOf(key->hwnd()).x, CentreOf(key->hwnd()).y, CurrentTime);
+  Press(probe_, XK_Tab);
+  Type("roomkey9");
+  Press(probe_, XK_Tab);
+  Type("roomkey9");
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(second) == "roomkey9"; })) << TextOf(second);
+  EXPECT_EQ(TextOf(first), "roomkey9");
+  Press(probe_, XK_Return);
+  ASSERT_TRUE(PumpUntil([&] { return key->modal_result().has_value(); }));
+  EXPECT_EQ(key->GetKey(), "roomkey9");
+}
+
+TEST_F(CommonDialogX11Test, EscapeClosesTheProfileManagerAfterItsFormClosed) {
+  std::ofstream(dir_.path() / "jxs.ini") << "[JXS]\nSIZE=6\n";  // the manager's layout size
+  auto manager = Open(common_dlg_mode::kProfileManager);
+  const vp::Hwnd manager_hwnd = manager->hwnd();
+  CQZin* add = manager->FindElementByName("PROFILE_ADD_BUTTON");
+  ASSERT_NE(add, nullptr);
+  // The presenter's hands: the form opens modally inside the click, so another connection
+  // presses the keys, Escape for the form once it is there, then Escape for the manager.
+  const std::string display = velmora::testing::SharedXvfbDisplay();
+  std::atomic<int> stage{0};
+  std::thread hands([&] {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+      return;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    vp::Hwnd form;
+    while (std::chrono::steady_clock::now() < give_up && stage < 2) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const vp::Hwnd active = vp::GetActiveWindow();
+      if (stage == 0 && active && active != manager_hwnd) {
+        form = active;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // shown and focused
+        Press(d, XK_Escape);
+        stage = 1;
+      } else if (stage == 1 && !vp::IsWindow(form)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Press(d, XK_Escape);
+        stage = 2;
+      }
+    }
+    XCloseDisplay(d);
+  });
+  ClickAt(CentreOf(add->hwnd()));
+  const bool closed = PumpUntil([&] { return manager->modal_result().has_value(); }, 10000);
+  hands.join();
+  EXPECT_EQ(stage, 2);
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(manager->modal_result(), vp::IDCANCEL);
 }
 
 }  // namespace

@@ -95,27 +95,31 @@ TEST_F(CommonDialogTest, TheTitleDragsTheDialog) {
   EXPECT_EQ(vp::GetWindowRect(dialog->hwnd()), before.Offset(-10, 25));
 }
 
-TEST_F(CommonDialogTest, LoginWithoutAKnownAddressStartsInTheAddressField) {
+TEST_F(CommonDialogTest, LoginOpensInTheFirstFieldThatNeedsTyping) {
+  // The address shown is the opener's; without one the presenter types it first, else the code.
   const struct {
-    bool with_device;
     uint32_t ip;
+    bool with_device;
     bool focus_in_address;
   } cases[] = {
-      {true, vp::MakeIpv4(10, 0, 0, 7), false},
-      {true, 0, true},
-      {true, 0xFFFFFFFFu, true},
-      {false, 0, true},  // no receiver reads as no address
+      {vp::MakeIpv4(10, 0, 0, 7), true, false},
+      {0, true, true},
+      {0xFFFFFFFFu, true, true},
+      {0, false, true},
+      {vp::MakeIpv4(10, 0, 0, 7), false, false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.ip);
     device_.ip = c.ip;
     auto dialog = Make(6);
     dialog->m_pDevice = c.with_device ? &device_ : nullptr;
+    dialog->m_dwServerIp = c.ip;
     ASSERT_TRUE(dialog->Open());
     ui_.Advance(1);  // the focus timer's first tick
-    const vp::Hwnd focus = vp::GetFocus();
-    const bool in_address =
-        focus == dialog->IpControl().hwnd() || vp::GetParent(focus) == dialog->IpControl().hwnd();
-    EXPECT_EQ(in_address, c.focus_in_address) << c.ip;
+    const vp::Hwnd expected = c.focus_in_address
+                                  ? dialog->IpControl().field(0)
+                                  : dialog->Edit(common_dlg_id::kLoginCodeEdit)->hwnd();
+    EXPECT_EQ(vp::GetFocus(), expected);
   }
 }
 

@@ -38,7 +38,7 @@ class ApplicationFacade : public QzRdpProvider {
            requires(F& f) { f.m_nAbsState; } +
            requires(F& f) { JXSClient::AdaptorAccess::CloseLock(f); };
   }
-  // A control: the API and the seams tests use stay reachable.
+  // A control: the API and the protected operations tests use stay reachable.
   template <typename F = ApplicationFacade>
   static constexpr int ReachableApi() {
     return requires(F& f) { f.StartPlayImage(PlayPosition{0}); } +

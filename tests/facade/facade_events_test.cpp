@@ -285,6 +285,49 @@ TEST_F(FacadeEventsTest, FirstImageLossReconnectsAndASecondWithin30sStopsThePlay
   EXPECT_LT(Recorder().Get().ib_error_code, 0);
 }
 
+TEST_F(FacadeEventsTest, AStalledImageConnectionIsRebuiltOnceThenGivenUp) {
+  Connect();
+  facade->GetIBClient().SetClock(&clock);
+  ASSERT_EQ(facade->StartPlayImage(PLAY_POSITION_FULL), 0) << facade->GetErrorText();
+  IBClient& stream = facade->GetIBClient();
+  auto all_taken = [&] {
+    return image->BlockCount() > 0 && image->LastSequence() == stream.LastSequence();
+  };
+  ASSERT_TRUE(image->WaitFor(all_taken, 10s));
+  ASSERT_TRUE(WaitUntil([&] { return stream.LastAcknowledged() == stream.LastSequence(); }));
+  const auto nothing_for_a_while = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * IBClient::kAckWatchSliceMs));
+    return image->ConnectionCount() == 1 && Recorder().Get().ib_error == 0;
+  };
+  // Everything taken: a quiet stream waits for nothing, however long.
+  clock.Advance(std::chrono::milliseconds(3 * IBClient::kAckTimeoutMs));
+  EXPECT_TRUE(nothing_for_a_while());
+
+  // The receiver reads on but takes nothing any more.
+  image->SetAckMode(test_receiver::ImageStreamServer::AckMode::kNever);
+  const size_t before_stall = image->BlockCount();
+  facade->RefreshScreenImage();
+  ASSERT_TRUE(image->WaitFor([&] { return image->BlockCount() > before_stall; }, 10s));
+  clock.Advance(std::chrono::milliseconds(IBClient::kAckTimeoutMs - 1));
+  EXPECT_TRUE(nothing_for_a_while());
+  clock.Advance(1ms);
+  // First loss: rebuilt, with a whole picture on the new connection.
+  ASSERT_TRUE(WaitUntil([&] { return image->ConnectionCount() == 2; }));
+  const size_t before_rebuild = image->BlockCount();
+  ASSERT_TRUE(image->WaitFor([&] { return image->BlockCount() > before_rebuild; }, 10s));
+  EXPECT_EQ(Recorder().Get().ib_error, 0);
+  EXPECT_EQ(facade->GetState(), SDK_STATE_IMAGE);
+
+  // Stalled again within 30 s: the play stops and the facade hears why.
+  const size_t stops = receiver->CountFrames(wire::kStopPlayImage);
+  clock.Advance(std::chrono::milliseconds(IBClient::kAckTimeoutMs));
+  ASSERT_TRUE(WaitUntil([&] { return Recorder().Get().ib_error == 1; }));
+  EXPECT_EQ(Recorder().Get().ib_error_code, SDK_E_IMAGE_BLOCK_SEND);
+  EXPECT_EQ(image->ConnectionCount(), 2);
+  EXPECT_TRUE(receiver->WaitForFrame(wire::kStopPlayImage, 5000, stops));
+  EXPECT_NE(facade->GetState(), SDK_STATE_IMAGE);
+}
+
 TEST_F(FacadeEventsTest, ALongImageStreamIsPausedAndRestartedOnce) {
   Connect(true);
   TempDir dir;

@@ -37,7 +37,7 @@ inline ReceiverConfig SmallReceiver() {
   return config;
 }
 
-// Gives tests the facade's protected seams.
+// Gives tests the facade's protected operations.
 class TestFacade : public JXSClient {
  public:
   // The connections' threads end before this object's part of the vtable goes.

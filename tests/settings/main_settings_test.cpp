@@ -135,8 +135,8 @@ TEST_F(MainSettingsTest, KeysToMembersWithDefaults) {
                       v.m_bLargeUI);
          EXPECT_EQ(v.m_nChangeDisplay, 2);
          EXPECT_EQ(v.m_nProfileListSize, 0);
-         EXPECT_EQ(v.m_strBuiltInLoginCode, "3172");
-         EXPECT_EQ(v.m_strFixedProfileKey.size(), 48u);
+         EXPECT_EQ(v.built_in_login_code, "3172");
+         EXPECT_EQ(v.fixed_profile_key.size(), 48u);
        },
        {}},
       {"[JXS]\nAutoWifi=True\nCapLayer=false\nUIVisible=TRUE\nAutoProfileConnect=true\n"
@@ -163,7 +163,7 @@ TEST_F(MainSettingsTest, KeysToMembersWithDefaults) {
          EXPECT_TRUE(v.m_bSendAudio);
          EXPECT_FALSE(v.m_bQualityBest);
          EXPECT_EQ(v.m_nChangeDisplay, 1);
-         EXPECT_EQ(v.m_strBuiltInLoginCode, "8080");
+         EXPECT_EQ(v.built_in_login_code, "8080");
        },
        {}},
   };

@@ -64,6 +64,53 @@ TEST_F(ControlsTest, EditTypesWithinItsLimitMasksPasswordsAndReportsChanges) {
   EXPECT_EQ(edit.text(), "a lon");  // cut to the limit
 }
 
+TEST_F(ControlsTest, EditKeysWorkAsInADesktopFieldAndFocusFromTheProgramSelectsTheText) {
+  EditControl edit;
+  ASSERT_TRUE(edit.CreateControl(dialog.hwnd(), 1005, {10, 10, 160, 30}));
+  edit.SetText("login-user");
+  auto key = [this](uint32_t vk, Modifiers m = {}) {
+    ui.backend().KeyDown(vk, m);
+    ui.backend().KeyUp(vk, m);
+  };
+  // The focus given as a dialog's opening or Tab gives it: typing replaces the prefilled name.
+  SetFocus(edit.hwnd());
+  ui.backend().TypeText("bob");
+  ui.Pump();
+  EXPECT_EQ(edit.text(), "bob");
+  key(VK_HOME);
+  key(VK_DELETE);
+  key(VK_END);
+  ui.backend().TypeText("\b");
+  key(VK_LEFT);
+  ui.backend().TypeText("x");
+  ui.Pump();
+  EXPECT_EQ(edit.text(), "xo");
+  key(VK_HOME);
+  key(VK_RIGHT, {.shift = true});
+  ui.backend().TypeText("ri");
+  ui.Pump();
+  EXPECT_EQ(edit.text(), "rio");
+  key('A', {.control = true});
+  ui.backend().TypeText("carol");
+  ui.Pump();
+  EXPECT_EQ(edit.text(), "carol");
+  EXPECT_EQ(CommandsOf(1005, EN_CHANGE), 1 + 3 + 2 + 1 + 2 + 5);
+  // A press places the caret where it lands instead: at the end here, so typing appends.
+  SetFocus(dialog.hwnd());
+  ui.backend().Click(At(150, 20));
+  ui.backend().TypeText("!");
+  ui.Pump();
+  EXPECT_EQ(edit.text(), "carol!");
+  // A read-only box moves its caret but never changes.
+  edit.SetReadOnly(true);
+  key(VK_HOME);
+  key(VK_DELETE);
+  ui.backend().TypeText("\bz");
+  ui.Pump();
+  EXPECT_EQ(edit.text(), "carol!");
+  EXPECT_EQ(edit.caret(), 0u);
+}
+
 TEST_F(ControlsTest, RadioButtonsOfAGroupExcludeEachOther) {
   RadioButton a, b, c;
   ASSERT_TRUE(a.CreateControl(dialog.hwnd(), 1, {10, 10, 100, 30}));
@@ -189,6 +236,50 @@ TEST_F(ControlsTest, IpAddressFieldsMoveOnDotsAndFullFieldsAndClampTo255) {
   ui.backend().Click(At(10 + 3 * 40 + 10, 20));
   ui.Pump();
   EXPECT_EQ(GetFocus(), ip.field(3));
+}
+
+TEST_F(ControlsTest, IpAddressPartsAreTypedOverAndKeysCrossBetweenParts) {
+  IpAddressControl ip;
+  ASSERT_TRUE(ip.CreateAddress(dialog.hwnd(), 1006, {10, 10, 170, 32}));
+  auto part = [&](int i) { return GetWindowText(ip.field(i)); };
+  auto key = [this](uint32_t vk) {
+    ui.backend().KeyDown(vk);
+    ui.backend().KeyUp(vk);
+  };
+  ip.SetAddress({0, 0, 0, 0});
+  EXPECT_EQ(part(0) + "|" + part(1) + "|" + part(2) + "|" + part(3), "|||");
+  ip.SetAddress({127, 0, 0, 1});
+  EXPECT_EQ(part(0) + "." + part(1) + "." + part(2) + "." + part(3), "127.0.0.1");
+  // Tab reaches the control itself: it hands the focus on to its first part, selected.
+  SetFocus(ip.hwnd());
+  ui.backend().TypeText("2");
+  ui.Pump();
+  EXPECT_EQ(GetFocus(), ip.field(0));
+  ui.backend().TypeText("55");  // a full part moves on; the '.' typed next is ignored
+  ui.backend().TypeText(".");
+  ui.backend().TypeText("1");
+  ui.Pump();
+  EXPECT_EQ(part(0) + "." + part(1), "255.1");
+  // Backspace empties the part, then goes back to the end of the one before.
+  ui.backend().TypeText("\b\b");
+  ui.backend().TypeText("\b4");
+  ui.Pump();
+  EXPECT_EQ(GetFocus(), ip.field(1));  // filled again, so on again
+  EXPECT_EQ(part(0) + "." + part(1), "254.");
+  // Left at a part's start goes to the end of the one before, Right at its end to the next
+  // one's start.
+  ui.backend().TypeText("1");
+  key(VK_LEFT);
+  key(VK_LEFT);
+  key(VK_RIGHT);
+  ui.backend().TypeText("9");
+  key(VK_RIGHT);
+  key(VK_RIGHT);
+  ui.backend().TypeText("3");
+  ui.Pump();
+  std::array<uint8_t, 4> address{};
+  EXPECT_EQ(ip.GetAddress(address), 4);
+  EXPECT_EQ(address, (std::array<uint8_t, 4>{254, 91, 30, 1}));
 }
 
 TEST_F(ControlsTest, TooltipShowsAfterTheDelayAndHidesOnPress) {

@@ -87,8 +87,10 @@ void ManualClock::SleepFor(Duration d) {
   }
   const TimePoint deadline = now_ + d;
   ++sleepers_;
+  sleeping_.push_back(std::this_thread::get_id());
   changed_.notify_all();
   changed_.wait(lock, [&] { return now_ >= deadline || auto_advance_; });
+  sleeping_.erase(std::find(sleeping_.begin(), sleeping_.end(), std::this_thread::get_id()));
   --sleepers_;
 }
 
@@ -106,6 +108,7 @@ bool ManualClock::SleepUnlessWoken(Duration d, std::span<const int> wake_fds) {
   Waker waker{now_ + d, eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   wakers_.push_back(&waker);
   ++sleepers_;
+  sleeping_.push_back(std::this_thread::get_id());
   changed_.notify_all();
   bool woken = false;
   while (now_ < waker.deadline && !auto_advance_) {
@@ -120,6 +123,7 @@ bool ManualClock::SleepUnlessWoken(Duration d, std::span<const int> wake_fds) {
       break;
   }
   std::erase(wakers_, &waker);
+  sleeping_.erase(std::find(sleeping_.begin(), sleeping_.end(), std::this_thread::get_id()));
   --sleepers_;
   lock.unlock();
   if (waker.fd >= 0)
@@ -152,6 +156,11 @@ void ManualClock::SetAutoAdvance(bool on) {
 int ManualClock::Sleepers() const {
   std::lock_guard lock(mutex_);
   return sleepers_;
+}
+
+bool ManualClock::IsSleeping(std::thread::id thread) const {
+  std::lock_guard lock(mutex_);
+  return std::find(sleeping_.begin(), sleeping_.end(), thread) != sleeping_.end();
 }
 
 }  // namespace velmora::platform

@@ -142,6 +142,13 @@ bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
   return true;
 }
 
+// A thread names itself as its first step: one caught before that is looked at again.
+void ExpectEveryThreadNamed(pid_t program) {
+  std::vector<std::string> unnamed;
+  EXPECT_TRUE(Eventually([&] { return (unnamed = UnnamedThreads(program)).empty(); }, 5s))
+      << "threads without a name of their own: " << ::testing::PrintToString(unnamed);
+}
+
 std::string FileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -476,7 +483,7 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         // The receiver shows the screen in its top-left quarter.
         StartPictureWith(kSplitTopLeftButton, PLAY_POSITION_TOP_LEFT, main_window->rect, 2);
         // Every thread of the projecting program carries its own name.
-        EXPECT_EQ(UnnamedThreads(program), std::vector<std::string>{});
+        ExpectEveryThreadNamed(program);
       }))
     return;
   if (!Step("pause and resume", [&] {
@@ -539,7 +546,7 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         EXPECT_TRUE(receiver_->WaitForAck(wire::kDeviceNotice, 10'000));
         EXPECT_TRUE(Eventually([&] { return ShareAlike(desk_->Grab(*bar), at_start) < 1.0; }))
             << "the play shows no progress";
-        EXPECT_EQ(UnnamedThreads(program), std::vector<std::string>{});
+        ExpectEveryThreadNamed(program);
       }))
     return;
   if (!Step("stop", [&] {

@@ -11,7 +11,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxdamage-dev libxfixes-dev libxtst-dev libxrandr-dev libxi-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   libpng-dev libssl-dev libpulse-dev libsystemd-dev
-  xvfb xauth x11-utils x11-xserver-utils
+  xvfb xauth x11-utils x11-xserver-utils xdg-utils openbox
   ffmpeg sox pulseaudio
 )
 

@@ -244,6 +244,12 @@ void JXSClient::SetEncoderPlugins(const std::filesystem::path& picpack,
   m_pIBClient->SetEncoderPlugins(picpack, avcpack);
 }
 
+void JXSClient::SetMediaServerPlugin(const std::filesystem::path& webling) {
+  ApiLock lock(*this);
+  m_pVideoFileStream = std::make_unique<VideoFileStream>(webling);
+  m_pVideoFileStream->SetLogger(Log());
+}
+
 void JXSClient::SetScreenEncoderSetup(const ScreenEncoderSetup& setup) {
   ApiLock lock(*this);
   m_pVideoScreenStream->Stop();

@@ -211,6 +211,8 @@ class JXSClient : public QZErrorHandler {
   // Encoder plug-ins loaded from other files (tests load fakes or none).
   void SetEncoderPlugins(const std::filesystem::path& picpack,
                          const std::filesystem::path& avcpack);
+  // The media server plug-in loaded from another file (tests load none); before any media play.
+  void SetMediaServerPlugin(const std::filesystem::path& webling);
   // How the capture size is measured (tests use a fixed size); null restores the screen.
   using CaptureFactory = std::function<std::unique_ptr<CFrameBufferBase>()>;
   void SetCaptureFactory(CaptureFactory factory);

@@ -31,6 +31,8 @@ bool LoginCodeOsd::Show(const std::string& code) {
   const int screen_width = vp::GetDesktopRect().Width();
   vp::CreateParams params;
   params.class_name = kClassName;
+  params.title = kTitle;
+  params.role = vp::WindowRole::kOverlay;
   params.rect = vp::Rect::FromXywh(
       0, 0, screen_width == kNarrowScreenWidth ? kNarrowWidth : kWideWidth, kHeight);
   params.style = vp::WS_POPUP | vp::WS_VISIBLE;

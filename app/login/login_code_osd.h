@@ -12,6 +12,8 @@ namespace velmora::app {
 class LoginCodeOsd final : public platform::Window {
  public:
   static constexpr const char* kClassName = "r5mxosdcls";
+  // The name desktop window lists show for it.
+  static constexpr const char* kTitle = "Velmora3 Login Code";
   static constexpr int kHeight = 58;
   static constexpr int kNarrowScreenWidth = 800;
   static constexpr int kNarrowWidth = 340;

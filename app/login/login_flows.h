@@ -10,11 +10,10 @@
 #include <string_view>
 
 #include "JXSClientSDK/JXPClient/DeviceRecord.h"
+#include "app/login/login_host.h"
 #include "app/login/receiver_dialogs.h"
 
 namespace velmora::app {
-
-class CQZinMainDlg;
 
 // What the login flows use besides the window.
 struct LoginEnvironment {
@@ -27,26 +26,23 @@ struct LoginEnvironment {
 
 // The login dialog loop, or the login without a code; `address` (dotted text, may be null) is
 // the address the dialog opens with.
-bool LoginWithDialog(CQZinMainDlg& dlg, const LoginEnvironment& env, const char* address);
+bool LoginWithDialog(LoginHost& host, const LoginEnvironment& env, const char* address);
 // Copies a receiver's data into the window's SDK object.
-void ApplyDeviceRecord(CQZinMainDlg& dlg, const DeviceRecord& record);
+void ApplyDeviceRecord(LoginHost& host, const DeviceRecord& record);
 // The media and split flags of the window's SDK object from the receiver's feature text.
-void ParseDeviceFeatures(CQZinMainDlg& dlg, std::string_view feature_text);
+void ParseDeviceFeatures(LoginHost& host, std::string_view feature_text);
 
 // The connection flows; true when connected.
-bool ConnectByDialog(CQZinMainDlg& dlg, const LoginEnvironment& env);
-bool ConnectWithProfile(CQZinMainDlg& dlg, const LoginEnvironment& env);
+bool ConnectByDialog(LoginHost& host, const LoginEnvironment& env);
+bool ConnectWithProfile(LoginHost& host, const LoginEnvironment& env);
 
-// The looks of a login under way and of a failed one.
-void ShowLoginLook(CQZinMainDlg& dlg);
-void ShowLoginFailureLook(CQZinMainDlg& dlg);
 // The quality menu command the setting names (best or normal), and the virtual-screen step
 // (when the setting is on: 2000 ms, then the menu's virtual-screen command).
-void ApplyLoginQuality(CQZinMainDlg& dlg);
-void VirtualScreenStep(CQZinMainDlg& dlg);
+void ApplyLoginQuality(LoginHost& host);
+void VirtualScreenStep(LoginHost& host);
 // The message for an SDK error code, through the window's error message.
-void ShowSdkErrorOn(CQZinMainDlg& dlg, int code);
+void ShowSdkErrorOn(LoginHost& host, int code);
 // "Cannot establish connection ..." under "Warning".
-void ShowCannotConnect(CQZinMainDlg& dlg);
+void ShowCannotConnect(LoginHost& host);
 
 }  // namespace velmora::app

@@ -214,7 +214,7 @@ bool CQZinMainDlg::OnInitDialog() {
   vp::SetWindowText(hwnd(), "Velmora3");
   g_pMainDlg.store(this);
   if (!back_buffer_)
-    back_buffer_.emplace(kLargeWidth, kLargeHeight, 0xFF000000);
+    back_buffer_.emplace(kLargeWidth, kLargeHeight, kBackBufferFill);
   vp::SetWindowRgn(hwnd(), vp::Region::RoundRect({0, 0, 321, 87}, 18, 18));
   // The folder of the executable, never the folder the program was started in: the driver
   // library, the volume agent, catalogues and help are taken from here (the settings stay in the

@@ -24,8 +24,10 @@
 #include "app/main_window/main_window_services.h"
 #include "app/main_window/owned_workers.h"
 #include "app/main_window/ui_state.h"
+#include "app/receiver_search/receiver_search_host.h"
 #include "app/sdk_client/exit_close_gate.h"
 #include "app/sdk_client/sdk_event_owner.h"
+#include "app/system_menu/system_menu_host.h"
 #include "app/wifi_connection/wifi_connection.h"
 #include "dialogs/common_dialog/server_list_entry.h"
 #include "dialogs/layout/skin_layout_record.h"
@@ -62,13 +64,16 @@ class CQZinMainDlg : public platform::Window,
                      public SkinMainWindowOwner,
                      public CQZContainer,
                      public SdkEventOwner,
-                     public WifiConnectionOwner {
+                     public WifiConnectionOwner,
+                     public SystemMenuHost,
+                     public ReceiverSearchHost {
  public:
-  static constexpr int kCompactWidth = 320;
-  static constexpr int kCompactHeight = 86;
-  static constexpr int kLargeWidth = 640;
-  static constexpr int kLargeHeight = 172;
+  static constexpr int kCompactWidth = main_window_size::kCompactWidth;
+  static constexpr int kCompactHeight = main_window_size::kCompactHeight;
+  static constexpr int kLargeWidth = main_window_size::kLargeWidth;
+  static constexpr int kLargeHeight = main_window_size::kLargeHeight;
   static constexpr int kBackgroundImage = 5000;
+  static constexpr platform::Color kBackBufferFill = 0xFF000000;
   static constexpr int kIconImage = 5178;
   static constexpr int kIconFrames = 3;
   // Posted to itself when a worker changed the state mask.
@@ -88,32 +93,32 @@ class CQZinMainDlg : public platform::Window,
   bool OnInitDialog();
   void OnSysCommand(uint32_t id);
   platform::LResult OnDisplayChange(int width, int height);
-  void SetClientDisplay();
+  void SetClientDisplay() override;
   bool HasDisplayMode(int width, int height);
-  void SetVolume();
-  void MuteLocalVolumed(bool mute);
+  void SetVolume() override;
+  void MuteLocalVolumed(bool mute) override;
   static bool FileExists(const std::string& path);
   static uint64_t GetFileSizeOf(const std::string& path);
   void SendSerialCommand2();
   // A projector command through the receiver's serial line: `length` data bytes (0 or 1) of
   // which `data` holds the first. Nothing is sent without an SDK object.
-  void SendUartCommand(int command, const uint8_t* data, int length);
+  void SendUartCommand(int command, const uint8_t* data, int length) override;
   platform::Surface* GetMemoryDC() { return back_buffer_ ? &*back_buffer_ : nullptr; }
 
   // ---- Buttons and projection controls ----
   // A busy window ignores the clicks that need the SDK: an action runs, the SDK waits for an
   // answer or a search runs.
   bool IsUiBusy();
-  bool StartProjection(int position);
+  bool StartProjection(int position) override;
   bool TogglePause();
-  bool StopProjection();
+  bool StopProjection() override;
   bool RefreshProjection();
   bool ToggleMediaPause();
   bool StopMediaPlay();
   bool PlayMediaFile(const std::string& path);
   void ToggleMute();
   // The common dialog's error mode, modal; no answer is read.
-  void ShowErrorMessage(const std::string& title, const std::string& text);
+  void ShowErrorMessage(const std::string& title, const std::string& text) override;
   // Sets m_nVacMissing from the audio mixer's folder; when it is missing, the "Detect VAC"
   // notice is shown.
   void DetectVirtualAudio();
@@ -126,7 +131,7 @@ class CQZinMainDlg : public platform::Window,
   // The window's own message for an SDK error code (nothing for codes without one).
   void ShowSdkError(int code);
   // The exit command: the question while something plays, then the shut-down steps in order.
-  void OnExit();
+  void OnExit() override;
   // The exit's steps once it is decided: log out, close the common dialogs as cancelled, put the
   // screen-saver and power settings back, end the modal loop.
   void RunExitSteps();
@@ -145,8 +150,8 @@ class CQZinMainDlg : public platform::Window,
   bool PreTranslateMessage(platform::Message& message) override;
 
   // ---- Capture-layer switch ----
-  void EnableLayerCapture();
-  void DisableLayerCapture();
+  void EnableLayerCapture() override;
+  void DisableLayerCapture() override;
 
   // ---- The receiver's events (UI thread) ----
   void OnSdkEvent(const SdkEventMessage& event);
@@ -160,16 +165,16 @@ class CQZinMainDlg : public platform::Window,
   void DisconnectReceiverSteps();
   // Applies the Advanced Screen Capture setting again for a new receiver: the layer switch by the
   // receiver's setting.
-  void ReapplyCaptureLayer();
+  void ReapplyCaptureLayer() override;
   // Menu commands (WM_COMMAND 2001-2042 and 2047-2059), carried out by the system menu.
   void OnMenuCommand(int id);
-  CommonDialogLook DialogLook() const;
+  CommonDialogLook DialogLook() const override;
 
   // ---- Layout, panels and UI state ----
   void CreateSkinElements();
   void ApplyPanelMode(int panel_mode);
   void SetStatusImages(int status_look);
-  void RefreshUI();
+  void RefreshUI() override;
   void RefreshImageButtons();
   void RefreshMediaButtons();
   // Refreshes the power button alone after a projector change, leaving the state mask as it is.
@@ -177,18 +182,18 @@ class CQZinMainDlg : public platform::Window,
   void RedrawItems();
   void RedrawIfIdle();
   void BlitBackBuffer();
-  void PaintBackBuffer();
+  void PaintBackBuffer() override;
   void RefreshSplitScreenButton();
-  void ApplyLargeLayout();
+  void ApplyLargeLayout() override;
   void ApplyCompactLayout();
   void SwapConnectionImage();
-  void SetLayeredOpaque();
-  void ClearLayered();
+  void SetLayeredOpaque() override;
+  void ClearLayered() override;
   // The time ball's position, kept on its bar.
   float GetTimeBallPos() const;
 
   // Any thread: the new mask (or bits set and cleared) and one refresh posted to the UI thread.
-  void PostUIState(uint32_t mask);
+  void PostUIState(uint32_t mask) override;
   void UpdateUIStateBits(uint32_t set_bits, uint32_t clear_bits);
 
   // ---- Command file (from a second start) ----
@@ -202,7 +207,7 @@ class CQZinMainDlg : public platform::Window,
 
   // ---- Layout size and restart (the "UI Size" and "Number of Profiles to Display" commands) ----
   // Handles menu commands 2047, 2048 and 2050-2059; false for any other id.
-  bool OnLayoutSizeCommand(int id);
+  bool OnLayoutSizeCommand(int id) override;
 
   // ---- Media file ----
   // Lets the user choose a video or audio file to play: its full path, or empty when nothing is to
@@ -247,6 +252,76 @@ class CQZinMainDlg : public platform::Window,
   MainWindowServices& services() { return services_; }
   MainSettings& settings() { return *settings_; }
   Logger& client_log() { return client_log_; }
+
+  // SystemMenuHost (the other operations the menu uses are the window's own, above)
+  DialogOutcome ShowMessage(int mode, int message_icon, const std::string& title,
+                            const std::string& text) override;
+  CQZJXSClientEx* Client() override { return m_pClient.get(); }
+  JxsSettings& SettingValues() override;
+  std::string SettingsPath() override;
+  std::string ProgramFolder() const override { return m_strAppFolder; }
+  int OsVersionCode() const override { return m_nOSCode; }
+  Logger& ClientLog() override { return client_log_; }
+  platform::Clock& Clock() override { return *services_.clock; }
+  bool IsMediaRepeatOn() const override { return m_bRepeat != 0; }
+  uint32_t ServerIp() const override { return m_dwServerIp; }
+  std::string LoginCode() const override { return m_strLoginCode; }
+  int ImagePlayPosition() const override { return m_nPlayPosition; }
+  int SelectedPlayPosition() const override { return m_nSelectedPosition; }
+  bool IsStartingProjection() const override { return m_bStartingProjection == 1; }
+  void MarkStartingProjection(bool starting) override { m_bStartingProjection = starting ? 1 : 0; }
+  void ShowImagePlayStopped() override;
+  void IgnoreDisplayChanges(bool ignore) override { m_bIgnoreDisplayChange = ignore ? 1 : 0; }
+  desktop::VirtualDisplay* VirtualDisplay() override { return m_pVirtualDisplay.get(); }
+  void SetCaptureAccel(int level) override;
+  void SetCaptureDirectDraw(bool on) override;
+  bool FindVirtualAudio() override;
+  void SetSendAudio(bool on) override;
+  void ToggleMediaRepeat() override;
+  void ShowLoginCode() override;
+  void ResetConnection() override;
+  void DisconnectAndSearchAgain() override;
+  void UsePresentationPowerScheme(bool on) override;
+  void DeleteFixedWifiProfile(const std::string& profile_name) override;
+  bool IsExitConfirmSkipped() const override { return m_bSkipExitConfirm != 0; }
+  void SkipExitConfirm() override { m_bSkipExitConfirm = 1; }
+
+  // ReceiverSearchHost (with LoginHost; the other operations are the window's own, above)
+  bool IsExitConfirming() const override { return m_bExitConfirming.load() == 1; }
+  bool IsFromServerList() const override { return m_bFromServerList != 0; }
+  void SetFromServerList(bool from_list) override { m_bFromServerList = from_list ? 1 : 0; }
+  const ProfileRecord* CurrentProfile() const override { return m_pCurrentProfile.get(); }
+  void SetUseProfile(bool use) override { m_bUseProfile = use ? 1 : 0; }
+  void TakeClientEvents() override;
+  void RecordLogin(uint32_t server_ip, const std::string& user_name) override;
+  void RecordLoginCode(const std::string& code) override { m_strLoginCode = code; }
+  void RememberReceiverNetwork(const std::string& ssid) override { m_strLastSsid = ssid; }
+  void SetUIStateMask(uint32_t mask) override { m_dwUIState.store(mask); }
+  void ShowLoginLook() override;
+  void ShowLoginFailureLook() override;
+  void ShowConnectedPanel(bool set_panel_mode) override;
+  void ApplyQuality(bool best) override;
+  void SwitchToVirtualScreen() override;
+  bool BeginSearch() override { return m_bSearching.exchange(1) == 0; }
+  void EndSearch() override { m_bSearching.store(0); }
+  int DiscoverReceivers(std::vector<DeviceRecord>* found, const std::atomic<bool>* stop) override;
+  bool StartSearchWorker(std::function<void(platform::ThreadStop&)> body) override;
+  void StopSearchWorker() override;
+  void KeepSearchResult(std::vector<DeviceRecord> receivers,
+                        std::vector<ServerListEntry> entries) override;
+  const std::vector<DeviceRecord>& FoundReceivers() const override { return m_vecDevices; }
+  const std::vector<ServerListEntry>& ServerEntries() const override { return m_vecServerEntries; }
+  void ReorderFoundReceivers(std::vector<DeviceRecord> receivers) override;
+  int SelectedServer() const override { return m_nSelectedServer; }
+  void SelectServer(int index) override { m_nSelectedServer = index; }
+  uint32_t UIState() const override { return m_dwUIState.load(); }
+  void MarkReconnectDone(bool done) override { m_bReconnectDone.store(done ? 1 : 0); }
+  bool IsManualReconnect() const override { return m_bManualReconnect.load() != 0; }
+  void EndManualReconnect() override { m_bManualReconnect.store(0); }
+  void StopReconnectWorker() override;
+  void SetImagePlayPosition(int position) override { m_nPlayPosition = position; }
+  void ClearConnection() override;
+  void DisconnectForNewSearch() override;
 
   // SkinOwner
   platform::Hwnd OwnerWindow() const override { return hwnd(); }
@@ -362,14 +437,24 @@ class CQZinMainDlg : public platform::Window,
   std::string VolumeAgentPath() const;
   void RunVolumeAgent(const char* argument);
   void SetTitleButtonsCompact(bool show);
+  // The login looks' status picture and title-row buttons.
+  void ShowStatusImage(int image);
+  void ShowTitleButtons();
   std::unique_ptr<CQZin> InitElement(const SkinLayoutRecord& record);
   void InitButtonElement(CQZButton& button, const SkinLayoutRecord& record);
   void InitTextElement(CQZText& text, const SkinLayoutRecord& record);
   void InitImageElement(CQZImage& image, const SkinLayoutRecord& record);
   void FillElement(CQZin& element, const SkinLayoutRecord& record);
+  // The back buffer as the window starts: black under the window's own background image.
+  void PaintBackground();
+  // After a layout switch: the back buffer painted anew (the other layout's pictures would stay
+  // where no element of this one draws) and shown, when no redraw runs.
+  void RepaintAllIfIdle();
   void RefreshImageButtonsFor(uint32_t mask);
   void DeleteElements();
   int SdkState() const;
+  // The SDK reports an image or media play (running or paused).
+  bool SdkStillPlays() const;
   void ShutDownWorkers();
   // Runs a click that needs the SDK: nothing when the window is busy, else the action marked
   // as running, then the refresh, then a lost connection heard meanwhile.

@@ -61,4 +61,18 @@ class CommonDialogs {
   virtual void CancelOpenDialogs() = 0;
 };
 
+// What a flow built on the main window needs to open the window's common dialogs: each with the
+// window's look, on the window's thread.
+class CommonDialogHost {
+ public:
+  virtual ~CommonDialogHost() = default;
+  // A message mode (9 question, 12 information, ...) with its picture, title and text.
+  virtual DialogOutcome ShowMessage(int mode, int message_icon, const std::string& title,
+                                    const std::string& text) = 0;
+  // The error mode, modal; no answer is read.
+  virtual void ShowErrorMessage(const std::string& title, const std::string& text) = 0;
+  // For the flows' own dialogs: the window's look.
+  virtual CommonDialogLook DialogLook() const = 0;
+};
+
 }  // namespace velmora::app

@@ -276,8 +276,9 @@ bool CQZinMainDlg::StartProjection(int position) {
   m_nPlayPosition = position;
   if (result < 0) {
     ShowClientError();
-    // Another play of this sender still runs: its state stays as it is.
-    if (m_bSending == 1)
+    // Another play of this sender still runs: its state stays as it is. The SDK may have stopped
+    // it on the way before the start failed: then the window shows nothing running.
+    if (m_bSending == 1 && SdkStillPlays())
       return false;
     m_dwUIState.store(ui_state::kImageStopped);
     m_bSending = 0;
@@ -290,6 +291,12 @@ bool CQZinMainDlg::StartProjection(int position) {
   m_dwUIState.store(MaskWithMediaBits(ui_state::StartedPlayMask(SdkPosition(position))) |
                     ui_state::kMediaStopped);
   return true;
+}
+
+bool CQZinMainDlg::SdkStillPlays() const {
+  const int state = SdkState();
+  return state == SDK_STATE_IMAGE || state == SDK_STATE_IMAGE_PAUSED || state == SDK_STATE_MEDIA ||
+         state == SDK_STATE_MEDIA_PAUSED;
 }
 
 bool CQZinMainDlg::TogglePause() {
@@ -397,6 +404,13 @@ bool CQZinMainDlg::PlayMediaFile(const std::string& path) {
                                        : m_pClient->PlayVideoFileW(path, true, false);
   if (result < 0) {
     ShowClientError();
+    // The start stops the picture before it prepares the media server: a start that failed
+    // after that leaves nothing running, and the window says so.
+    if (!SdkStillPlays() && SdkState() != SDK_STATE_DISCONNECTED) {
+      m_bSending = 0;
+      m_dwUIState.store(MaskWithMediaBits(ui_state::kConnected | ui_state::kImageStopped |
+                                          ui_state::kMediaStopped));
+    }
     return false;
   }
   // The program never opens a screen-video frame window; only its flag is cleared.

@@ -112,10 +112,16 @@ void CQZinMainDlg::CreateSkinElements() {
   // its own area, as it is drawn last.
   if (CQZin* full = FindById(kPlayFullButton); full && full->hwnd())
     vp::BringWindowToTop(full->hwnd());
-  if (back_buffer_ && background_.Image()) {
-    vp::Canvas canvas(*back_buffer_);
+  PaintBackground();
+}
+
+void CQZinMainDlg::PaintBackground() {
+  if (!back_buffer_)
+    return;
+  vp::Canvas canvas(*back_buffer_);
+  canvas.FillRect(back_buffer_->bounds(), kBackBufferFill);
+  if (background_.Image())
     canvas.Blit(*background_.Image(), background_.Image()->bounds(), {0, 0});
-  }
 }
 
 std::unique_ptr<CQZin> CQZinMainDlg::InitElement(const SkinLayoutRecord& r) {
@@ -542,6 +548,15 @@ void CQZinMainDlg::RedrawIfIdle() {
   m_bPaintIdle.store(1);
 }
 
+void CQZinMainDlg::RepaintAllIfIdle() {
+  uint8_t idle = 1;
+  if (!m_bPaintIdle.compare_exchange_strong(idle, 0))
+    return;
+  PaintBackground();
+  RedrawItems();
+  m_bPaintIdle.store(1);
+}
+
 void CQZinMainDlg::BlitBackBuffer() {
   if (!back_buffer_ || !hwnd())
     return;
@@ -587,15 +602,14 @@ void CQZinMainDlg::ApplyLargeLayout() {
   vp::SetWindowRgn(hwnd(), vp::Region::RoundRect({0, 0, kLargeWidth, kLargeHeight}, 36, 36));
   const vp::Rect now = vp::GetWindowRect(hwnd());
   vp::MoveWindow(hwnd(), vp::Rect::FromXywh(now.left, now.top, kLargeWidth, kLargeHeight), true);
+  RepaintAllIfIdle();
   vp::InvalidateRect(hwnd(), nullptr, true);
 }
 
 void CQZinMainDlg::ApplyCompactLayout() {
-  RedrawIfIdle();
   vp::SetWindowRgn(hwnd(), vp::Region::RoundRect({0, 0, 320, 87}, 18, 18));
   const vp::Rect now = vp::GetWindowRect(hwnd());
   vp::MoveWindow(hwnd(), vp::Rect::FromXywh(now.left, now.top, 320, 87), true);
-  vp::InvalidateRect(hwnd(), nullptr, true);
   const SkinLayoutTable table_a = MainWindowLayoutTable(false);
   for (CQZin* e : m_vecChildren) {
     const int id = e->m_nCtrlID;
@@ -607,6 +621,8 @@ void CQZinMainDlg::ApplyCompactLayout() {
       SetElementRect(*e, r->m_nX, r->m_nY, r->m_nWidth, r->m_nHeight);
     }
   }
+  RepaintAllIfIdle();
+  vp::InvalidateRect(hwnd(), nullptr, true);
 }
 
 // ---- Connection image and layered window

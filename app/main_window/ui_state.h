@@ -49,6 +49,14 @@ inline uint32_t StartedPlayMask(PlayPosition position) {
 }
 }  // namespace ui_state
 
+// The window's two sizes.
+namespace main_window_size {
+inline constexpr int kCompactWidth = 320;
+inline constexpr int kCompactHeight = 86;
+inline constexpr int kLargeWidth = 640;
+inline constexpr int kLargeHeight = 172;
+}  // namespace main_window_size
+
 // PanelMode.
 inline constexpr int kPanelDisconnected = 10007;
 inline constexpr int kPanelPresentation = 10029;

@@ -1,9 +1,12 @@
 #include "app/receiver_search/receiver_connection_flows.h"
 
 #include "app/login/login_text.h"
-#include "app/main_window/CQZinMainDlg.h"
+#include "app/main_window/ui_state.h"
 #include "app/receiver_search/receiver_search.h"
+#include "app/receiver_search/receiver_search_host.h"
 #include "app/receiver_search/reconnection.h"
+#include "app/sdk_client/CQZJXSClientEx.h"
+#include "app/settings/main_settings.h"
 #include "platform/ui/user.h"
 
 namespace velmora::app {
@@ -17,57 +20,58 @@ ReceiverConnectionFlows::ReceiverConnectionFlows(ReceiverDialogs& dialogs,
   env_.login_name = login_name ? std::move(login_name) : [] { return LoginUserName(); };
 }
 
-bool ReceiverConnectionFlows::ConnectWithProfile(CQZinMainDlg& dlg) {
-  return velmora::app::ConnectWithProfile(dlg, env_);
+bool ReceiverConnectionFlows::ConnectWithProfile(ReceiverSearchHost& host) {
+  return velmora::app::ConnectWithProfile(host, env_);
 }
 
-bool ReceiverConnectionFlows::LoginWithDialog(CQZinMainDlg& dlg, const std::string& address) {
-  return velmora::app::LoginWithDialog(dlg, env_, address.c_str());
+bool ReceiverConnectionFlows::LoginWithDialog(ReceiverSearchHost& host,
+                                              const std::string& address) {
+  return velmora::app::LoginWithDialog(host, env_, address.c_str());
 }
 
-void ReceiverConnectionFlows::ConnectFromServerList(CQZinMainDlg& dlg) {
-  velmora::app::ConnectFromServerList(dlg, env_);
+void ReceiverConnectionFlows::ConnectFromServerList(ReceiverSearchHost& host) {
+  velmora::app::ConnectFromServerList(host, env_);
 }
 
 std::function<void(platform::ThreadStop&)> ReceiverConnectionFlows::MakeAutoReconnect(
-    CQZinMainDlg& dlg) {
-  return velmora::app::MakeAutoReconnect(dlg, env_.login_name());
+    ReceiverSearchHost& host) {
+  return velmora::app::MakeAutoReconnect(host, env_.login_name());
 }
 
-void ReceiverConnectionFlows::ShowReconnectDialog(CQZinMainDlg& dlg) {
-  velmora::app::ShowReconnectDialog(dlg, dialogs_);
+void ReceiverConnectionFlows::ShowReconnectDialog(ReceiverSearchHost& host) {
+  velmora::app::ShowReconnectDialog(host, dialogs_);
 }
 
-void ReceiverConnectionFlows::StartReconnect(CQZinMainDlg& dlg) {
-  velmora::app::StartReconnect(dlg);
+void ReceiverConnectionFlows::StartReconnect(ReceiverSearchHost& host) {
+  velmora::app::StartReconnect(host);
 }
 
-void ReceiverConnectionFlows::ResetConnection(CQZinMainDlg& dlg) {
-  velmora::app::ResetConnection(dlg);
+void ReceiverConnectionFlows::ResetConnection(ReceiverSearchHost& host) {
+  velmora::app::ResetConnection(host);
 }
 
-void ReceiverConnectionFlows::ShowLoginCode(CQZinMainDlg& dlg) {
-  const std::string& code = dlg.m_pClient->m_strLoginCode;
-  if (code.empty() || code == dlg.settings().values().built_in_login_code)
+void ReceiverConnectionFlows::ShowLoginCode(ReceiverSearchHost& host) {
+  const std::string& code = host.Client()->m_strLoginCode;
+  if (code.empty() || code == host.SettingValues().built_in_login_code)
     return;
   osd_.Show(code);
-  platform::SetTimer(dlg.hwnd(), IDT_HIDEOSD, kHideOsdMs);
+  platform::SetTimer(host.MainWindow(), IDT_HIDEOSD, kHideOsdMs);
 }
 
-void ReceiverConnectionFlows::HideLoginCodeOsd(CQZinMainDlg&) {
+void ReceiverConnectionFlows::HideLoginCodeOsd(ReceiverSearchHost&) {
   osd_.Hide();
 }
 
-void ReceiverConnectionFlows::ShowLoginFailure(CQZinMainDlg& dlg) {
-  ShowLoginFailureLook(dlg);
+void ReceiverConnectionFlows::ShowLoginFailure(ReceiverSearchHost& host) {
+  host.ShowLoginFailureLook();
 }
 
-void ReceiverConnectionFlows::ApplyLoginQuality(CQZinMainDlg& dlg) {
-  velmora::app::ApplyLoginQuality(dlg);
+void ReceiverConnectionFlows::ApplyLoginQuality(ReceiverSearchHost& host) {
+  velmora::app::ApplyLoginQuality(host);
 }
 
-void ReceiverConnectionFlows::VirtualScreenStep(CQZinMainDlg& dlg) {
-  velmora::app::VirtualScreenStep(dlg);
+void ReceiverConnectionFlows::VirtualScreenStep(ReceiverSearchHost& host) {
+  velmora::app::VirtualScreenStep(host);
 }
 
 }  // namespace velmora::app

@@ -19,18 +19,18 @@ class ReceiverConnectionFlows final : public ReceiverConnection {
   ReceiverConnectionFlows(ReceiverDialogs& dialogs, std::function<void(int)> set_dxe_mode,
                           std::function<std::string()> login_name);
 
-  bool ConnectWithProfile(CQZinMainDlg& dlg) override;
-  bool LoginWithDialog(CQZinMainDlg& dlg, const std::string& address) override;
-  void ConnectFromServerList(CQZinMainDlg& dlg) override;
-  std::function<void(platform::ThreadStop&)> MakeAutoReconnect(CQZinMainDlg& dlg) override;
-  void ShowReconnectDialog(CQZinMainDlg& dlg) override;
-  void StartReconnect(CQZinMainDlg& dlg) override;
-  void ResetConnection(CQZinMainDlg& dlg) override;
-  void ShowLoginCode(CQZinMainDlg& dlg) override;
-  void HideLoginCodeOsd(CQZinMainDlg& dlg) override;
-  void ShowLoginFailure(CQZinMainDlg& dlg) override;
-  void ApplyLoginQuality(CQZinMainDlg& dlg) override;
-  void VirtualScreenStep(CQZinMainDlg& dlg) override;
+  bool ConnectWithProfile(ReceiverSearchHost& host) override;
+  bool LoginWithDialog(ReceiverSearchHost& host, const std::string& address) override;
+  void ConnectFromServerList(ReceiverSearchHost& host) override;
+  std::function<void(platform::ThreadStop&)> MakeAutoReconnect(ReceiverSearchHost& host) override;
+  void ShowReconnectDialog(ReceiverSearchHost& host) override;
+  void StartReconnect(ReceiverSearchHost& host) override;
+  void ResetConnection(ReceiverSearchHost& host) override;
+  void ShowLoginCode(ReceiverSearchHost& host) override;
+  void HideLoginCodeOsd(ReceiverSearchHost& host) override;
+  void ShowLoginFailure(ReceiverSearchHost& host) override;
+  void ApplyLoginQuality(ReceiverSearchHost& host) override;
+  void VirtualScreenStep(ReceiverSearchHost& host) override;
 
   LoginCodeOsd& login_code_osd() { return osd_; }
   const LoginEnvironment& environment() const { return env_; }

@@ -3,7 +3,10 @@
 #include <memory>
 #include <mutex>
 
-#include "app/main_window/CQZinMainDlg.h"
+#include "app/main_window/owned_workers.h"
+#include "app/main_window/ui_state.h"
+#include "app/receiver_search/receiver_search_host.h"
+#include "app/sdk_client/CQZJXSClientEx.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "platform/net/ipv4.h"
 #include "platform/ui/modal_loop.h"
@@ -19,26 +22,22 @@ namespace vp = platform;
 // How often the pumping wait looks at the exit flag (on the window system's clock).
 constexpr vp::Clock::Duration kExitCheckSlice(30);
 
-int RunDiscovery(CQZinMainDlg& dlg, std::vector<DeviceRecord>* found,
+int RunDiscovery(ReceiverSearchHost& host, std::vector<DeviceRecord>* found,
                  const std::atomic<bool>* stop) {
-  const SdkClientFactory& sdk = dlg.services().sdk;
-  return dlg.m_pClient->DeviceDiscover(found, stop, false, sdk.discovery_low_port,
-                                       sdk.discovery_high_port, sdk.discovery_timeout_s);
+  return host.DiscoverReceivers(found, stop);
 }
 
 // The end of every search: the flag goes whatever the outcome.
-int FinishSearch(CQZinMainDlg& dlg, const std::vector<DeviceRecord>& found) {
-  if (dlg.m_bExitConfirming.load() == 1) {
-    dlg.m_bSearching.store(0);
+int FinishSearch(ReceiverSearchHost& host, const std::vector<DeviceRecord>& found) {
+  if (host.IsExitConfirming()) {
+    host.EndSearch();
     return -2;
   }
-  dlg.m_vecDevices.clear();
-  dlg.m_vecServerEntries.clear();
-  for (const DeviceRecord& record : found) {
-    dlg.m_vecDevices.push_back(record);
-    dlg.m_vecServerEntries.push_back(MakeServerListEntry(record));
-  }
-  dlg.m_bSearching.store(0);
+  std::vector<ServerListEntry> entries;
+  for (const DeviceRecord& record : found)
+    entries.push_back(MakeServerListEntry(record));
+  host.KeepSearchResult(found, std::move(entries));
+  host.EndSearch();
   return found.empty() ? -1 : static_cast<int>(found.size());
 }
 
@@ -55,32 +54,31 @@ ServerListEntry MakeServerListEntry(const DeviceRecord& record) {
   return {record.Name(), record.SecondText(), vp::FormatIpv4(record.address)};
 }
 
-int DoSearchServers(CQZinMainDlg& dlg) {
-  if (dlg.m_bSearching.exchange(1) == 1)
+int DoSearchServers(ReceiverSearchHost& host) {
+  if (!host.BeginSearch())
     return 0;
   std::vector<DeviceRecord> found;
   // The discovery pumps this thread's messages while it listens.
-  RunDiscovery(dlg, &found, nullptr);
-  return FinishSearch(dlg, found);
+  RunDiscovery(host, &found, nullptr);
+  return FinishSearch(host, found);
 }
 
-void SearchServers(CQZinMainDlg& dlg, CQZCommonDlg& dialog) {
-  if (dlg.m_bSearching.exchange(1) == 0) {
+void SearchServers(ReceiverSearchHost& host, CQZCommonDlg& dialog) {
+  if (host.BeginSearch()) {
     auto outcome = std::make_shared<SearchOutcome>();
-    const bool started =
-        dlg.workers().Start(kSearchWorker, [&dlg, outcome](platform::ThreadStop& stop) {
-          std::vector<DeviceRecord> found;
-          RunDiscovery(dlg, &found, stop.flag());
-          {
-            std::lock_guard lock(outcome->lock);
-            outcome->found = std::move(found);
-          }
-          outcome->done.Set();
-        });
+    const bool started = host.StartSearchWorker([&host, outcome](platform::ThreadStop& stop) {
+      std::vector<DeviceRecord> found;
+      RunDiscovery(host, &found, stop.flag());
+      {
+        std::lock_guard lock(outcome->lock);
+        outcome->found = std::move(found);
+      }
+      outcome->done.Set();
+    });
     bool done = false;
     // The wait cursor while the list's own search runs; the pointer comes back as it was.
     const vp::PointerShape previous = vp::SetCursor(vp::PointerShape::kWait);
-    while (started && dlg.m_bExitConfirming.load() == 0) {
+    while (started && !host.IsExitConfirming()) {
       const vp::PumpEnd end = vp::PumpUntil(&outcome->done, nullptr, kExitCheckSlice);
       if (end == vp::PumpEnd::kEvent) {
         done = true;
@@ -96,81 +94,79 @@ void SearchServers(CQZinMainDlg& dlg, CQZCommonDlg& dialog) {
         std::lock_guard lock(outcome->lock);
         found = std::move(outcome->found);
       }
-      FinishSearch(dlg, found);
+      FinishSearch(host, found);
     } else {
       // Left early: the discovery stops, the window joins its worker before it goes.
-      dlg.workers().RequestStop(kSearchWorker);
-      dlg.m_bSearching.store(0);
+      host.StopSearchWorker();
+      host.EndSearch();
     }
   }
-  dialog.m_vecServers = dlg.m_vecServerEntries;
+  dialog.m_vecServers = host.ServerEntries();
 }
 
-void ReorderDevices(CQZinMainDlg& dlg, const std::vector<ServerListEntry>& entries) {
-  std::vector<DeviceRecord> records;
-  records.swap(dlg.m_vecDevices);
+void ReorderDevices(ReceiverSearchHost& host, const std::vector<ServerListEntry>& entries) {
+  std::vector<DeviceRecord> ordered;
   for (const ServerListEntry& entry : entries) {
-    for (const DeviceRecord& record : records) {
+    for (const DeviceRecord& record : host.FoundReceivers()) {
       if (vp::FormatIpv4(record.address) == entry.address) {
-        dlg.m_vecDevices.push_back(record);
+        ordered.push_back(record);
         break;
       }
     }
   }
+  host.ReorderFoundReceivers(std::move(ordered));
 }
 
-bool ShowServerList(CQZinMainDlg& dlg, const LoginEnvironment& env) {
-  const int found = DoSearchServers(dlg);
+bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env) {
+  const int found = DoSearchServers(host);
   if (found == -1) {
-    ConnectByDialog(dlg, env);
+    ConnectByDialog(host, env);
     return false;
   }
   if (found == -2)
     return false;
   if (found == 1)
-    dlg.m_nSelectedServer = 0;
+    host.SelectServer(0);
   const ServerListAnswer answer =
-      env.dialogs->RunServerList(dlg.DialogLook(), dlg.m_vecServerEntries, dlg.m_nSelectedServer,
-                                 [&dlg](CQZCommonDlg& dialog) { SearchServers(dlg, dialog); });
+      env.dialogs->RunServerList(host.DialogLook(), host.ServerEntries(), host.SelectedServer(),
+                                 [&host](CQZCommonDlg& dialog) { SearchServers(host, dialog); });
   if (answer.result == vp::IDCANCEL) {
-    ConnectByDialog(dlg, env);
+    ConnectByDialog(host, env);
     return false;
   }
-  ReorderDevices(dlg, answer.entries);
-  dlg.m_nSelectedServer = answer.selected;
-  return answer.selected >= 0 && answer.selected < static_cast<int>(dlg.m_vecDevices.size());
+  ReorderDevices(host, answer.entries);
+  host.SelectServer(answer.selected);
+  return answer.selected >= 0 && answer.selected < static_cast<int>(host.FoundReceivers().size());
 }
 
-bool ConnectFromServerList(CQZinMainDlg& dlg, const LoginEnvironment& env) {
-  if (!ShowServerList(dlg, env))
+bool ConnectFromServerList(ReceiverSearchHost& host, const LoginEnvironment& env) {
+  if (!ShowServerList(host, env))
     return false;
-  dlg.PaintBackBuffer();
-  ApplyDeviceRecord(dlg, dlg.m_vecDevices[static_cast<size_t>(dlg.m_nSelectedServer)]);
-  dlg.m_bFromServerList = 1;
-  if (!LoginWithDialog(dlg, env, nullptr)) {
-    ShowLoginFailureLook(dlg);
-    vp::InvalidateRect(dlg.hwnd(), nullptr, true);
+  host.PaintBackBuffer();
+  ApplyDeviceRecord(host, host.FoundReceivers()[static_cast<size_t>(host.SelectedServer())]);
+  host.SetFromServerList(true);
+  if (!LoginWithDialog(host, env, nullptr)) {
+    host.ShowLoginFailureLook();
+    vp::InvalidateRect(host.MainWindow(), nullptr, true);
     return false;
   }
-  dlg.SetStatusImages(kLookConnected);
-  dlg.ApplyPanelMode(kPanelPresentation);
-  vp::InvalidateRect(dlg.hwnd(), nullptr, true);
+  host.ShowConnectedPanel(false);
   uint8_t status[2] = {0, 0};
-  if (const int result = dlg.m_pClient->GetDeviceStatus(status); result < 0) {
-    ShowSdkErrorOn(dlg, result);
+  if (const int result = host.Client()->GetDeviceStatus(status); result < 0) {
+    ShowSdkErrorOn(host, result);
     return false;
   }
-  dlg.SetClientDisplay();
-  ApplyLoginQuality(dlg);
-  VirtualScreenStep(dlg);
+  host.SetClientDisplay();
+  ApplyLoginQuality(host);
+  VirtualScreenStep(host);
   if (status[0] == 0 && status[1] == 0) {
-    dlg.StartProjection(0);
-    dlg.ApplyLargeLayout();
+    host.StartProjection(0);
+    host.ApplyLargeLayout();
   } else {
-    dlg.m_dwUIState.store(ui_state::kImageStopped);
+    host.SetUIStateMask(ui_state::kImageStopped);
   }
-  dlg.RefreshUI();
-  dlg.ApplyLargeLayout();
+  host.RefreshUI();
+  host.ApplyLargeLayout();
   return true;
 }
 

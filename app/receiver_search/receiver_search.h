@@ -12,7 +12,7 @@ class CQZCommonDlg;
 
 namespace velmora::app {
 
-class CQZinMainDlg;
+class ReceiverSearchHost;
 
 // The name of the search worker among the window's workers.
 inline constexpr const char* kSearchWorker = "search";
@@ -21,15 +21,15 @@ ServerListEntry MakeServerListEntry(const DeviceRecord& record);
 
 // A search on the calling (UI) thread: the number of receivers found (at least 1), -1 when none,
 // -2 when the exit started meanwhile, 0 when a search was already running.
-int DoSearchServers(CQZinMainDlg& dlg);
+int DoSearchServers(ReceiverSearchHost& host);
 // The refresh of an open server list: the search on the window's search worker while this
 // thread keeps its windows running; then the dialog's entries are the search's. An exit during
 // the search stops the discovery and leaves the result.
-void SearchServers(CQZinMainDlg& dlg, CQZCommonDlg& dialog);
+void SearchServers(ReceiverSearchHost& host, CQZCommonDlg& dialog);
 // Search, then the list; true when a receiver was chosen (m_nSelectedServer).
-bool ShowServerList(CQZinMainDlg& dlg, const LoginEnvironment& env);
+bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env);
 // m_vecDevices in the order of the list's entries, matched by address text.
-void ReorderDevices(CQZinMainDlg& dlg, const std::vector<ServerListEntry>& entries);
-bool ConnectFromServerList(CQZinMainDlg& dlg, const LoginEnvironment& env);
+void ReorderDevices(ReceiverSearchHost& host, const std::vector<ServerListEntry>& entries);
+bool ConnectFromServerList(ReceiverSearchHost& host, const LoginEnvironment& env);
 
 }  // namespace velmora::app

@@ -1,6 +1,8 @@
 #include "app/receiver_search/reconnection.h"
 
-#include "app/main_window/CQZinMainDlg.h"
+#include "app/main_window/ui_state.h"
+#include "app/receiver_search/receiver_search_host.h"
+#include "app/sdk_client/CQZJXSClientEx.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/user.h"
 
@@ -21,10 +23,10 @@ bool IsRestartablePosition(PlayPosition p) {
 
 }  // namespace
 
-bool RestartPreviousPlay(CQZinMainDlg& dlg, JXSClient& client) {
-  const uint32_t mask = dlg.m_dwUIState.load();
+bool RestartPreviousPlay(ReceiverSearchHost& host, JXSClient& client) {
+  const uint32_t mask = host.UIState();
   if (mask & kMediaWasOn) {
-    dlg.PostUIState(kMediaStoppedAgain);
+    host.PostUIState(kMediaStoppedAgain);
     return true;
   }
   if (!(mask & kImageWasOn))
@@ -33,22 +35,22 @@ bool RestartPreviousPlay(CQZinMainDlg& dlg, JXSClient& client) {
   if (!IsRestartablePosition(position))
     return true;
   int last = client.StartPlayImage(position);
-  vp::PostTask(dlg.hwnd(), [&dlg, position] { dlg.m_nPlayPosition = position; });
+  vp::PostTask(host.MainWindow(), [&host, position] { host.SetImagePlayPosition(position); });
   if (mask & ui_state::kImagePaused)
     last = client.PausePlayImage();
   return last >= 0;
 }
 
-std::function<void(platform::ThreadStop&)> MakeAutoReconnect(CQZinMainDlg& dlg,
+std::function<void(platform::ThreadStop&)> MakeAutoReconnect(ReceiverSearchHost& host,
                                                              std::string user_name) {
-  const uint32_t address = dlg.m_pClient->m_dwReceiverIp;
-  const std::string code = dlg.m_pClient->m_strLoginCode;
-  JXSClient* client = dlg.m_pClient.get();
-  vp::Clock* clock = dlg.services().clock;
-  const vp::Hwnd window = dlg.hwnd();
-  return [&dlg, client, clock, window, address, code,
+  const uint32_t address = host.Client()->m_dwReceiverIp;
+  const std::string code = host.Client()->m_strLoginCode;
+  JXSClient* client = host.Client();
+  vp::Clock* clock = &host.Clock();
+  const vp::Hwnd window = host.MainWindow();
+  return [&host, client, clock, window, address, code,
           user = std::move(user_name)](platform::ThreadStop& stop) {
-    dlg.m_bReconnectDone.store(0);
+    host.MarkReconnectDone(false);
     bool ok = false;
     const vp::Clock::TimePoint start = clock->Now();
     const auto limit = std::chrono::seconds(kReconnectSeconds);
@@ -62,32 +64,21 @@ std::function<void(platform::ThreadStop&)> MakeAutoReconnect(CQZinMainDlg& dlg,
       }
       if (stop.requested() || client->Login(address, user, code) < 0)
         break;
-      ok = RestartPreviousPlay(dlg, *client);
-      vp::PostTask(window, [&dlg] { dlg.ApplyLargeLayout(); });
+      ok = RestartPreviousPlay(host, *client);
+      vp::PostTask(window, [&host] { host.ApplyLargeLayout(); });
       break;
     }
-    dlg.m_bReconnectDone.store(1);
-    vp::PostTask(window, [&dlg, ok] {
+    host.MarkReconnectDone(true);
+    vp::PostTask(window, [&host, ok] {
       if (!ok) {
-        if (dlg.m_bManualReconnect.load() == 0)
-          ClearConnection(dlg);
+        if (!host.IsManualReconnect())
+          host.ClearConnection();
         else
-          dlg.m_bManualReconnect.store(0);
+          host.EndManualReconnect();
       }
       CloseReconnectWindows();
     });
   };
-}
-
-void ClearConnection(CQZinMainDlg& dlg) {
-  dlg.m_nPanelMode = 0;
-  dlg.m_bSending = 0;
-  dlg.m_pClient->m_strLoginCode.clear();
-  dlg.m_pClient->m_strUserName.clear();
-  dlg.m_pClient->m_dwReceiverIp = vp::kIpv4None;
-  dlg.m_dwUIState.store(ui_state::kImageStopped | ui_state::kMediaStopped);
-  dlg.ApplyPanelMode(kPanelDisconnected);
-  dlg.RefreshUI();
 }
 
 void CloseReconnectWindows() {
@@ -98,23 +89,21 @@ void CloseReconnectWindows() {
     vp::PostMessage(notice, vp::WM_CLOSE);
 }
 
-void ShowReconnectDialog(CQZinMainDlg& dlg, ReceiverDialogs& dialogs) {
-  dialogs.RunReconnectNotice(dlg.DialogLook(), dlg.hwnd());
+void ShowReconnectDialog(ReceiverSearchHost& host, ReceiverDialogs& dialogs) {
+  dialogs.RunReconnectNotice(host.DialogLook(), host.MainWindow());
   // Closed by a cancel: the reconnection stops (or never starts) before the caller forgets the
   // receiver. After the reconnection closed it, both find nothing left to stop.
-  vp::KillTimer(dlg.hwnd(), IDT_RECONNECT);
-  dlg.workers().RequestStop(kReconnectWorker);
+  vp::KillTimer(host.MainWindow(), IDT_RECONNECT);
+  host.StopReconnectWorker();
 }
 
-void StartReconnect(CQZinMainDlg& dlg) {
-  dlg.m_bVideoMode = 0;
-  dlg.DisconnectReceiverSteps();
-  vp::SetTimer(dlg.hwnd(), IDT_APSEARCH, kApSearchMs);
+void StartReconnect(ReceiverSearchHost& host) {
+  host.DisconnectForNewSearch();
 }
 
-void ResetConnection(CQZinMainDlg& dlg) {
-  dlg.m_pClient->StopPlayImage();
-  dlg.m_pClient->StartPlayImage(static_cast<PlayPosition>(dlg.m_nSelectedPosition));
+void ResetConnection(ReceiverSearchHost& host) {
+  host.Client()->StopPlayImage();
+  host.Client()->StartPlayImage(static_cast<PlayPosition>(host.SelectedPlayPosition()));
 }
 
 }  // namespace velmora::app

@@ -16,7 +16,7 @@ class JXSClient;
 
 namespace velmora::app {
 
-class CQZinMainDlg;
+class ReceiverSearchHost;
 
 inline constexpr int kReconnectSeconds = 20;
 inline constexpr int kReconnectPauseMs = 1000;
@@ -24,22 +24,20 @@ inline constexpr const char* kReconnectNoticeTitle = "Auto Reconnecting";
 
 // The worker's body, made on the UI thread: it copies the receiver's address, the user name and
 // the login code now, so clearing them on the UI thread later changes nothing it uses.
-std::function<void(platform::ThreadStop&)> MakeAutoReconnect(CQZinMainDlg& dlg,
+std::function<void(platform::ThreadStop&)> MakeAutoReconnect(ReceiverSearchHost& host,
                                                              std::string user_name);
 
 // On the reconnect worker: starts again the picture play that ran before the drop (a media play
 // is not restarted: the media buttons show stopped). False when a restart failed.
-bool RestartPreviousPlay(CQZinMainDlg& dlg, JXSClient& client);
-// UI thread: back to the disconnected panel, no code and no address.
-void ClearConnection(CQZinMainDlg& dlg);
+bool RestartPreviousPlay(ReceiverSearchHost& host, JXSClient& client);
 // UI thread: closes every window titled "Auto Reconnecting".
 void CloseReconnectWindows();
 // UI thread: the notice, modal until the reconnection closes it. A cancel stops the reconnect
 // worker (and a reconnection not started yet) before anything else.
-void ShowReconnectDialog(CQZinMainDlg& dlg, ReceiverDialogs& dialogs);
+void ShowReconnectDialog(ReceiverSearchHost& host, ReceiverDialogs& dialogs);
 // The reconnect button: disconnect, then the search-and-connect flow again.
-void StartReconnect(CQZinMainDlg& dlg);
+void StartReconnect(ReceiverSearchHost& host);
 // Menu 2032: the picture stopped and started again at the last play button's position.
-void ResetConnection(CQZinMainDlg& dlg);
+void ResetConnection(ReceiverSearchHost& host);
 
 }  // namespace velmora::app

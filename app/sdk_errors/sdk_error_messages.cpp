@@ -48,6 +48,12 @@ constexpr std::array kEntries = {
     Entry{SDK_E_WBL_REGISTER, kStreamFailedMessage},
     Entry{SDK_E_WBL_DEREGISTER, kStreamFailedMessage},
     Entry{SDK_E_WBL_NOT_RUNNING, kStreamFailedMessage},
+    // A plug-in the program cannot load is named by the text of the operation it stops, never
+    // left unsaid: the media server's, and the encoders' as an entry point that cannot be found.
+    Entry{SDK_E_WBL_LOAD, kStreamFailedMessage},
+    Entry{SDK_E_NO_JPEG_ENCODER, kNoStartFunctionMessage},
+    Entry{SDK_E_JPEG_LIBRARY, kNoStartFunctionMessage},
+    Entry{SDK_E_H264_LIBRARY, kNoStartFunctionMessage},
     Entry{SDK_E_R5MX_NOT_INSTALLED, kMagnifierMessage},
     Entry{SDK_E_R5MX_TOO_OLD, kMagnifierMessage},
     Entry{SDK_E_R5MX_NO_START, kNoStartFunctionMessage},

@@ -6,12 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "app/main_window/system_menu_handler.h"
+#include "app/system_menu/system_menu_host.h"
 #include "app/system_menu/system_menu_model.h"
 
 namespace velmora::app {
 
-class CQZinMainDlg;
 class MenuDialogs;
 class OutsideLauncher;
 
@@ -25,7 +24,7 @@ struct SystemMenuServices {
   // Colour depth of the screen, for the virtual display's driver.
   std::function<int()> screen_bits_per_pixel;
   // Shows the menu; tests replace it to see the model instead of a popup.
-  std::function<void(CQZinMainDlg&, const SystemMenuModel&)> track;
+  std::function<void(SystemMenuHost&, const SystemMenuModel&)> track;
 };
 
 class SystemMenuCommands final : public SystemMenuHandler {
@@ -33,42 +32,42 @@ class SystemMenuCommands final : public SystemMenuHandler {
   explicit SystemMenuCommands(SystemMenuServices services);
 
   // SystemMenuHandler
-  void BuildSystemMenu(CQZinMainDlg& dlg) override;
-  void OnMenuCommand(CQZinMainDlg& dlg, int id) override;
+  void BuildSystemMenu(SystemMenuHost& host) override;
+  void OnMenuCommand(SystemMenuHost& host, int id) override;
 
-  static SystemMenuState ReadState(CQZinMainDlg& dlg);
+  static SystemMenuState ReadState(SystemMenuHost& host);
 
-  void OnShowLoginCode(CQZinMainDlg& dlg);
-  void OnWebAdmin(CQZinMainDlg& dlg);
-  void OnSearchServer(CQZinMainDlg& dlg);
-  void OnAutoPowerManager(CQZinMainDlg& dlg);
-  void OnHideUI(CQZinMainDlg& dlg);
-  void OnAdvancedScreenCapture(CQZinMainDlg& dlg);
-  void OnRepeat(CQZinMainDlg& dlg);
-  void OnMakeToken(CQZinMainDlg& dlg);
-  void OnCopyToDesktop(CQZinMainDlg& dlg);
-  void OnAbout(CQZinMainDlg& dlg, int mode);
-  void OnQualityNormal(CQZinMainDlg& dlg);
-  void OnQualityBest(CQZinMainDlg& dlg);
-  void OnSourceMainScreen(CQZinMainDlg& dlg);
-  void OnSourceVirtualScreen(CQZinMainDlg& dlg);
-  void OnProfileDialog(CQZinMainDlg& dlg, int mode);
-  void OnAutoWifi(CQZinMainDlg& dlg);
-  void OnDeviceInfo(CQZinMainDlg& dlg);
-  void OnSendAudioDisplayYes(CQZinMainDlg& dlg);
-  void OnSendAudioDisplayNo(CQZinMainDlg& dlg);
-  void OnChangeDisplay(CQZinMainDlg& dlg, int choice);
-  void OnAutoProfileConnect(CQZinMainDlg& dlg, bool on);
-  void OnHelp(CQZinMainDlg& dlg);
-  void OnDeleteFixedProfile(CQZinMainDlg& dlg);
+  void OnShowLoginCode(SystemMenuHost& host);
+  void OnWebAdmin(SystemMenuHost& host);
+  void OnSearchServer(SystemMenuHost& host);
+  void OnAutoPowerManager(SystemMenuHost& host);
+  void OnHideUI(SystemMenuHost& host);
+  void OnAdvancedScreenCapture(SystemMenuHost& host);
+  void OnRepeat(SystemMenuHost& host);
+  void OnMakeToken(SystemMenuHost& host);
+  void OnCopyToDesktop(SystemMenuHost& host);
+  void OnAbout(SystemMenuHost& host, int mode);
+  void OnQualityNormal(SystemMenuHost& host);
+  void OnQualityBest(SystemMenuHost& host);
+  void OnSourceMainScreen(SystemMenuHost& host);
+  void OnSourceVirtualScreen(SystemMenuHost& host);
+  void OnProfileDialog(SystemMenuHost& host, int mode);
+  void OnAutoWifi(SystemMenuHost& host);
+  void OnDeviceInfo(SystemMenuHost& host);
+  void OnSendAudioDisplayYes(SystemMenuHost& host);
+  void OnSendAudioDisplayNo(SystemMenuHost& host);
+  void OnChangeDisplay(SystemMenuHost& host, int choice);
+  void OnAutoProfileConnect(SystemMenuHost& host, bool on);
+  void OnHelp(SystemMenuHost& host);
+  void OnDeleteFixedProfile(SystemMenuHost& host);
 
   // 1 when an extended display was found attached by the last virtual-screen command.
   int attached_display() const { return m_nAttachedDisplay; }
 
  private:
-  void ApplyCaptureMode(CQZinMainDlg& dlg, bool set_accel);
-  void RestartProjectionAtPosition(CQZinMainDlg& dlg);
-  bool RestartImagePlay(CQZinMainDlg& dlg);
+  void ApplyCaptureMode(SystemMenuHost& host, bool set_accel);
+  void RestartProjectionAtPosition(SystemMenuHost& host);
+  bool RestartImagePlay(SystemMenuHost& host);
 
   SystemMenuServices services_;
   int m_nAttachedDisplay = 0;

@@ -111,6 +111,7 @@ bool CQZCommonDlg::Open() {
   params.ex_style = vp::WS_EX_APPWINDOW;
   params.owner = m_hModalOwner;
   params.class_style = vp::CS_DBLCLKS;
+  params.role = vp::WindowRole::kDialog;
   if (!Create(params))
     return false;
   CreateTemplateControls();

@@ -88,6 +88,7 @@ void ManualClock::SleepFor(Duration d) {
   const TimePoint deadline = now_ + d;
   ++sleepers_;
   sleeping_.push_back(std::this_thread::get_id());
+  ++sleeps_begun_;
   changed_.notify_all();
   changed_.wait(lock, [&] { return now_ >= deadline || auto_advance_; });
   sleeping_.erase(std::find(sleeping_.begin(), sleeping_.end(), std::this_thread::get_id()));
@@ -109,6 +110,7 @@ bool ManualClock::SleepUnlessWoken(Duration d, std::span<const int> wake_fds) {
   wakers_.push_back(&waker);
   ++sleepers_;
   sleeping_.push_back(std::this_thread::get_id());
+  ++sleeps_begun_;
   changed_.notify_all();
   bool woken = false;
   while (now_ < waker.deadline && !auto_advance_) {
@@ -161,6 +163,11 @@ int ManualClock::Sleepers() const {
 bool ManualClock::IsSleeping(std::thread::id thread) const {
   std::lock_guard lock(mutex_);
   return std::find(sleeping_.begin(), sleeping_.end(), thread) != sleeping_.end();
+}
+
+uint64_t ManualClock::SleepsBegun() const {
+  std::lock_guard lock(mutex_);
+  return sleeps_begun_;
 }
 
 }  // namespace velmora::platform

@@ -60,6 +60,9 @@ class ManualClock final : public Clock {
   // Whether that thread is blocked in SleepFor or SleepUnlessWoken (lets a test move the time on
   // for one thread's sleeps only).
   bool IsSleeping(std::thread::id thread) const;
+  // Number of sleeps begun so far: a sleeper that went back to sleep after a tick has begun one
+  // more (lets a test wait until a periodic worker finished the period it was woken for).
+  uint64_t SleepsBegun() const;
 
  private:
   // A SleepUnlessWoken sleeper: its own descriptor, written when its deadline is reached.
@@ -76,6 +79,7 @@ class ManualClock final : public Clock {
   bool auto_advance_;
   int sleepers_ = 0;
   std::vector<std::thread::id> sleeping_;
+  uint64_t sleeps_begun_ = 0;
 };
 
 }  // namespace velmora::platform

@@ -18,6 +18,15 @@ class WindowSystem;
 // Mouse pointer shapes the program shows.
 enum class PointerShape { kArrow, kWait };
 
+// What a top-level window is to the desktop. Every one is drawn whole by the program (no frame
+// or title bar of the desktop's around it) and has the size the program gives it; a popup that
+// the desktop leaves alone altogether is marked WS_EX_UNMANAGED_POPUP instead.
+enum class WindowRole {
+  kApplication,  // the program's own window
+  kDialog,       // belongs to its owner window (kept above it), when it has one
+  kOverlay,      // a notice over everything else, never given the keyboard by the desktop
+};
+
 struct TopLevelInfo {
   std::string class_name;
   std::string title;
@@ -25,6 +34,7 @@ struct TopLevelInfo {
   uint32_t style = 0;
   uint32_t ex_style = 0;
   Hwnd owner;
+  WindowRole role = WindowRole::kApplication;
 };
 
 // A window of another process found through the display server.

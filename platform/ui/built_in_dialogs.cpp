@@ -122,6 +122,7 @@ int BuiltInDialogService::MessageBox(Hwnd owner, const std::string& text,
   params.owner = owner ? ws->GetTopLevel(owner) : Hwnd{};
   params.style = WS_POPUP | WS_VISIBLE;
   params.ex_style = WS_EX_TOPMOST;
+  params.role = WindowRole::kDialog;
   if (!box.Create(params))
     return IDCANCEL;
   const int answer = RunModalLoop(box.hwnd());

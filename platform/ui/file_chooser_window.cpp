@@ -89,6 +89,7 @@ bool FileChooserWindow::Open(Hwnd owner, const std::string& folder) {
   params.style = WS_POPUP | WS_VISIBLE;
   params.ex_style = WS_EX_TOPMOST;
   params.class_style = CS_DBLCLKS;
+  params.role = WindowRole::kDialog;
   if (!Create(params))
     return false;
   SetFocus(hwnd());

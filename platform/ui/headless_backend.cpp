@@ -115,6 +115,8 @@ void HeadlessBackend::CreateTopLevel(Hwnd hwnd, const TopLevelInfo& info) {
   e.state.title = info.title;
   e.state.rect = info.rect;
   e.state.ex_style = info.ex_style;
+  e.state.role = info.role;
+  e.state.owner = info.owner;
   e.state.keep_above = (info.ex_style & 0x8) != 0;
   e.shown.Resize(info.rect.Width(), info.rect.Height(), 0);
 }

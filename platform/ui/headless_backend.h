@@ -45,6 +45,8 @@ class HeadlessBackend : public Backend {
     std::optional<Region> shape;
     int present_count = 0;
     Size icon_size;  // of the last icon set; 0 x 0 without one
+    WindowRole role = WindowRole::kApplication;
+    Hwnd owner;
   };
   std::optional<WindowState> State(Hwnd hwnd);
 

@@ -6,7 +6,8 @@
 
 namespace velmora::platform {
 
-// Sets the icon of a top-level window; nothing for a child or an unknown window.
+// Sets the icon of a top-level window; nothing for a child or an unknown window. Pixels of the
+// skin's colour key are transparent in the icon.
 void SetWindowIcon(Hwnd hwnd, const Surface& icon);
 
 }  // namespace velmora::platform

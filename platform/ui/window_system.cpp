@@ -165,7 +165,7 @@ Hwnd WindowSystem::CreateWindowFor(Window* object, const CreateParams& params) {
     } else {
       r.surface = std::make_unique<Surface>(params.rect.Width(), params.rect.Height(), 0);
       z_order_.push_back(hwnd);
-      info = {r.class_name, r.title, r.rect, r.style, r.ex_style, r.owner};
+      info = {r.class_name, r.title, r.rect, r.style, r.ex_style, r.owner, params.role};
     }
     windows_.emplace(hwnd, std::move(r));
     if (object)

@@ -34,6 +34,7 @@ struct CreateParams {
   uint32_t ex_style = 0;
   uint32_t class_style = 0;         // CS_DBLCLKS
   std::optional<Color> background;  // erased with this colour by the default WM_ERASEBKGND
+  WindowRole role = WindowRole::kApplication;  // top-level windows
 };
 
 enum class WaitResult { kEvent, kFd, kMessage, kTimeout };

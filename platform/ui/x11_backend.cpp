@@ -36,6 +36,34 @@ enum ShowState : long { kHidden = 0, kNormal = 1, kMinimized = 2 };
 // Kinds of our client message.
 enum RemoteKind : long { kPost = 0, kShow = 1, kPostRegistered = 2 };
 
+// The _MOTIF_WM_HINTS record, the one way to ask any window manager for no frame: the decorations
+// are those listed (none), the window manager's functions those listed.
+struct MotifWmHints {
+  unsigned long flags;
+  unsigned long functions;
+  unsigned long decorations;
+  long input_mode;
+  unsigned long status;
+};
+constexpr unsigned long kMwmHintsFunctions = 1;
+constexpr unsigned long kMwmHintsDecorations = 2;
+constexpr unsigned long kMwmFuncMove = 4;
+constexpr unsigned long kMwmFuncMinimize = 8;
+constexpr unsigned long kMwmFuncClose = 32;
+
+// What the window manager may do to a window of each role: never resize or maximise it.
+unsigned long MotifFunctions(WindowRole role) {
+  switch (role) {
+    case WindowRole::kApplication:
+      return kMwmFuncMove | kMwmFuncMinimize | kMwmFuncClose;
+    case WindowRole::kDialog:
+      return kMwmFuncMove | kMwmFuncClose;
+    case WindowRole::kOverlay:
+      return 0;
+  }
+  return 0;
+}
+
 // Messages another process may post here: commands, close requests and registered messages.
 // Anything else (input, painting, private numbers) stays local.
 bool AcceptedFromOtherProcess(uint32_t message) {
@@ -151,8 +179,10 @@ struct X11Backend::Impl {
   std::map<::Window, Hwnd> by_xid;
   std::map<::Window, GC> gcs;
   Cursor cursor = None;  // the shape set for our windows; None: the default arrow
-  // Positions this process asked for, latest last: a configure event reporting one of them is
-  // the echo of our own move (possibly an old one), not a placement by the window manager.
+  // Positions this process asked for, latest last: a configure event reporting an earlier one
+  // is the late echo of our own move, not a placement by the window manager. The latest one is
+  // always taken: it puts right a passing position seen while a window manager took the window
+  // in (a frame not placed yet).
   std::map<::Window, std::deque<Point>> requested;
   // Windows this process has hidden: the focus they lose on the way is not taken by another
   // program (the window system gives the activation to the owner itself).
@@ -165,15 +195,16 @@ struct X11Backend::Impl {
     if (list.size() > 16)
       list.pop_front();
   }
-  bool WasRequested(::Window w, Point p) {
+  bool IsEarlierRequest(::Window w, Point p) {
     std::lock_guard lock(mutex);
     auto it = requested.find(w);
-    return it != requested.end() &&
+    return it != requested.end() && !it->second.empty() && it->second.back() != p &&
            std::find(it->second.begin(), it->second.end(), p) != it->second.end();
   }
   Atom wm_protocols, wm_delete, net_wm_name, utf8, net_wm_state, net_state_above,
       net_state_skip_taskbar, net_opacity, velmora_class, velmora_pid, velmora_state,
-      velmora_message;
+      velmora_message, motif_wm_hints, net_wm_window_type, type_normal, type_dialog,
+      type_notification, type_splash;
 
   Atom Intern(const char* name) { return XInternAtom(display, name, False); }
 
@@ -243,6 +274,47 @@ struct X11Backend::Impl {
   void SetCardinal(::Window w, Atom property, long value) {
     XChangeProperty(display, w, property, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&value), 1);
+  }
+
+  // Every top-level window is drawn at the size the program gives it: the window manager neither
+  // resizes nor maximises it, and puts it where the program asks (static gravity: the position
+  // is the window's own, whatever frame a window manager might still add).
+  void SetFixedSize(::Window w, const Rect& r) {
+    XSizeHints size{};
+    size.flags = PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
+    size.x = r.left;
+    size.y = r.top;
+    size.width = size.min_width = size.max_width = std::max(1, r.Width());
+    size.height = size.min_height = size.max_height = std::max(1, r.Height());
+    size.win_gravity = StaticGravity;
+    XSetWMNormalHints(display, w, &size);
+  }
+
+  // What the window manager reads at map: no frame, the role's window type, and for an overlay
+  // no keyboard focus.
+  void SetRoleHints(::Window w, WindowRole role) {
+    MotifWmHints motif{kMwmHintsFunctions | kMwmHintsDecorations, MotifFunctions(role), 0, 0, 0};
+    XChangeProperty(display, w, motif_wm_hints, motif_wm_hints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&motif), sizeof motif / sizeof(long));
+    std::vector<Atom> types;
+    switch (role) {
+      case WindowRole::kApplication:
+        types = {type_normal};
+        break;
+      case WindowRole::kDialog:
+        types = {type_dialog};
+        break;
+      case WindowRole::kOverlay:
+        // The first type the window manager knows counts: older ones know a splash window.
+        types = {type_notification, type_splash};
+        break;
+    }
+    XChangeProperty(display, w, net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(types.data()), static_cast<int>(types.size()));
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = role == WindowRole::kOverlay ? False : True;
+    XSetWMHints(display, w, &hints);
   }
 
   // The EWMH state list of a window that is not mapped yet (a window manager reads it at map).
@@ -395,13 +467,20 @@ void X11Backend::Impl::WaitForEvents() {
 }
 
 void X11Backend::Impl::ReadEvents(std::vector<PendingEvent>& out) {
+  // Taken under the display lock, translated after it: a translation that asks the server (where
+  // a window is, which has the focus) would wait for its reply holding the lock, while the thread
+  // that reads that reply may be in Xlib's error path, which takes the same lock before it calls
+  // the error handler: both would wait for ever.
+  std::vector<XEvent> events;
   XLockDisplay(display);
   while (XPending(display)) {
     XEvent e;
     XNextEvent(display, &e);
-    Translate(e, out);
+    events.push_back(e);
   }
   XUnlockDisplay(display);
+  for (XEvent& e : events)
+    Translate(e, out);
 }
 
 std::unique_ptr<X11Backend> X11Backend::Open(const std::string& display_name) {
@@ -429,6 +508,12 @@ std::unique_ptr<X11Backend> X11Backend::Open(const std::string& display_name) {
   impl->velmora_pid = impl->Intern("_VELMORA_PID");
   impl->velmora_state = impl->Intern("_VELMORA_SHOW_STATE");
   impl->velmora_message = impl->Intern("_VELMORA_MESSAGE");
+  impl->motif_wm_hints = impl->Intern("_MOTIF_WM_HINTS");
+  impl->net_wm_window_type = impl->Intern("_NET_WM_WINDOW_TYPE");
+  impl->type_normal = impl->Intern("_NET_WM_WINDOW_TYPE_NORMAL");
+  impl->type_dialog = impl->Intern("_NET_WM_WINDOW_TYPE_DIALOG");
+  impl->type_notification = impl->Intern("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+  impl->type_splash = impl->Intern("_NET_WM_WINDOW_TYPE_SPLASH");
   int error_base;
   if (XRRQueryExtension(display, &impl->randr_event_base, &error_base)) {
     XRRSelectInput(display, impl->root, RRScreenChangeNotifyMask);
@@ -505,13 +590,8 @@ void X11Backend::CreateTopLevel(Hwnd hwnd, const TopLevelInfo& info) {
   XClassHint hint{const_cast<char*>(info.class_name.c_str()),
                   const_cast<char*>(info.class_name.c_str())};
   XSetClassHint(d, w, &hint);
-  XSizeHints size{};
-  size.flags = PPosition | PSize;
-  size.x = info.rect.left;
-  size.y = info.rect.top;
-  size.width = info.rect.Width();
-  size.height = info.rect.Height();
-  XSetWMNormalHints(d, w, &size);
+  impl_->SetFixedSize(w, info.rect);
+  impl_->SetRoleHints(w, info.role);
   impl_->SetNetState(w, info.ex_style);
   if (info.owner) {
     if (::Window owner = impl_->Find(info.owner))
@@ -595,6 +675,8 @@ void X11Backend::SetBounds(Hwnd hwnd, const Rect& r) {
   if (!w)
     return;
   impl_->RememberRequest(w, {r.left, r.top});
+  // The fixed size first: a window manager holds the window to the size hints it has.
+  impl_->SetFixedSize(w, r);
   XMoveResizeWindow(impl_->display, w, r.left, r.top, static_cast<unsigned>(std::max(1, r.Width())),
                     static_cast<unsigned>(std::max(1, r.Height())));
   XFlush(impl_->display);
@@ -955,7 +1037,7 @@ void X11Backend::Impl::Translate(XEvent& e, std::vector<PendingEvent>& out) {
       int x = 0, y = 0;
       ::Window child;
       XTranslateCoordinates(d, e.xconfigure.window, root, 0, 0, &x, &y, &child);
-      if (WasRequested(e.xconfigure.window, {x, y}))
+      if (IsEarlierRequest(e.xconfigure.window, {x, y}))
         return;
       p.kind = PendingEvent::kConfigure;
       p.screen = {x, y};

@@ -185,12 +185,53 @@ TEST(MainWindowProjection, FailedStartShowsTheMessageAndTheStoppedState) {
   EXPECT_EQ(w.m_bSending, 0);
   EXPECT_EQ(w.m_nPlayPosition, 2);
 
-  // Another play of this sender still runs: its state stays.
-  w.m_bSending = 1;
-  w.m_dwUIState = 0x80050000;
-  Click(w, 10037);
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80050000u);
-  EXPECT_EQ(w.m_bSending, 1);
+  // Another play of this sender was running: its state stays while the SDK still plays it; one
+  // the SDK stopped on the way before the start failed shows as stopped.
+  struct Row {
+    SdkState state;
+    uint32_t mask;
+    uint8_t sending;
+  };
+  for (const Row& row :
+       {Row{SDK_STATE_IMAGE, 0x80050000u, 1}, Row{SDK_STATE_IMAGE_PAUSED, 0x80050000u, 1},
+        Row{SDK_STATE_IDLE, 0x80800000u, 0}}) {
+    SCOPED_TRACE(row.state);
+    h.client->state = row.state;
+    w.m_bSending = 1;
+    w.m_dwUIState = 0x80050000;
+    Click(w, 10037);
+    EXPECT_EQ(w.m_dwUIState.load(), row.mask);
+    EXPECT_EQ(w.m_bSending, row.sending);
+  }
+}
+
+// A media start that fails after the SDK stopped the picture (the media server cannot start)
+// leaves the window showing nothing running; one refused before that keeps the picture's state.
+TEST(MainWindowMedia, FailedStartShowsWhatStillRuns) {
+  MainWindowHarness h;
+  CQZinMainDlg& w = Connected(h);
+  const std::string song = h.cwd() + "/talk.mp3";
+  std::ofstream(song) << "not empty";
+  h.client->media_result = -1;
+  h.client->error_code = -6528507;  // the media server plug-in cannot be loaded
+  struct Row {
+    SdkState state;
+    uint32_t mask;
+    uint8_t sending;
+  };
+  for (const Row& row :
+       {Row{SDK_STATE_IDLE, 0x80810000u, 0}, Row{SDK_STATE_IMAGE, 0x80050000u, 1}}) {
+    SCOPED_TRACE(row.state);
+    h.client->state = row.state;
+    w.m_bSending = 1;
+    w.m_dwUIState = 0x80050000;
+    h.message_boxes.AddFileChoice(song);
+    Click(w, 10044);
+    EXPECT_EQ(h.dialogs.last_text.rfind("Failed to stream the selected file.", 0), 0u)
+        << h.dialogs.last_text;
+    EXPECT_EQ(w.m_dwUIState.load(), row.mask);
+    EXPECT_EQ(w.m_bSending, row.sending);
+  }
 }
 
 TEST(MainWindowProjection, RefusedResumeKeepsThePauseAndShowsTheMessage) {

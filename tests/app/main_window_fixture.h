@@ -217,17 +217,17 @@ class FakeDialogs final : public velmora::app::CommonDialogs {
 class RecordingSystemMenu final : public velmora::app::SystemMenuHandler {
  public:
   explicit RecordingSystemMenu(CallLog& log) : log_(log) {}
-  void BuildSystemMenu(CQZinMainDlg& dlg) override {
+  void BuildSystemMenu(velmora::app::SystemMenuHost& host) override {
     log_.Add("ShowSystemMenu");
     if (forward_to)
-      forward_to->BuildSystemMenu(dlg);
+      forward_to->BuildSystemMenu(host);
   }
-  void OnMenuCommand(CQZinMainDlg& dlg, int id) override {
+  void OnMenuCommand(velmora::app::SystemMenuHost& host, int id) override {
     log_.Add("OnMenuCommand " + std::to_string(id));
     if (forward_to)
-      forward_to->OnMenuCommand(dlg, id);
+      forward_to->OnMenuCommand(host, id);
     else if (run_layout_size_commands)
-      dlg.OnLayoutSizeCommand(id);
+      host.OnLayoutSizeCommand(id);
   }
 
   velmora::app::SystemMenuHandler* forward_to = nullptr;
@@ -241,24 +241,28 @@ class RecordingSystemMenu final : public velmora::app::SystemMenuHandler {
 class RecordingConnection final : public velmora::app::ReceiverConnection {
  public:
   explicit RecordingConnection(CallLog& log) : log_(log) {}
-  void ShowLoginCode(CQZinMainDlg&) override { log_.Add("ShowLoginCode"); }
-  void StartReconnect(CQZinMainDlg&) override { log_.Add("StartReconnect"); }
-  void ResetConnection(CQZinMainDlg&) override { log_.Add("ResetConnection"); }
-  void ShowReconnectDialog(CQZinMainDlg& dlg) override {
+  void ShowLoginCode(velmora::app::ReceiverSearchHost&) override { log_.Add("ShowLoginCode"); }
+  void StartReconnect(velmora::app::ReceiverSearchHost&) override { log_.Add("StartReconnect"); }
+  void ResetConnection(velmora::app::ReceiverSearchHost&) override { log_.Add("ResetConnection"); }
+  void ShowReconnectDialog(velmora::app::ReceiverSearchHost& host) override {
     log_.Add("ShowReconnectDialog");
+    // The host is the window under test.
     if (on_reconnect_dialog)
-      on_reconnect_dialog(dlg);
+      on_reconnect_dialog(static_cast<CQZinMainDlg&>(host));
   }
-  bool ConnectWithProfile(CQZinMainDlg&) override {
+  bool ConnectWithProfile(velmora::app::ReceiverSearchHost&) override {
     log_.Add("ConnectWithProfile");
     return connect_with_profile_results.empty() ? false : Pop(connect_with_profile_results);
   }
-  bool LoginWithDialog(CQZinMainDlg&, const std::string& address) override {
+  bool LoginWithDialog(velmora::app::ReceiverSearchHost&, const std::string& address) override {
     log_.Add("LoginWithDialog " + address);
     return login_with_dialog;
   }
-  void ConnectFromServerList(CQZinMainDlg&) override { log_.Add("ConnectFromServerList"); }
-  std::function<void(velmora::platform::ThreadStop&)> MakeAutoReconnect(CQZinMainDlg&) override {
+  void ConnectFromServerList(velmora::app::ReceiverSearchHost&) override {
+    log_.Add("ConnectFromServerList");
+  }
+  std::function<void(velmora::platform::ThreadStop&)> MakeAutoReconnect(
+      velmora::app::ReceiverSearchHost&) override {
     if (reconnect_body)
       return reconnect_body;
     return [this](velmora::platform::ThreadStop& stop) {
@@ -269,10 +273,18 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
       log_.Add("AutoReconnect end");
     };
   }
-  void HideLoginCodeOsd(CQZinMainDlg&) override { log_.Add("HideLoginCodeOsd"); }
-  void ShowLoginFailure(CQZinMainDlg&) override { log_.Add("ShowLoginFailure"); }
-  void ApplyLoginQuality(CQZinMainDlg&) override { log_.Add("ApplyLoginQuality"); }
-  void VirtualScreenStep(CQZinMainDlg&) override { log_.Add("VirtualScreenStep"); }
+  void HideLoginCodeOsd(velmora::app::ReceiverSearchHost&) override {
+    log_.Add("HideLoginCodeOsd");
+  }
+  void ShowLoginFailure(velmora::app::ReceiverSearchHost&) override {
+    log_.Add("ShowLoginFailure");
+  }
+  void ApplyLoginQuality(velmora::app::ReceiverSearchHost&) override {
+    log_.Add("ApplyLoginQuality");
+  }
+  void VirtualScreenStep(velmora::app::ReceiverSearchHost&) override {
+    log_.Add("VirtualScreenStep");
+  }
 
   std::function<void(CQZinMainDlg&)> on_reconnect_dialog;
   // The reconnection worker's body in place of the one that waits for its stop.

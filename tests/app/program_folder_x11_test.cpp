@@ -135,4 +135,47 @@ TEST_F(ProgramFolderTest, StartedInAnotherFolderItTakesNothingFromThere) {
   EXPECT_FALSE(fs::exists(marker_)) << FileText(marker_);
 }
 
+// Installed under a prefix: programs, plug-ins, catalogues, help and the shipped settings beside
+// the installed program, a command on the prefix's path, a desktop entry whose command exists and
+// an icon with a transparent corner; started from there, the program finds them.
+TEST_F(ProgramFolderTest, InstalledUnderAPrefixItFindsWhatItShipsWith) {
+  const fs::path prefix = dir_.path() / "prefix";
+  std::string output;
+  int exit_code = -1;
+  ASSERT_EQ(vp::RunAndCapture(CMAKE_COMMAND_PATH,
+                              {"--install", BUILD_FOLDER, "--prefix", prefix.string()}, &output,
+                              &exit_code),
+            0);
+  ASSERT_EQ(exit_code, 0) << output;
+
+  const fs::path folder = prefix / "lib" / "velmora3";
+  for (const char* file : {"Velmora3", "RestartAgent", "libPicPack.so", "libAvcPack.so",
+                           "libPicRead.so", "libWebling.so", "jxs.ini",
+                           "Language/locale/de/LC_MESSAGES/JXS.mo", "Help/user_guide_en.html"})
+    EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+  const fs::path command = prefix / "bin" / "Velmora3";
+  EXPECT_EQ(fs::canonical(command), fs::canonical(folder / "Velmora3"));
+
+  const std::string entry = FileText(prefix / "share" / "applications" / "velmora3.desktop");
+  EXPECT_NE(entry.find("[Desktop Entry]\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=" + command.string() + "\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=velmora3\n"), std::string::npos) << entry;
+  const auto icon =
+      vp::ReadPngFile((prefix / "share/icons/hicolor/48x48/apps/velmora3.png").string());
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width(), 48);
+  EXPECT_EQ(icon->Pixel(0, 0) >> 24, 0u) << "the icon's corner is not transparent";
+  const auto opaque = std::count_if(icon->pixels().begin(), icon->pixels().end(),
+                                    [](uint32_t pixel) { return pixel >> 24 == 0xFF; });
+  EXPECT_GT(opaque, 48 * 48 / 20) << "the icon shows next to nothing";
+
+  ExpectGerman(StartAndReadFirstTitle(command));
+  // Its first start copied the shipped settings into the folder it was started in (and goes on
+  // writing its own values there).
+  const std::string shipped = FileText(folder / "jxs.ini");
+  ASSERT_FALSE(shipped.empty());
+  EXPECT_EQ(FileText(start_ / "jxs.ini").rfind(shipped, 0), 0u) << FileText(start_ / "jxs.ini");
+}
+
 }  // namespace

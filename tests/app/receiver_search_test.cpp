@@ -10,6 +10,7 @@
 
 #include "app/receiver_search/receiver_search.h"
 #include "app/receiver_search/reconnection.h"
+#include "platform/gfx/png.h"
 #include "tests/app/connection_fixture.h"
 #include "tests/stream/stream_fixtures.h"
 #include "tools/test-receiver/image_stream_server.h"
@@ -380,6 +381,113 @@ TEST(ReconnectReceiverTest, DroppedReceiverIsLoggedInAgain) {
   EXPECT_TRUE(logins[1].accepted);
   EXPECT_EQ(logins[1].user, "presenter");
   EXPECT_EQ(dlg.m_pClient->GetState(), SDK_STATE_IDLE);
+}
+
+// What the main window shows: where it is, each element's place, picture and visibility, the
+// place of each element's own window, and the window's picture on the screen.
+struct WindowLook {
+  struct Element {
+    int id = 0, bitmap = 0, visible = 0;
+    vp::Rect rect, window_rect;
+    bool window_shown = false;
+    bool operator==(const Element&) const = default;
+  };
+  vp::Rect window;
+  std::vector<Element> elements;
+  vp::Surface picture;
+};
+
+WindowLook LookOf(main_window_test::MainWindowHarness& h) {
+  h.Pump();
+  CQZinMainDlg& dlg = *h.window;
+  WindowLook look;
+  look.window = vp::GetWindowRect(dlg.hwnd());
+  for (const CQZin* e : dlg.m_vecChildren) {
+    WindowLook::Element element{e->m_nCtrlID, e->m_nBitmapID, e->m_bVisible, e->m_rect, {}, false};
+    if (e->hwnd()) {
+      element.window_rect = vp::GetWindowRect(e->hwnd());
+      element.window_shown = vp::IsWindowVisible(e->hwnd());
+    }
+    look.elements.push_back(element);
+  }
+  look.picture = h.backend().Snapshot(dlg.hwnd());
+  return look;
+}
+
+int DifferingPixels(const vp::Surface& a, const vp::Surface& b) {
+  if (a.size() != b.size())
+    return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x)
+      n += a.Pixel(x, y) != b.Pixel(x, y) ? 1 : 0;
+  }
+  return n;
+}
+
+// The large interface shows the compact window while it reconnects; once the receiver is back
+// the window is the one it was before the drop, in the same place, and its buttons work.
+TEST(ReconnectReceiverTest, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
+  ReceiverConfig config;
+  TestReceiver receiver(config);
+  ASSERT_EQ(receiver.Start(), 0);
+  main_window_test::HarnessOptions options;
+  options.settings += "UISIZE=1\r\n";
+  ConnectionHarness c(options);
+  c.PointAt(receiver);
+  CQZinMainDlg& dlg = c.Create();
+  ProfileRecord profile;
+  profile.ServerIP = "127.0.0.1";
+  profile.UserName = "anna";
+  profile.LoginCode = "1234";
+  dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+  ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
+  const WindowLook before = LookOf(c.h);
+  ASSERT_EQ(before.window.Width(), CQZinMainDlg::kLargeWidth);
+
+  bool reconnected = false;
+  WindowLook during;
+  c.dialogs.on_notice = [&] {
+    during = LookOf(c.h);
+    reconnected = DriveReconnection(c.h);
+    return vp::IDOK;
+  };
+  ASSERT_TRUE(receiver.DropControlConnection());
+  ASSERT_TRUE(WaitUntil([&] { return dlg.m_pClient->GetState() == SDK_STATE_DISCONNECTED; }));
+  for (int i = 0; i < 200 && c.h.log.Count("RunReconnectNotice") == 0; ++i) {
+    c.h.Pump();
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(c.h.log.Count("RunReconnectNotice"), 1);
+  ASSERT_TRUE(reconnected);
+  EXPECT_EQ(during.window.Width(), CQZinMainDlg::kCompactWidth);
+  EXPECT_EQ(during.window.left, before.window.left);
+  EXPECT_EQ(during.window.top, before.window.top);
+
+  const WindowLook after = LookOf(c.h);
+  std::filesystem::create_directories(VELMORA_ARTEFACT_DIR);
+  vp::WritePngFile(before.picture, std::string(VELMORA_ARTEFACT_DIR) + "/large-before-drop.png");
+  vp::WritePngFile(during.picture, std::string(VELMORA_ARTEFACT_DIR) + "/large-reconnecting.png");
+  vp::WritePngFile(after.picture, std::string(VELMORA_ARTEFACT_DIR) + "/large-reconnected.png");
+  EXPECT_EQ(after.window, before.window);
+  ASSERT_EQ(after.elements.size(), before.elements.size());
+  for (size_t i = 0; i < before.elements.size(); ++i) {
+    SCOPED_TRACE(before.elements[i].id);
+    const WindowLook::Element &a = after.elements[i], &b = before.elements[i];
+    EXPECT_EQ(a.rect, b.rect);
+    EXPECT_EQ(a.bitmap, b.bitmap);
+    EXPECT_EQ(a.visible, b.visible);
+    EXPECT_EQ(a.window_rect, b.window_rect);
+    EXPECT_EQ(a.window_shown, b.window_shown);
+  }
+  EXPECT_EQ(DifferingPixels(after.picture, before.picture), 0);
+
+  // The menu button drawn at the top right opens the menu.
+  const vp::Rect menu = dlg.FindById(10009)->m_rect;
+  c.h.backend().Click(
+      vp::ClientToScreen(dlg.hwnd(), {(menu.left + menu.right) / 2, (menu.top + menu.bottom) / 2}));
+  c.h.Pump();
+  EXPECT_EQ(c.h.log.Count("ShowSystemMenu"), 1);
 }
 
 // The real SDK object projecting a paused split picture to the test receiver; the receiver drops

@@ -84,8 +84,11 @@ class QzRdpProviderTest : public ::testing::Test {
   void TickLockKeyTimer() {
     while (clock_.Sleepers() == 0)
       std::this_thread::yield();
+    // A sleeper still counted right after the advance may be the timer not yet woken: wait for
+    // its next sleep, which it begins only after the period's work.
+    const uint64_t sleeps = clock_.SleepsBegun();
     clock_.Advance(std::chrono::milliseconds(QzRdpProvider::kLockKeyPeriodMs));
-    while (clock_.Sleepers() == 0)
+    while (clock_.SleepsBegun() == sleeps)
       std::this_thread::yield();
   }
 

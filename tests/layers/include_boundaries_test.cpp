@@ -23,7 +23,8 @@ struct Boundary {
 
 // The platform layer is below everything; the protocol layer below the SDK; the SDK below the
 // skin, the dialogs and the program; base below the dialogs and the program, and the dialogs
-// below the program; the test receiver reads the wire on its own.
+// below the program; the test receiver reads the wire on its own; the flows on the main window
+// do not see the window itself.
 constexpr Boundary kBoundaries[] = {
     {"platform/", "JXSClientSDK/"},
     {"platform/", "skin/"},
@@ -42,6 +43,10 @@ constexpr Boundary kBoundaries[] = {
     {"base/", "dialogs/"},
     {"base/", "app/"},
     {"dialogs/", "app/"},
+    // The flows built on the main window reach it through their hosts only.
+    {"app/system_menu/", "app/main_window/CQZinMainDlg.h"},
+    {"app/login/", "app/main_window/CQZinMainDlg.h"},
+    {"app/receiver_search/", "app/main_window/CQZinMainDlg.h"},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -104,6 +109,10 @@ TEST(IncludeBoundariesTest, CrossingsAreFoundAndLayersBelowAreAllowed) {
       {"tools/test-receiver/receiver.cpp", "JXSClientSDK/JXPClient/Logger.h", true},
       {"tools/receiver-image/a.cpp", "JXSClientSDK/JXSClientWire/IbWire.h", true},
       {"skin/CQZButton.cpp", "app/main_window/main_window.h", true},
+      {"app/system_menu/a.cpp", "app/main_window/CQZinMainDlg.h", true},
+      {"app/login/login_flows.cpp", "app/main_window/CQZinMainDlg.h", true},
+      {"app/receiver_search/reconnection.cpp", "../main_window/CQZinMainDlg.h", true},
+      {"app/system_menu/a.cpp", "app/main_window/common_dialogs.h", false},
       // The common dialog once read the program's settings and version code.
       {"dialogs/common_dialog/CQZCommonDlg.cpp", "app/settings/main_settings.h", true},
       {"dialogs/profile_store/profile_file.cpp", "../../app/settings/main_settings.h", true},

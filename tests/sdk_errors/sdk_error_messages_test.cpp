@@ -60,6 +60,11 @@ TEST(SdkErrorMessages, EveryListedCodeShowsItsMessageUnderWarning) {
       {-6528401, kMagnifier},
       {-6528405, kMagnifier},
       {-6528402, "Internal error - no start function."},
+      // Plug-ins the program cannot load: the media server, the JPEG and H.264 encoders.
+      {-6528507, kStreamFailed},
+      {-6528324, "Internal error - no start function."},
+      {-6528205, "Internal error - no start function."},
+      {-6528207, "Internal error - no start function."},
       {-6528403, "Internal error - no stop function."},
       // Two texts joined by exactly one line break.
       {-6528323, std::string("Video\n") + kBusy},

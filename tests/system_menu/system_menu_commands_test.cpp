@@ -235,14 +235,15 @@ TEST_F(SystemMenuCommandsTest, ProfileDialogsLetTheSsidBeEditedWhenAutoWifiIsOn)
 TEST_F(SystemMenuCommandsTest, AClickOnAnItemSendsItsCommandOnce) {
   h.Create();
   // Clicks the Auto WiFi item once the menu shows, from inside the menu's loop.
-  commands = SystemMenuCommands({&launcher,
-                                 &menu_dialogs,
-                                 {},
-                                 "Velmora3",
-                                 {},
-                                 [](CQZinMainDlg& dlg, const velmora::app::SystemMenuModel& m) {
-                                   velmora::app::TrackSystemMenu(dlg.hwnd(), m);
-                                 }});
+  commands = SystemMenuCommands(
+      {&launcher,
+       &menu_dialogs,
+       {},
+       "Velmora3",
+       {},
+       [](velmora::app::SystemMenuHost& host, const velmora::app::SystemMenuModel& m) {
+         velmora::app::TrackSystemMenu(host.MainWindow(), m);
+       }});
   struct Clicker : vp::Window {
     explicit Clicker(MainWindowHarness& harness) : h(harness) {}
     ~Clicker() override { Destroy(); }
@@ -292,13 +293,13 @@ TEST_F(SystemMenuCommandsTest, AClickOnAnItemSendsItsCommandOnce) {
 TEST_F(SystemMenuCommandsTest, TheMenuDoesNotOpenWhileAProjectionStarts) {
   h.Create();
   int opened = 0;
-  commands = SystemMenuCommands(
-      {&launcher,
-       &menu_dialogs,
-       {},
-       "Velmora3",
-       {},
-       [&opened](CQZinMainDlg&, const velmora::app::SystemMenuModel&) { ++opened; }});
+  commands = SystemMenuCommands({&launcher,
+                                 &menu_dialogs,
+                                 {},
+                                 "Velmora3",
+                                 {},
+                                 [&opened](velmora::app::SystemMenuHost&,
+                                           const velmora::app::SystemMenuModel&) { ++opened; }});
   h.window->m_bStartingProjection = 1;
   commands.BuildSystemMenu(*h.window);
   EXPECT_EQ(opened, 0);

@@ -49,9 +49,42 @@ TEST(TestReceiverProgramTest, HelpListsItsFlags) {
     text.append(buffer, got);
   EXPECT_EQ(pclose(pipe), 0);
   for (const char* flag : {"--bind", "--control-port", "--image-port", "--discovery-port",
-                           "--login-code", "--protocol-version", "--screen", "--answer"})
+                           "--login-code", "--protocol-version", "--screen", "--answer",
+                           "--codings", "--split-positions", "--media-play", "--media-port"})
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
   EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << "the default bind address";
+}
+
+// The switches a newcomer tries the sender's split positions and media play with: the record
+// the program answers discovery with announces both and a media server port.
+TEST(TestReceiverProgramTest, AnnouncesSplitPositionsAndMediaPlayWhenAsked) {
+  FILE* pipe = popen(VELMORA_TEST_RECEIVER_PROGRAM
+                     " --split-positions --media-play --codings 2,4 --seconds 5 --quiet",
+                     "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+  unsigned discovery_port = 0;
+  const char* at = std::strstr(line, "discovery port ");
+  ASSERT_NE(at, nullptr) << line;
+  ASSERT_EQ(std::sscanf(at, "discovery port %u", &discovery_port), 1) << line;
+
+  platform::Socket probe(platform::OpenUdpSocket());
+  ASSERT_EQ(platform::BindIpv4(probe.fd(), kLoopback, 0), 0);
+  ASSERT_EQ(platform::SetIntOption(probe.fd(), SOL_SOCKET, SO_BROADCAST, 1), 0);
+  ASSERT_EQ(platform::SendDatagram(probe.fd(), "JXPS", 4, platform::MakeIpv4(127, 255, 255, 255),
+                                   static_cast<uint16_t>(discovery_port)),
+            4);
+  ASSERT_EQ(platform::WaitReadable(probe.fd(), 3000), 1);
+  uint8_t record[200];
+  ASSERT_EQ(platform::RecvDatagram(probe.fd(), record, sizeof record, nullptr, nullptr), 128);
+  // The feature text: the second flag after the blank is media play, the seventh split
+  // positions.
+  EXPECT_STREQ(reinterpret_cast<const char*>(record + 56), "QZELM 0100001");
+  EXPECT_EQ(record[12] << 8 | record[13], 1041);
+  while (std::fgets(line, sizeof line, pipe)) {
+  }
+  EXPECT_EQ(pclose(pipe), 0);
 }
 
 TEST(TestReceiverTest, HandshakesThenReportsAFrameItCannotReadAndCloses) {

@@ -133,7 +133,13 @@ TEST_F(MessageTest, GetMessageWakesForATimerWhenVirtualTimeMovesOnAnotherThread)
   ASSERT_TRUE(w.Create(TopLevel({0, 0, 10, 10})));
   ui.Pump();
   SetTimer(w.hwnd(), 3, 1000);
-  std::thread mover([&] { ui.clock().Advance(std::chrono::milliseconds(1000)); });
+  // Time moves once the loop sleeps: a move before that would only push its sleep further on.
+  std::thread mover([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ui.clock().Sleepers() == 0 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::yield();
+    ui.clock().Advance(std::chrono::milliseconds(1000));
+  });
   Message m;
   ASSERT_TRUE(GetMessage(&m));
   mover.join();

@@ -1,6 +1,7 @@
 // velmora-test-receiver: a presentation receiver for trying the sender on one machine. It binds
 // to a loopback address unless told otherwise, prints every frame it receives and answers as
 // scripted on the command line.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "tools/test-receiver/image_stream_server.h"
 #include "tools/test-receiver/test_receiver.h"
+#include "tools/test-receiver/wire_format.h"
 
 namespace {
 
@@ -20,6 +22,10 @@ using velmora::test_receiver::ReceiverConfig;
 using velmora::test_receiver::TestReceiver;
 
 volatile std::sig_atomic_t g_stop = 0;
+// The media server port receivers announce, unless told another.
+constexpr uint16_t kAnnouncedMediaPort = 1041;
+// The device notice that the player's buffer is full.
+constexpr uint8_t kPreBufferDone = 0xB6;
 
 void OnSignal(int) {
   g_stop = 1;
@@ -40,6 +46,15 @@ void PrintHelp() {
       "  --supervisor PASSWORD   supervisor password (default supervisor)\n"
       "  --protocol-version N    protocol version announced (default 298)\n"
       "  --screen WxH            screen size announced (default 1920x1080)\n"
+      "  --codings LIST          image codings accepted, comma-separated: 2 LZO, 4 JPEG, 7 H.264\n"
+      "                          (default 1,2,3)\n"
+      "  --split-positions       announce that senders may project into the four quarters\n"
+      "  --media-play            announce media play: every video or audio URL a sender gives\n"
+      "                          is fetched (the whole file, then bytes 1-8, loopback only) as a\n"
+      "                          player would, a \"media played\" line says what came back and\n"
+      "                          the sender is told that the player's buffer is full\n"
+      "  --media-port PORT       media server port announced to senders (default 1041 with\n"
+      "                          --media-play, else 0)\n"
       "  --name NAME             receiver name (default \"Velmora Test Receiver\")\n"
       "  --answer CODE=HEX       answer request CODE (hex) with these payload bytes (hex)\n"
       "  --silent CODE           never answer request CODE (hex)\n"
@@ -83,6 +98,51 @@ void PrintFrame(const Frame& frame) {
   std::fflush(stdout);
 }
 
+// The receiver's feature text: the maker's name, a blank and flag characters, of which the
+// second announces media play and the seventh split positions.
+std::string FeatureText(bool media_play, bool split_positions) {
+  if (!media_play && !split_positions)
+    return "QZELM";
+  std::string flags(7, '0');
+  flags[1] = media_play ? '1' : '0';
+  flags[6] = split_positions ? '1' : '0';
+  return "QZELM " + flags;
+}
+
+bool ParseCodings(const std::string& text, std::vector<uint8_t>* out) {
+  out->clear();
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t comma = std::min(text.find(',', at), text.size());
+    long number = 0;
+    if (!ParseNumber(text.substr(at, comma - at).c_str(), 1, 255, &number))
+      return false;
+    out->push_back(static_cast<uint8_t>(number));
+    at = comma + 1;
+  }
+  return !out->empty();
+}
+
+// Prints what each media fetch since the last call brought back; a video or sound fetched whole
+// has filled the player's buffer, which the sender is told as a player's receiver tells it.
+void ReportMediaFetches(TestReceiver& receiver, size_t* printed) {
+  if (receiver.MediaFetchCount() == *printed)
+    return;
+  const auto fetches = receiver.MediaFetches();
+  for (; *printed < fetches.size(); ++*printed) {
+    const auto& fetch = fetches[*printed];
+    if (!fetch.error.empty()) {
+      std::printf("receiver: media play failed %s: %s\n", fetch.url.c_str(), fetch.error.c_str());
+    } else {
+      std::printf("receiver: media played %s: status %d, %zu bytes; range status %d, %zu bytes\n",
+                  fetch.url.c_str(), fetch.status, fetch.body.size(), fetch.range_status,
+                  fetch.range_body.size());
+      receiver.SendEvent(velmora::test_receiver::wire::kDeviceNotice, {kPreBufferDone});
+    }
+  }
+  std::fflush(stdout);
+}
+
 int Fail(const char* what, const char* value) {
   std::fprintf(stderr, "velmora-test-receiver: bad %s: %s (see --help)\n", what, value);
   return 2;
@@ -99,6 +159,8 @@ int main(int argc, char** argv) {
   ImageStreamServer::AckMode ack_mode = ImageStreamServer::AckMode::kEachBlock;
   long ack_late_ms = 0;
   std::string png_path;
+  bool media_play = false, split_positions = false;
+  long media_port = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
@@ -140,6 +202,18 @@ int main(int argc, char** argv) {
         return Fail("screen size", text);
       config.width = static_cast<uint16_t>(w);
       config.height = static_cast<uint16_t>(h);
+    } else if (arg == "--codings") {
+      const char* text = value();
+      if (!ParseCodings(text, &config.codings))
+        return Fail("codings", text);
+    } else if (arg == "--split-positions") {
+      split_positions = true;
+    } else if (arg == "--media-play") {
+      media_play = true;
+    } else if (arg == "--media-port") {
+      const char* text = value();
+      if (!ParseNumber(text, 0, 65535, &media_port))
+        return Fail("port", text);
     } else if (arg == "--name") {
       config.name = value();
     } else if (arg == "--answer") {
@@ -183,7 +257,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  config.feature = FeatureText(media_play, split_positions);
+  config.media_port = static_cast<uint16_t>(media_port >= 0 ? media_port
+                                            : media_play    ? kAnnouncedMediaPort
+                                                            : 0);
   TestReceiver receiver(config);
+  receiver.SetMediaFetching(media_play);
   ImageStreamServer image(config.width, config.height);
   image.SetAckMode(ack_mode, std::chrono::milliseconds(ack_late_ms));
   if (!quiet) {
@@ -213,9 +292,12 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   const auto start = std::chrono::steady_clock::now();
-  while (!g_stop &&
-         (seconds == 0 || std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)))
+  size_t printed_fetches = 0;
+  while (!g_stop && (seconds == 0 ||
+                     std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds))) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ReportMediaFetches(receiver, &printed_fetches);
+  }
   image.Stop();
   receiver.Stop();
   std::printf("receiver: stopped (%zu discovery probes, %zu logins, %zu image blocks)\n",

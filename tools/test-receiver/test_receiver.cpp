@@ -573,6 +573,11 @@ std::vector<MediaFetch> TestReceiver::MediaFetches() {
   return media_fetches_;
 }
 
+size_t TestReceiver::MediaFetchCount() {
+  std::lock_guard lock(lock_);
+  return media_fetches_.size();
+}
+
 void TestReceiver::Answer(Session& session, uint8_t code, const Bytes& payload) {
   Bytes answer;
   {

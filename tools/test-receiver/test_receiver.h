@@ -128,6 +128,7 @@ class TestReceiver {
   bool WaitForNoConnection(int timeout_ms);
   size_t DiscoveryProbes() const { return probes_; }
   std::vector<MediaFetch> MediaFetches();
+  size_t MediaFetchCount();
 
   // ---- events to the latest control connection ----
   // Cuts the latest open control connection, as a lost network would, and keeps listening for

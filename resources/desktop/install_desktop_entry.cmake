@@ -1,0 +1,16 @@
+# Run by `cmake --install`: writes the desktop entry with the installed command's path, quoted
+# as desktop entries quote arguments when the path needs it.
+set(_command "${CMAKE_INSTALL_PREFIX}/bin/Velmora3")
+if(_command MATCHES "[^A-Za-z0-9/._+-]")
+  string(REPLACE "\\" "\\\\\\\\" _command "${_command}")
+  foreach(reserved "\"" "`" "$")
+    string(REPLACE "${reserved}" "\\\\${reserved}" _command "${_command}")
+  endforeach()
+  set(_command "\"${_command}\"")
+endif()
+string(REPLACE "%" "%%" _command "${_command}")
+set(VELMORA3_EXEC "${_command}")
+set(_entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/velmora3.desktop")
+message(STATUS "Installing: ${_entry}")
+configure_file("${VELMORA_DESKTOP_TEMPLATE}" "${_entry}" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_entry}")

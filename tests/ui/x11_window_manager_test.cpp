@@ -1,0 +1,174 @@
+// Top-level windows of each role under a window manager (openbox) on a private Xvfb display: the
+// program's own drawing is all there is of them, they keep their place and size whatever the
+// desktop asks, a dialog belongs to its owner, and the icon's colour key is transparent.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "platform/ui/modal_loop.h"
+#include "platform/ui/window_icon.h"
+#include "platform/ui/x11_backend.h"
+#include "tests/support/required_tool.h"
+#include "tests/support/window_manager.h"
+#include "tests/support/x_window_probe.h"
+#include "tests/support/xvfb.h"
+#include "tests/ui/ui_test_support.h"
+
+namespace velmora::platform {
+// Rectangles in failure messages as their corners.
+void PrintTo(const Rect& r, std::ostream* out) {
+  *out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
+}
+}  // namespace velmora::platform
+
+namespace velmora::platform::testing {
+namespace {
+
+using velmora::testing::XWindowProbe;
+
+bool PumpUntil(const std::function<bool()>& done, int limit_ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    WaitForEventOrMessage(nullptr, -1, std::chrono::milliseconds(10));
+    PumpWaitingMessages(PumpFilter::kAll);
+  }
+  return true;
+}
+
+void PumpFor(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  PumpUntil([&] { return std::chrono::steady_clock::now() >= end; }, ms + 1000);
+}
+
+class X11WindowManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xvfb_ = velmora::testing::XvfbDisplay::Start(1280, 720);
+    if (!xvfb_)
+      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
+    wm_ = velmora::testing::WindowManager::Start(xvfb_->name());
+    if (!wm_)
+      VELMORA_SKIP_WITHOUT_TOOL("openbox");
+    auto backend = X11Backend::Open(xvfb_->name());
+    ASSERT_TRUE(backend);
+    x11_ = backend.get();
+    system_ = std::make_unique<WindowSystem>(std::move(backend), RealClock::Instance());
+    probe_ = std::make_unique<XWindowProbe>(xvfb_->name());
+    ASSERT_TRUE(probe_->ok());
+  }
+  void TearDown() override {
+    windows_.clear();
+    system_.reset();
+  }
+
+  RecordingWindow& Open(WindowRole role, Rect rect, Hwnd owner = {}, bool visible = true) {
+    CreateParams p = TopLevel(rect, "Test", "Window " + std::to_string(windows_.size()));
+    p.role = role;
+    p.owner = owner;
+    if (!visible)
+      p.style &= ~WS_VISIBLE;
+    windows_.push_back(std::make_unique<RecordingWindow>());
+    EXPECT_TRUE(windows_.back()->Create(p));
+    return *windows_.back();
+  }
+  unsigned long Xid(const Window& w) { return x11_->XWindowOf(w.hwnd()); }
+  // The window manager has taken the window in, framed and placed it.
+  bool Managed(const Window& w) {
+    return PumpUntil([&] { return probe_->Listed(Xid(w)); });
+  }
+
+  std::unique_ptr<velmora::testing::XvfbDisplay> xvfb_;
+  std::unique_ptr<velmora::testing::WindowManager> wm_;
+  X11Backend* x11_ = nullptr;
+  std::unique_ptr<WindowSystem> system_;
+  std::unique_ptr<XWindowProbe> probe_;
+  std::vector<std::unique_ptr<RecordingWindow>> windows_;
+};
+
+TEST_F(X11WindowManagerTest, EveryRoleShowsWithoutAFrameWhereAndAsLargeAsAsked) {
+  RecordingWindow& main = Open(WindowRole::kApplication, Rect::FromXywh(200, 150, 320, 87));
+  RecordingWindow& dialog =
+      Open(WindowRole::kDialog, Rect::FromXywh(400, 300, 300, 200), main.hwnd());
+  RecordingWindow& overlay = Open(WindowRole::kOverlay, Rect::FromXywh(0, 0, 440, 58));
+  const struct {
+    const char* name;
+    RecordingWindow& window;
+    Rect rect;
+  } rows[] = {{"application", main, Rect::FromXywh(200, 150, 320, 87)},
+              {"dialog", dialog, Rect::FromXywh(400, 300, 300, 200)},
+              {"overlay", overlay, Rect::FromXywh(0, 0, 440, 58)}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(Managed(row.window));
+    EXPECT_EQ(probe_->FrameExtents(Xid(row.window)), (std::array<long, 4>{0, 0, 0, 0}));
+    // The frame the window manager put around it is the window itself: no title bar, no border.
+    const unsigned long frame = probe_->Parent(Xid(row.window));
+    if (frame) {
+      EXPECT_EQ(probe_->ScreenRect(frame), row.rect);
+    }
+    EXPECT_EQ(probe_->ScreenRect(Xid(row.window)), row.rect);
+    // The window system hears where the window is (a passing place while it was framed is put
+    // right).
+    PumpUntil([&] { return GetWindowRect(row.window.hwnd()) == row.rect; }, 1000);
+    EXPECT_EQ(GetWindowRect(row.window.hwnd()), row.rect);
+  }
+  // The dialog belongs to its owner; the overlay is a notice (or, for an older window manager,
+  // a splash window) and has a name for the desktop's lists.
+  EXPECT_EQ(probe_->TransientFor(Xid(dialog)), Xid(main));
+  EXPECT_EQ(probe_->AtomNames(Xid(dialog), "_NET_WM_WINDOW_TYPE"),
+            std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
+  EXPECT_EQ(
+      probe_->AtomNames(Xid(overlay), "_NET_WM_WINDOW_TYPE"),
+      (std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_SPLASH"}));
+}
+
+TEST_F(X11WindowManagerTest, MaximiseLeavesTheSizeAndTheProgramStillResizesAndMoves) {
+  RecordingWindow& main = Open(WindowRole::kApplication, Rect::FromXywh(200, 150, 320, 87));
+  ASSERT_TRUE(Managed(main));
+  probe_->RequestMaximize(Xid(main));
+  PumpFor(300);
+  EXPECT_EQ(probe_->ScreenRect(Xid(main)), Rect::FromXywh(200, 150, 320, 87));
+  EXPECT_EQ(GetWindowRect(main.hwnd()), Rect::FromXywh(200, 150, 320, 87));
+  EXPECT_TRUE(probe_->AtomNames(Xid(main), "_NET_WM_STATE").empty());
+
+  // The program's own size change (the large layout) is taken, in the same place.
+  MoveWindow(main.hwnd(), Rect::FromXywh(200, 150, 640, 172));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return probe_->ScreenRect(Xid(main)) == Rect::FromXywh(200, 150, 640, 172); }));
+  MoveWindow(main.hwnd(), Rect::FromXywh(200, 150, 320, 87));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return probe_->ScreenRect(Xid(main)) == Rect::FromXywh(200, 150, 320, 87); }));
+  PumpFor(200);
+  EXPECT_EQ(GetWindowRect(main.hwnd()), Rect::FromXywh(200, 150, 320, 87));
+  probe_->RequestMaximize(Xid(main));
+  PumpFor(300);
+  EXPECT_EQ(probe_->ScreenRect(Xid(main)), Rect::FromXywh(200, 150, 320, 87));
+}
+
+TEST_F(X11WindowManagerTest, TheIconsColourKeyIsTransparent) {
+  // Set before the window is shown, as the program does: a window manager gives a window it
+  // takes in without an icon one of its own.
+  RecordingWindow& main =
+      Open(WindowRole::kApplication, Rect::FromXywh(200, 150, 320, 87), {}, /*visible=*/false);
+  Surface icon(8, 8, kMagentaKey);
+  for (int y = 2; y < 6; ++y) {
+    for (int x = 2; x < 6; ++x)
+      icon.SetPixel(x, y, 0xFF2040A0);
+  }
+  SetWindowIcon(main.hwnd(), icon);
+  ShowWindow(main.hwnd(), SW_SHOW);
+  ASSERT_TRUE(Managed(main));
+  const Surface shown = probe_->Icon(Xid(main));
+  ASSERT_EQ(shown.size(), (Size{8, 8}));
+  EXPECT_EQ(AlphaOf(shown.Pixel(0, 0)), 0);
+  EXPECT_EQ(AlphaOf(shown.Pixel(7, 7)), 0);
+  EXPECT_EQ(shown.Pixel(3, 3), 0xFF2040A0u);
+}
+
+}  // namespace
+}  // namespace velmora::platform::testing

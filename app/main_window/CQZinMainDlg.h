@@ -253,6 +253,87 @@ class CQZinMainDlg : public platform::Window,
   MainSettings& settings() { return *settings_; }
   Logger& client_log() { return client_log_; }
 
+  // SkinOwner
+  platform::Hwnd OwnerWindow() const override { return hwnd(); }
+  platform::Surface* BackBuffer() override { return GetMemoryDC(); }
+  SkinMainWindowOwner* AsMainWindow() override { return this; }
+
+  // SkinMainWindowOwner
+  int DoEvent(int event_code, CQZin* element) override;
+  void OnVolumeBallMoved(int volume) override;
+  void OnTimerBallMoved(int position) override;
+  void SetVideoVolume(int volume) override;
+  int SeekVideo(int position) override;
+  bool IsLargeUI() const override { return m_bLargeUI != 0; }
+  bool ShowsOwnLoginCode() const override;
+  uint8_t ClientPowerOn() const override { return m_pClient ? m_pClient->m_bPowerOn.load() : 0; }
+  void SetProjectorPower(uint8_t value) override { m_byProjectorPower = value; }
+
+  // ---- State (names as the rest of the program knows them) ----
+  int m_nPanelMode = kPanelPresentation;
+  int m_nVolume = 49;
+  std::atomic<uint8_t> m_bPaintIdle{1};
+  uint8_t m_bIsDeviceNotice = 1;
+  std::atomic<uint32_t> m_dwUIState{0};
+  std::string m_strAppFolder;
+  std::string m_strFontName;
+  std::unique_ptr<CQZJXSClientEx> m_pClient;
+  std::unique_ptr<desktop::AudioPrograms> audio_;
+  std::vector<std::unique_ptr<CQZJXSClientEx>> m_clients;
+  int m_iClientWidth = 0;
+  int m_iClientHeight = 0;
+  int screen_width_ = 0;
+  int screen_height_ = 0;
+  uint8_t m_bIgnoreDisplayChange = 0;
+  uint8_t m_bLargeUI = 0;
+  uint8_t m_bPresentConnImage = 1;
+  uint8_t m_bMuted = 0;
+  int m_nTimeBallWidth = 0;
+  double m_fTimeBallPos = 0;
+  int m_nMediaDuration = 0;
+  uint8_t m_bAudioFile = 0;
+  // A command file from a second start was read.
+  std::atomic<uint8_t> m_bCommandFileSeen{0};
+  uint8_t m_bSending = 0;
+  std::atomic<uint8_t> m_bSignalIdle{1};
+  uint8_t m_bStartGoToPause = 0;
+  // Position of the running image play as last started: 0 full screen, 1 to 4 split.
+  int m_nPlayPosition = 0;
+  std::string m_strMediaFile;
+  uint8_t m_bScreenVideoOn = 0;
+  uint8_t m_bRepeat = 0;
+  std::atomic<uint8_t> m_bPowerOnPending{0};
+  std::atomic<uint8_t> m_bSendAudio{0};
+  // The presenter confirmed the exit while a play was on.
+  std::atomic<uint8_t> m_bExitConfirmed{0};
+  uint8_t m_bUseProfile = 0;
+  std::unique_ptr<ProfileRecord> m_pCurrentProfile;
+  uint8_t m_byProjectorPower = 0;
+  int m_nVacMissing = 0;
+  uint8_t m_bConnectionLost = 0;
+  // The network a lost connection joins again (the rest of that connection, its key included,
+  // stays inside the Wi-Fi switch).
+  std::string m_strLastSsid;
+  int animation_frame_ = 0;
+  int connection_image_phase_ = 0;
+  int wzc_windows_setting_ = 0;
+
+  // ---- Login, receiver search and reconnection (UI thread unless atomic) ----
+  // User name of the last login (its address and code are private).
+  std::string m_strUserName;
+  // The exit is under way: searches and waits stop; 0 again only when the presenter cancels it.
+  std::atomic<uint8_t> m_bExitConfirming{0};
+  // 0 while the reconnect worker runs, 1 once it has finished.
+  std::atomic<uint8_t> m_bReconnectDone{1};
+  // The reconnect button started the current search.
+  std::atomic<uint8_t> m_bManualReconnect{0};
+  uint8_t m_bVideoMode = 0;
+
+ protected:
+  platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
+
+ private:
+  // The host operations are reached through the hosts only.
   // SystemMenuHost (the other operations the menu uses are the window's own, above)
   DialogOutcome ShowMessage(int mode, int message_icon, const std::string& title,
                             const std::string& text) override;
@@ -323,105 +404,6 @@ class CQZinMainDlg : public platform::Window,
   void ClearConnection() override;
   void DisconnectForNewSearch() override;
 
-  // SkinOwner
-  platform::Hwnd OwnerWindow() const override { return hwnd(); }
-  platform::Surface* BackBuffer() override { return GetMemoryDC(); }
-  SkinMainWindowOwner* AsMainWindow() override { return this; }
-
-  // SkinMainWindowOwner
-  int DoEvent(int event_code, CQZin* element) override;
-  void OnVolumeBallMoved(int volume) override;
-  void OnTimerBallMoved(int position) override;
-  void SetVideoVolume(int volume) override;
-  int SeekVideo(int position) override;
-  bool IsLargeUI() const override { return m_bLargeUI != 0; }
-  bool ShowsOwnLoginCode() const override;
-  uint8_t ClientPowerOn() const override { return m_pClient ? m_pClient->m_bPowerOn.load() : 0; }
-  void SetProjectorPower(uint8_t value) override { m_byProjectorPower = value; }
-
-  // ---- State (names as the rest of the program knows them) ----
-  int m_nPanelMode = kPanelPresentation;
-  int m_nVolume = 49;
-  std::atomic<uint8_t> m_bPaintIdle{1};
-  uint8_t m_bIsDeviceNotice = 1;
-  std::atomic<uint32_t> m_dwUIState{0};
-  std::string m_strAppFolder;
-  std::string m_strFontName;
-  int m_nOSCode = 0;
-  std::unique_ptr<CQZJXSClientEx> m_pClient;
-  std::unique_ptr<platform::CWlanJoin> m_pWlanJoin;
-  std::unique_ptr<desktop::VirtualDisplay> m_pVirtualDisplay;
-  std::unique_ptr<desktop::PresentationPowerScheme> m_pPowerScheme;
-  std::unique_ptr<desktop::AudioPrograms> audio_;
-  std::vector<std::unique_ptr<CQZJXSClientEx>> m_clients;
-  std::string m_strCurrentAP;
-  int m_iClientWidth = 0;
-  int m_iClientHeight = 0;
-  int screen_width_ = 0;
-  int screen_height_ = 0;
-  uint8_t m_bIgnoreDisplayChange = 0;
-  uint8_t m_bLargeUI = 0;
-  uint8_t m_bPresentConnImage = 1;
-  uint8_t m_bMuted = 0;
-  int m_nTimeBallWidth = 0;
-  double m_fTimeBallPos = 0;
-  int m_nMediaDuration = 0;
-  uint8_t m_bAudioFile = 0;
-  // A command file from a second start was read.
-  std::atomic<uint8_t> m_bCommandFileSeen{0};
-  uint8_t m_bSending = 0;
-  std::atomic<uint8_t> m_bSignalIdle{1};
-  uint8_t m_bStartGoToPause = 0;
-  // Position of the running image play as last started: 0 full screen, 1 to 4 split.
-  int m_nPlayPosition = 0;
-  uint8_t m_bStartingProjection = 0;
-  std::string m_strMediaFile;
-  uint8_t m_bScreenVideoOn = 0;
-  uint8_t m_bRepeat = 0;
-  std::atomic<uint8_t> m_bPowerOnPending{0};
-  std::atomic<uint8_t> m_bSendAudio{0};
-  // The presenter confirmed the exit while a play was on.
-  std::atomic<uint8_t> m_bExitConfirmed{0};
-  uint8_t m_bSkipExitConfirm = 0;
-  uint8_t m_bUseProfile = 0;
-  std::unique_ptr<ProfileRecord> m_pCurrentProfile;
-  uint8_t m_byProjectorPower = 0;
-  int m_nVacMissing = 0;
-  uint8_t m_bConnectionLost = 0;
-  // The network a lost connection joins again (the rest of that connection, its key included,
-  // stays inside the Wi-Fi switch).
-  std::string m_strLastSsid;
-  int animation_frame_ = 0;
-  int connection_image_phase_ = 0;
-  int wzc_windows_setting_ = 0;
-
-  // ---- Login, receiver search and reconnection (UI thread unless atomic) ----
-  // Address (network order), code and user name of the last login.
-  uint32_t m_dwServerIp = 0;
-  std::string m_strLoginCode;
-  std::string m_strUserName;
-  // The receiver was chosen in the server list.
-  uint8_t m_bFromServerList = 0;
-  // Receivers of the last search; after the server list closes, in the order of its entries.
-  std::vector<DeviceRecord> m_vecDevices;
-  std::vector<ServerListEntry> m_vecServerEntries;
-  int m_nSelectedServer = 0;
-  // A search runs; taken with an exchange, cleared on every way out of the search.
-  std::atomic<uint8_t> m_bSearching{0};
-  // The exit is under way: searches and waits stop; 0 again only when the presenter cancels it.
-  std::atomic<uint8_t> m_bExitConfirming{0};
-  // 0 while the reconnect worker runs, 1 once it has finished.
-  std::atomic<uint8_t> m_bReconnectDone{1};
-  // The reconnect button started the current search.
-  std::atomic<uint8_t> m_bManualReconnect{0};
-  // Position of the last play button used (0 for full screen).
-  int m_nSelectedPosition = 0;
-  uint8_t m_bVideoMode = 0;
-
- protected:
-  platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
-
- private:
   void LogLine(int level, const std::string& text);
   void OnPaint();
   void OnDestroy();
@@ -481,6 +463,27 @@ class CQZinMainDlg : public platform::Window,
   void RunCloseHeldDuringWait();
   bool InSdkWait();
 
+  // State only the window itself touches (the flows reach it through their hosts).
+  int m_nOSCode = 0;
+  std::unique_ptr<platform::CWlanJoin> m_pWlanJoin;
+  std::unique_ptr<desktop::VirtualDisplay> m_pVirtualDisplay;
+  std::unique_ptr<desktop::PresentationPowerScheme> m_pPowerScheme;
+  std::string m_strCurrentAP;
+  uint8_t m_bStartingProjection = 0;
+  uint8_t m_bSkipExitConfirm = 0;
+  // The receiver was chosen in the server list.
+  uint8_t m_bFromServerList = 0;
+  // Receivers of the last search; after the server list closes, in the order of its entries.
+  std::vector<DeviceRecord> m_vecDevices;
+  std::vector<ServerListEntry> m_vecServerEntries;
+  int m_nSelectedServer = 0;
+  // A search runs; taken with an exchange, cleared on every way out of the search.
+  std::atomic<uint8_t> m_bSearching{0};
+  // Position of the last play button used (0 for full screen).
+  int m_nSelectedPosition = 0;
+  // Address (network order) and code of the last login.
+  uint32_t m_dwServerIp = 0;
+  std::string m_strLoginCode;
   MainWindowServices& services_;
   std::unique_ptr<MainSettings> settings_;
   Logger client_log_;

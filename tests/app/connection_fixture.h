@@ -24,6 +24,9 @@ namespace vp = velmora::platform;
 namespace app = velmora::app;
 using main_window_test::CallLog;
 using main_window_test::CQZinMainDlg;
+using main_window_test::ExpectNoSearchRunning;
+using main_window_test::MenuHost;
+using main_window_test::SearchHost;
 
 // Answers the receiver dialogs from a script and records what they were opened with; the server
 // list's refresh gets a dialog made with `dialog_services`.

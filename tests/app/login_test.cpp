@@ -102,7 +102,7 @@ TEST_F(LoginFlowTest, ReceiverWithoutCodeLogsInWithoutDialogAndTheCodeWindowStay
   EXPECT_EQ(receiver->Logins()[0].user, "presenter");
   EXPECT_TRUE(receiver->Logins()[0].accepted);
   EXPECT_EQ(dlg.m_strUserName, "presenter");
-  EXPECT_EQ(dlg.m_dwServerIp, receiver->address());
+  EXPECT_EQ(MenuHost(dlg).ServerIp(), receiver->address());
   EXPECT_EQ(dlg.m_dwUIState.load(), app::ui_state::kConnected);
   EXPECT_EQ(c.h.log.Count("SendUartCommand 53 0"), 1);
   EXPECT_EQ(c.h.log.Count("SetDXEMode 1"), 1);
@@ -129,7 +129,7 @@ TEST_F(LoginFlowTest, WrongCodeShowsTheMessageAndTheDialogAgainThenTheRightCodeC
   EXPECT_TRUE(logins[1].accepted);
   EXPECT_EQ(logins[1].user, "J\xC3\xA9r\xC3\xB4me") << "sent in UTF-8";
   EXPECT_EQ(c.h.log.Count("ShowMessage 10 0 Warning"), 1);
-  EXPECT_EQ(dlg.m_strLoginCode, "1234");
+  EXPECT_EQ(MenuHost(dlg).LoginCode(), "1234");
   EXPECT_EQ(c.client().m_strLoginCode, "1234");
   EXPECT_EQ(c.client().m_strDeviceName, receiver->config().name);
   EXPECT_EQ(c.client().m_dwReceiverIp, receiver->address());
@@ -185,7 +185,7 @@ TEST_F(LoginFlowTest, ProfileConnectsWithItsCodeAndNameAndAWrongOneEndsWithTheMe
   dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
   EXPECT_TRUE(c.flows.ConnectWithProfile(dlg));
   EXPECT_EQ(c.client().m_strDeviceName, "Room 4");
-  EXPECT_EQ(dlg.m_strLoginCode, "1234");
+  EXPECT_EQ(MenuHost(dlg).LoginCode(), "1234");
   EXPECT_EQ(dlg.m_strLastSsid, receiver->config().name);
   EXPECT_EQ(dlg.m_bUseProfile, 0);
   EXPECT_EQ(c.h.log.Count("StartPlayImage 128"), 1);
@@ -294,8 +294,8 @@ TEST(StartUpFlowTest, FindsTheReceiverAndLogsInWithTheCodeItShows) {
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_TRUE(logins[0].accepted);
   EXPECT_EQ(logins[0].user, "presenter");
-  EXPECT_EQ(dlg.m_strLoginCode, "1234");
-  EXPECT_EQ(dlg.m_bFromServerList, 1);
+  EXPECT_EQ(MenuHost(dlg).LoginCode(), "1234");
+  EXPECT_TRUE(SearchHost(dlg).IsFromServerList());
   EXPECT_EQ(dlg.m_pClient->m_strDeviceName, receiver.config().name);
   EXPECT_EQ(h.log.Count("StartPlayImage 128"), 1);
   h.window.reset();
@@ -355,7 +355,7 @@ TEST(LoginDialogTypingTest, TheTypedAddressIsTheOneLoggedInTo) {
 
   EXPECT_TRUE(connected);
   EXPECT_EQ(typed_into, 1) << "one dialog, typed once";
-  EXPECT_EQ(vp::FormatIpv4(dlg.m_dwServerIp), "127.0.0.1");
+  EXPECT_EQ(vp::FormatIpv4(MenuHost(dlg).ServerIp()), "127.0.0.1");
   const auto logins = receiver.Logins();
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_TRUE(logins[0].accepted);

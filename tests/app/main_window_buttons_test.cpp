@@ -129,7 +129,7 @@ TEST(MainWindowDispatcher, BusyWindowIgnoresClicksThatNeedTheSdk) {
     if (what == "sdk waits")
       h.client->busy = true;
     if (what == "search runs")
-      w.m_bSearching = 1;
+      SearchHost(w).BeginSearch();
     if (what == "action runs")
       w.m_bIsDeviceNotice = 0;
     for (int id : {10034, 10035, 10039, 10040, 10282, 10043, 10045, 10046})
@@ -155,8 +155,8 @@ TEST(MainWindowDispatcher, AClickDuringAnActionIsIgnoredAndTheBracketCloses) {
   EXPECT_EQ(notice_during, 0);
   EXPECT_EQ(Calls(h), std::vector<std::string>{"StartPlayImage 128"});
   EXPECT_EQ(w.m_bIsDeviceNotice, 1);
-  EXPECT_EQ(w.m_bStartingProjection, 0);
-  EXPECT_EQ(w.m_nSelectedPosition, 0);
+  EXPECT_FALSE(static_cast<velmora::app::SystemMenuHost&>(w).IsStartingProjection());
+  EXPECT_EQ(SearchHost(w).SelectedPlayPosition(), 0);
 }
 
 TEST(MainWindowDispatcher, FullScreenGoesToPauseOnceWhenAsked) {
@@ -497,8 +497,9 @@ TEST(MainWindowExit, IdlePlayingCancelledAndPlayingConfirmed) {
     CQZinMainDlg& w = Connected(h);
     h.client->state = row.state;
     h.dialogs.answer = row.answer;
-    w.m_bSkipExitConfirm = row.skip_question;
-    w.m_vecDevices.resize(2);
+    if (row.skip_question)
+      static_cast<velmora::app::SystemMenuHost&>(w).SkipExitConfirm();
+    SearchHost(w).KeepSearchResult(std::vector<DeviceRecord>(2), {});
     Click(w, 10011);
     const bool asked = row.state != SDK_STATE_IDLE && row.skip_question == 0;
     std::vector<std::string> expected;
@@ -516,7 +517,7 @@ TEST(MainWindowExit, IdlePlayingCancelledAndPlayingConfirmed) {
     EXPECT_EQ(w.m_bExitConfirming.load(), row.ends ? 1 : 0);
     EXPECT_EQ(w.m_bExitConfirmed.load(), asked && row.ends ? 1 : 0);
     EXPECT_EQ(vp::IsWindow(w.hwnd()), !row.ends);
-    EXPECT_EQ(w.m_vecDevices.empty(), row.ends);
+    EXPECT_EQ(SearchHost(w).FoundReceivers().empty(), row.ends);
     EXPECT_EQ(h.keep_awake.restores, row.ends ? 1 : 0);
   }
 }

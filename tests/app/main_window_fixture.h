@@ -383,6 +383,19 @@ inline HarnessOptions LargeLayout() {
   return o;
 }
 
+// The window as its flows see it: tests drive and read its state through the same operations.
+inline velmora::app::ReceiverSearchHost& SearchHost(CQZinMainDlg& w) {
+  return w;
+}
+inline velmora::app::SystemMenuHost& MenuHost(CQZinMainDlg& w) {
+  return w;
+}
+// No search is left marked as running: a new one can begin.
+inline void ExpectNoSearchRunning(CQZinMainDlg& w) {
+  EXPECT_TRUE(SearchHost(w).BeginSearch()) << "a search is still marked as running";
+  SearchHost(w).EndSearch();
+}
+
 // A click on the window's element with that control id, as the skin reports it.
 inline void Click(CQZinMainDlg& w, int id) {
   w.DoEvent(DOEVENT_CLICK, w.FindById(id));

@@ -93,7 +93,7 @@ TEST_F(MainWindowReceiverTest, FullScreenSplitPauseResumeStop) {
   Click(10036);
   EXPECT_EQ(LastStartPosition(), 2);
   EXPECT_EQ(w.m_dwUIState.load() & 0xFFFF0000u, 0x80210000u);
-  EXPECT_EQ(w.m_nSelectedPosition, 2);
+  EXPECT_EQ(SearchHost(w).SelectedPlayPosition(), 2);
 
   Click(10040);
   EXPECT_GE(Count(wire::kStopPlayImage), 1u);

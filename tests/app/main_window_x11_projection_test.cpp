@@ -91,7 +91,7 @@ TEST_F(MainWindowX11ProjectionTest, ClickOnFullScreenProjects) {
   ASSERT_FALSE(start.empty());
   EXPECT_EQ(start[0], PLAY_POSITION_FULL);
   EXPECT_EQ(w.m_dwUIState.load() & 0xFFFF0000u, 0x80050000u);
-  EXPECT_EQ(w.m_nSelectedPosition, 0);
+  EXPECT_EQ(SearchHost(w).SelectedPlayPosition(), 0);
   EXPECT_EQ(w.m_bSending, 1);
   EXPECT_TRUE(image->Errors().empty());
 }

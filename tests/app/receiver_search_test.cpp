@@ -80,24 +80,24 @@ TEST_F(SearchTest, ListsTheReceiversInDiscoveryOrderAndReordersByTheListsAddress
   CQZinMainDlg& dlg = c.Create();
   discovery->searches = {{b_, a_}};
   ASSERT_EQ(app::DoSearchServers(dlg), 2);
-  EXPECT_EQ(dlg.m_vecServerEntries,
+  EXPECT_EQ(SearchHost(dlg).ServerEntries(),
             (std::vector<ServerListEntry>{{"B", "B-2", "10.0.0.2"}, {"A", "A-2", "10.0.0.1"}}));
-  EXPECT_EQ(dlg.m_bSearching.load(), 0);
+  ExpectNoSearchRunning(dlg);
 
   // The list came back in the other order and with an address no search found.
   app::ReorderDevices(dlg,
                       {{"A", "", "10.0.0.1"}, {"Gone", "", "10.9.9.9"}, {"B", "", "10.0.0.2"}});
-  ASSERT_EQ(dlg.m_vecDevices.size(), 2u);
-  EXPECT_EQ(dlg.m_vecDevices[0].address, a_.address);
-  EXPECT_EQ(dlg.m_vecDevices[1].address, b_.address);
+  ASSERT_EQ(SearchHost(dlg).FoundReceivers().size(), 2u);
+  EXPECT_EQ(SearchHost(dlg).FoundReceivers()[0].address, a_.address);
+  EXPECT_EQ(SearchHost(dlg).FoundReceivers()[1].address, b_.address);
 }
 
 TEST_F(SearchTest, OneReceiverOpensTheListOnRowZero) {
   CQZinMainDlg& dlg = c.Create();
-  dlg.m_nSelectedServer = 3;
+  SearchHost(dlg).SelectServer(3);
   discovery->searches = {{a_}};
   EXPECT_TRUE(app::ShowServerList(dlg, c.flows.environment()));
-  EXPECT_EQ(dlg.m_nSelectedServer, 0);
+  EXPECT_EQ(SearchHost(dlg).SelectedServer(), 0);
   EXPECT_EQ(c.h.log.Count("RunServerList 1"), 1);
 }
 
@@ -110,10 +110,11 @@ TEST_F(SearchTest, RefreshWhileTheListIsOpenShowsTheNewSearchAndThePickFollowsTh
   EXPECT_EQ(c.dialogs.shown_entries.size(), 2u);
   ASSERT_EQ(c.dialogs.refreshed_entries.size(), 2u);
   EXPECT_EQ(c.dialogs.refreshed_entries[0].address, "10.0.0.3");
-  EXPECT_EQ(dlg.m_nSelectedServer, 1);
-  ASSERT_EQ(dlg.m_vecDevices.size(), 2u);
-  EXPECT_EQ(dlg.m_vecDevices[1].address, a_.address) << "row 1 of the refreshed list";
-  EXPECT_EQ(dlg.m_bSearching.load(), 0);
+  EXPECT_EQ(SearchHost(dlg).SelectedServer(), 1);
+  ASSERT_EQ(SearchHost(dlg).FoundReceivers().size(), 2u);
+  EXPECT_EQ(SearchHost(dlg).FoundReceivers()[1].address, a_.address)
+      << "row 1 of the refreshed list";
+  ExpectNoSearchRunning(dlg);
 }
 
 TEST_F(SearchTest, RefreshFindingNothingEmptiesTheListAndOkChoosesNoReceiver) {
@@ -123,7 +124,7 @@ TEST_F(SearchTest, RefreshFindingNothingEmptiesTheListAndOkChoosesNoReceiver) {
   c.dialogs.pick = -1;
   EXPECT_FALSE(app::ShowServerList(dlg, c.flows.environment()));
   EXPECT_TRUE(c.dialogs.refreshed_entries.empty());
-  EXPECT_TRUE(dlg.m_vecDevices.empty());
+  EXPECT_TRUE(SearchHost(dlg).FoundReceivers().empty());
 }
 
 TEST_F(SearchTest, CancelledListOpensTheLoginDialogInstead) {
@@ -155,7 +156,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
 
   dlg.m_bExitConfirming = 1;
   EXPECT_EQ(app::DoSearchServers(dlg), -2);
-  EXPECT_EQ(dlg.m_bSearching.load(), 0);
+  ExpectNoSearchRunning(dlg);
   dlg.m_bExitConfirming = 0;
   EXPECT_EQ(app::DoSearchServers(dlg), 1);
 
@@ -169,7 +170,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   const auto started = std::chrono::steady_clock::now();
   app::SearchServers(dlg, list);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-  EXPECT_EQ(dlg.m_bSearching.load(), 0);
+  ExpectNoSearchRunning(dlg);
   EXPECT_EQ(list.m_vecServers.size(), 1u) << "the previous search's entries";
   EXPECT_TRUE(WaitUntil([&] { return !dlg.workers().IsRunning(app::kSearchWorker); }))
       << "the discovery saw the stop";
@@ -182,7 +183,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   EXPECT_EQ(during, vp::PointerShape::kWait);
   EXPECT_EQ(c.h.backend().cursor(), vp::PointerShape::kArrow);
   EXPECT_EQ(list.m_vecServers.size(), 1u);
-  EXPECT_EQ(dlg.m_bSearching.load(), 0);
+  ExpectNoSearchRunning(dlg);
 
   // A search still running when the window goes is stopped and joined first.
   c.h.services.sdk.discovery_timeout_s = 30;

@@ -300,10 +300,11 @@ TEST_F(SystemMenuCommandsTest, TheMenuDoesNotOpenWhileAProjectionStarts) {
                                  {},
                                  [&opened](velmora::app::SystemMenuHost&,
                                            const velmora::app::SystemMenuModel&) { ++opened; }});
-  h.window->m_bStartingProjection = 1;
+  velmora::app::SystemMenuHost& host = *h.window;
+  host.MarkStartingProjection(true);
   commands.BuildSystemMenu(*h.window);
   EXPECT_EQ(opened, 0);
-  h.window->m_bStartingProjection = 0;
+  host.MarkStartingProjection(false);
   commands.BuildSystemMenu(*h.window);
   EXPECT_EQ(opened, 1);
 }

@@ -83,7 +83,7 @@ TEST_F(SystemMenuLoopbackTest, QualityNormalRestartsTheRunningStreamWithJpeg) {
   EXPECT_EQ(client->GetState(), SDK_STATE_IMAGE);
   EXPECT_EQ(client->GetImageCodingInUse(), IMAGE_CODING_JPEG);
   EXPECT_EQ(h.window->settings().ReadJxsIniText("ProjectQualityOption"), "1");
-  EXPECT_EQ(h.window->m_bStartingProjection, 0);
+  EXPECT_FALSE(static_cast<velmora::app::SystemMenuHost&>(*h.window).IsStartingProjection());
 }
 
 TEST_F(SystemMenuLoopbackTest, SearchServerAsksThenLogsOutAndSearchesAgain) {

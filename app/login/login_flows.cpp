@@ -12,6 +12,9 @@
 #include "platform/net/ipv4.h"
 #include "platform/ui/user.h"
 
+using velmora::dialogs::CommonDlgDevice;
+using velmora::dialogs::ProfileRecord;
+
 namespace velmora::app {
 
 namespace {

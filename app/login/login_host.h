@@ -28,7 +28,7 @@ class LoginHost : public CommonDialogHost {
   virtual bool IsFromServerList() const = 0;
   virtual void SetFromServerList(bool from_list) = 0;
   // The profile the picker handed over; null when none.
-  virtual const ProfileRecord* CurrentProfile() const = 0;
+  virtual const dialogs::ProfileRecord* CurrentProfile() const = 0;
   // Whether the next Wi-Fi switch takes the current profile's network.
   virtual void SetUseProfile(bool use) = 0;
 

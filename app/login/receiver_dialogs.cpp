@@ -4,6 +4,12 @@
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 
+using velmora::dialogs::CommonDlgHost;
+using velmora::dialogs::CommonDlgServices;
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::ServerListEntry;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace velmora::app {
 
 namespace {
@@ -58,11 +64,11 @@ ServerListAnswer CommonDlgReceiverDialogs::RunServerList(const CommonDialogLook&
   CQZCommonDlg dialog(services);
   dialog.m_nMode = common_dlg_mode::kServerList;
   ApplyLook(dialog, look);
-  dialog.m_vecServers = std::move(entries);
+  dialog.servers_ = std::move(entries);
   dialog.m_nSelected = selected;
   ServerListAnswer answer;
   answer.result = adapter_.RunTracked(dialog);
-  answer.entries = dialog.m_vecServers;
+  answer.entries = dialog.servers_;
   answer.selected = dialog.m_nSelected;
   return answer;
 }
@@ -72,7 +78,7 @@ int CommonDlgReceiverDialogs::RunReconnectNotice(const CommonDialogLook& look,
   CQZCommonDlg dialog(adapter_.services());
   dialog.m_nMode = common_dlg_mode::kReconnecting;
   ApplyLook(dialog, look);
-  dialog.m_hReconnectOwner = owner;
+  dialog.reconnect_owner_ = owner;
   return adapter_.RunTracked(dialog);
 }
 

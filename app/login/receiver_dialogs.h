@@ -12,15 +12,17 @@
 #include "dialogs/common_dialog/server_list_entry.h"
 #include "platform/ui/types.h"
 
+namespace velmora::dialogs {
 class CQZCommonDlg;
 class CommonDlgDevice;
+}  // namespace velmora::dialogs
 
 namespace velmora::app {
 
 struct LoginDialogRequest {
   CommonDialogLook look;
   // The receiver the dialog describes (its name and masked code).
-  CommonDlgDevice* device = nullptr;
+  dialogs::CommonDlgDevice* device = nullptr;
   // The address the dialog starts with (network order).
   uint32_t server_ip = 0;
 };
@@ -35,21 +37,21 @@ struct LoginDialogAnswer {
 struct ServerListAnswer {
   int result = 0;  // the modal result (IDOK, IDCANCEL)
   // The dialog's entries when it closed (a refresh may have replaced them) and its chosen row.
-  std::vector<ServerListEntry> entries;
+  std::vector<dialogs::ServerListEntry> entries;
   int selected = -1;
 };
 
 // The refresh of an open server list: runs the main window's search with the dialog, which
 // replaces the dialog's entries.
-using ServerListRefresh = std::function<void(CQZCommonDlg& dialog)>;
+using ServerListRefresh = std::function<void(dialogs::CQZCommonDlg& dialog)>;
 
 class ReceiverDialogs {
  public:
   virtual ~ReceiverDialogs() = default;
   virtual LoginDialogAnswer RunLogin(const LoginDialogRequest& request) = 0;
   virtual ServerListAnswer RunServerList(const CommonDialogLook& look,
-                                         std::vector<ServerListEntry> entries, int selected,
-                                         const ServerListRefresh& refresh) = 0;
+                                         std::vector<dialogs::ServerListEntry> entries,
+                                         int selected, const ServerListRefresh& refresh) = 0;
   // Modal until closed; returns the modal result. The notice's window is titled "Auto
   // Reconnecting" and lies over `owner`.
   virtual int RunReconnectNotice(const CommonDialogLook& look, platform::Hwnd owner) = 0;
@@ -65,8 +67,9 @@ class CommonDlgReceiverDialogs final : public ReceiverDialogs {
   CommonDlgReceiverDialogs(CommonDialogAdapter& adapter, std::function<std::string()> login_name)
       : adapter_(adapter), login_name_(std::move(login_name)) {}
   LoginDialogAnswer RunLogin(const LoginDialogRequest& request) override;
-  ServerListAnswer RunServerList(const CommonDialogLook& look, std::vector<ServerListEntry> entries,
-                                 int selected, const ServerListRefresh& refresh) override;
+  ServerListAnswer RunServerList(const CommonDialogLook& look,
+                                 std::vector<dialogs::ServerListEntry> entries, int selected,
+                                 const ServerListRefresh& refresh) override;
   int RunReconnectNotice(const CommonDialogLook& look, platform::Hwnd owner) override;
 
  private:

@@ -22,6 +22,8 @@
 #include "skin/CQZImage.h"
 #include "skin/SkinBitmaps.h"
 
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace velmora::app {
 
 std::atomic<CQZinMainDlg*> g_pMainDlg{nullptr};

@@ -247,7 +247,7 @@ class CQZinMainDlg : public platform::Window,
   CQZImage* Image(int ctrl_id) const;
   void SetElementImage(CQZin& element, int bitmap_id);
   void SetElementRect(CQZin& element, int x, int y, int w, int h);
-  const std::vector<SkinLayoutRecord>& layout() const { return layout_; }
+  const std::vector<dialogs::SkinLayoutRecord>& layout() const { return layout_; }
   OwnedWorkers& workers() { return workers_; }
   MainWindowServices& services() { return services_; }
   MainSettings& settings() { return *settings_; }
@@ -307,7 +307,7 @@ class CQZinMainDlg : public platform::Window,
   // The presenter confirmed the exit while a play was on.
   std::atomic<uint8_t> m_bExitConfirmed{0};
   uint8_t m_bUseProfile = 0;
-  std::unique_ptr<ProfileRecord> m_pCurrentProfile;
+  std::unique_ptr<dialogs::ProfileRecord> m_pCurrentProfile;
   uint8_t m_byProjectorPower = 0;
   int m_nVacMissing = 0;
   uint8_t m_bConnectionLost = 0;
@@ -371,7 +371,7 @@ class CQZinMainDlg : public platform::Window,
   bool IsExitConfirming() const override { return m_bExitConfirming.load() == 1; }
   bool IsFromServerList() const override { return m_bFromServerList != 0; }
   void SetFromServerList(bool from_list) override { m_bFromServerList = from_list ? 1 : 0; }
-  const ProfileRecord* CurrentProfile() const override { return m_pCurrentProfile.get(); }
+  const dialogs::ProfileRecord* CurrentProfile() const override { return m_pCurrentProfile.get(); }
   void SetUseProfile(bool use) override { m_bUseProfile = use ? 1 : 0; }
   void TakeClientEvents() override;
   void RecordLogin(uint32_t server_ip, const std::string& user_name) override;
@@ -389,9 +389,11 @@ class CQZinMainDlg : public platform::Window,
   bool StartSearchWorker(std::function<void(platform::ThreadStop&)> body) override;
   void StopSearchWorker() override;
   void KeepSearchResult(std::vector<DeviceRecord> receivers,
-                        std::vector<ServerListEntry> entries) override;
+                        std::vector<dialogs::ServerListEntry> entries) override;
   const std::vector<DeviceRecord>& FoundReceivers() const override { return m_vecDevices; }
-  const std::vector<ServerListEntry>& ServerEntries() const override { return m_vecServerEntries; }
+  const std::vector<dialogs::ServerListEntry>& ServerEntries() const override {
+    return m_vecServerEntries;
+  }
   void ReorderFoundReceivers(std::vector<DeviceRecord> receivers) override;
   int SelectedServer() const override { return m_nSelectedServer; }
   void SelectServer(int index) override { m_nSelectedServer = index; }
@@ -422,11 +424,11 @@ class CQZinMainDlg : public platform::Window,
   // The login looks' status picture and title-row buttons.
   void ShowStatusImage(int image);
   void ShowTitleButtons();
-  std::unique_ptr<CQZin> InitElement(const SkinLayoutRecord& record);
-  void InitButtonElement(CQZButton& button, const SkinLayoutRecord& record);
-  void InitTextElement(CQZText& text, const SkinLayoutRecord& record);
-  void InitImageElement(CQZImage& image, const SkinLayoutRecord& record);
-  void FillElement(CQZin& element, const SkinLayoutRecord& record);
+  std::unique_ptr<CQZin> InitElement(const dialogs::SkinLayoutRecord& record);
+  void InitButtonElement(CQZButton& button, const dialogs::SkinLayoutRecord& record);
+  void InitTextElement(CQZText& text, const dialogs::SkinLayoutRecord& record);
+  void InitImageElement(CQZImage& image, const dialogs::SkinLayoutRecord& record);
+  void FillElement(CQZin& element, const dialogs::SkinLayoutRecord& record);
   // The back buffer as the window starts: black under the window's own background image.
   void PaintBackground();
   // After a layout switch: the back buffer painted anew (the other layout's pictures would stay
@@ -475,7 +477,7 @@ class CQZinMainDlg : public platform::Window,
   uint8_t m_bFromServerList = 0;
   // Receivers of the last search; after the server list closes, in the order of its entries.
   std::vector<DeviceRecord> m_vecDevices;
-  std::vector<ServerListEntry> m_vecServerEntries;
+  std::vector<dialogs::ServerListEntry> m_vecServerEntries;
   int m_nSelectedServer = 0;
   // A search runs; taken with an exchange, cleared on every way out of the search.
   std::atomic<uint8_t> m_bSearching{0};
@@ -488,7 +490,7 @@ class CQZinMainDlg : public platform::Window,
   std::unique_ptr<MainSettings> settings_;
   Logger client_log_;
   OwnedWorkers workers_;
-  std::vector<SkinLayoutRecord> layout_;
+  std::vector<dialogs::SkinLayoutRecord> layout_;
   std::optional<platform::Surface> back_buffer_;
   CQZImageDrawing background_;
   std::shared_ptr<const platform::Surface> icon_;

@@ -6,6 +6,9 @@
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "platform/ui/user.h"
 
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::ProfileRecord;
+
 namespace velmora::app {
 namespace {
 

@@ -9,14 +9,17 @@
 #include "app/main_window/common_dialogs.h"
 #include "dialogs/common_dialog/common_dlg_services.h"
 
+namespace velmora::dialogs {
 class CQZCommonDlg;
+}  // namespace velmora::dialogs
 
 namespace velmora::app {
 
 class CommonDialogAdapter final : public CommonDialogs {
  public:
   // `services` are the ones every dialog it makes gets (see CommonDlgServices: some are required).
-  explicit CommonDialogAdapter(CommonDlgServices services) : services_(std::move(services)) {}
+  explicit CommonDialogAdapter(dialogs::CommonDlgServices services)
+      : services_(std::move(services)) {}
 
   DialogOutcome ShowMessage(int mode, int message_icon, const std::string& title,
                             const std::string& text, const CommonDialogLook& look) override;
@@ -26,13 +29,13 @@ class CommonDialogAdapter final : public CommonDialogs {
   void CancelOpenDialogs() override;
 
   // Runs a prepared dialog modally, known as open while it runs.
-  int RunTracked(CQZCommonDlg& dialog);
-  const CommonDlgServices& services() const { return services_; }
+  int RunTracked(dialogs::CQZCommonDlg& dialog);
+  const dialogs::CommonDlgServices& services() const { return services_; }
 
  private:
-  CommonDlgServices services_;
+  dialogs::CommonDlgServices services_;
   std::mutex mutex_;
-  std::vector<CQZCommonDlg*> open_;
+  std::vector<dialogs::CQZCommonDlg*> open_;
 };
 
 }  // namespace velmora::app

@@ -8,7 +8,9 @@
 
 #include "dialogs/profile_store/profile_record.h"
 
+namespace velmora::dialogs {
 class CommonDlgDevice;
+}  // namespace velmora::dialogs
 
 namespace velmora::app {
 
@@ -28,7 +30,7 @@ class ProfilePicker {
   virtual void SelectFirstProfile() = 0;
   // Shows the picker modally; IDOK when a profile was picked.
   virtual int DoModal() = 0;
-  virtual ProfileRecord GetCurrentProfile() = 0;
+  virtual dialogs::ProfileRecord GetCurrentProfile() = 0;
 };
 
 struct ProfilePickerSetup {
@@ -37,7 +39,7 @@ struct ProfilePickerSetup {
   // Automatic Wi-Fi on: the profile editors opened from the picker let the SSID and key be edited.
   bool auto_wifi = false;
   // The receiver in use, shown in the editors (may be null).
-  CommonDlgDevice* device = nullptr;
+  dialogs::CommonDlgDevice* device = nullptr;
 };
 
 // How a message dialog ended: its modal result (IDOK, IDCANCEL) and its answer

@@ -9,6 +9,8 @@
 #include "platform/ui/user.h"
 #include "skin/CQZin.h"
 
+using velmora::dialogs::ServerListEntry;
+
 namespace velmora::app {
 namespace {
 

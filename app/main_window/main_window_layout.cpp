@@ -17,6 +17,11 @@
 #include "skin/CQZImage.h"
 #include "skin/CQZText.h"
 
+using velmora::dialogs::MainWindowLayoutTable;
+using velmora::dialogs::SkinLayoutRecord;
+using velmora::dialogs::SkinLayoutTable;
+namespace skin_element_class = velmora::dialogs::skin_element_class;
+
 namespace velmora::app {
 namespace {
 

@@ -8,6 +8,8 @@
 #include "platform/ui/user.h"
 #include "skin/CQZin.h"
 
+using velmora::dialogs::SkinLayoutRecord;
+
 namespace velmora::app {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "platform/ui/user.h"
 #include "skin/CQZImage.h"
 
+using velmora::dialogs::ProfileRecord;
+
 namespace velmora::app {
 
 namespace vp = platform;

@@ -13,6 +13,9 @@
 #include "platform/ui/user.h"
 #include "platform/ui/waitable_event.h"
 
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::ServerListEntry;
+
 namespace velmora::app {
 
 namespace {
@@ -101,7 +104,7 @@ void SearchServers(ReceiverSearchHost& host, CQZCommonDlg& dialog) {
       host.EndSearch();
     }
   }
-  dialog.m_vecServers = host.ServerEntries();
+  dialog.servers_ = host.ServerEntries();
 }
 
 void ReorderDevices(ReceiverSearchHost& host, const std::vector<ServerListEntry>& entries) {

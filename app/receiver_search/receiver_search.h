@@ -8,7 +8,11 @@
 #include "app/login/login_flows.h"
 #include "dialogs/common_dialog/server_list_entry.h"
 
+namespace velmora::dialogs {
 class CQZCommonDlg;
+}  // namespace velmora::dialogs
+
+namespace velmora::dialogs {}  // namespace velmora::dialogs
 
 namespace velmora::app {
 
@@ -17,7 +21,7 @@ class ReceiverSearchHost;
 // The name of the search worker among the window's workers.
 inline constexpr const char* kSearchWorker = "search";
 
-ServerListEntry MakeServerListEntry(const DeviceRecord& record);
+dialogs::ServerListEntry MakeServerListEntry(const DeviceRecord& record);
 
 // A search on the calling (UI) thread: the number of receivers found (at least 1), -1 when none,
 // -2 when the exit started meanwhile, 0 when a search was already running.
@@ -25,11 +29,11 @@ int DoSearchServers(ReceiverSearchHost& host);
 // The refresh of an open server list: the search on the window's search worker while this
 // thread keeps its windows running; then the dialog's entries are the search's. An exit during
 // the search stops the discovery and leaves the result.
-void SearchServers(ReceiverSearchHost& host, CQZCommonDlg& dialog);
+void SearchServers(ReceiverSearchHost& host, dialogs::CQZCommonDlg& dialog);
 // Search, then the list; true when a receiver was chosen (m_nSelectedServer).
 bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env);
 // m_vecDevices in the order of the list's entries, matched by address text.
-void ReorderDevices(ReceiverSearchHost& host, const std::vector<ServerListEntry>& entries);
+void ReorderDevices(ReceiverSearchHost& host, const std::vector<dialogs::ServerListEntry>& entries);
 bool ConnectFromServerList(ReceiverSearchHost& host, const LoginEnvironment& env);
 
 }  // namespace velmora::app

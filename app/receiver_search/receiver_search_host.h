@@ -32,9 +32,9 @@ class ReceiverSearchHost : public LoginHost {
   virtual void StopSearchWorker() = 0;
   // The receivers of the last search and the server list's entries for them.
   virtual void KeepSearchResult(std::vector<DeviceRecord> receivers,
-                                std::vector<ServerListEntry> entries) = 0;
+                                std::vector<dialogs::ServerListEntry> entries) = 0;
   virtual const std::vector<DeviceRecord>& FoundReceivers() const = 0;
-  virtual const std::vector<ServerListEntry>& ServerEntries() const = 0;
+  virtual const std::vector<dialogs::ServerListEntry>& ServerEntries() const = 0;
   // The receivers again, in the order of the list's entries.
   virtual void ReorderFoundReceivers(std::vector<DeviceRecord> receivers) = 0;
   virtual int SelectedServer() const = 0;

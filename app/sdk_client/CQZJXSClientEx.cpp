@@ -50,7 +50,7 @@ CQZJXSClientEx::CQZJXSClientEx(SdkClientEnvironment environment)
     : QzRdpProvider(std::move(environment.input)), environment_(std::move(environment)) {
   BindSoundBeam();
   const int version_code =
-      environment_.os_version_code ? environment_.os_version_code() : GetOSVersionCode();
+      environment_.os_version_code ? environment_.os_version_code() : base::GetOSVersionCode();
   const auto& cable_present = environment_.is_virtual_audio_cable_present;
   m_bAudioAvailable =
       desktop::CapturesSoundDirectly(version_code) || (cable_present && cable_present());

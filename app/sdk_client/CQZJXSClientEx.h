@@ -44,7 +44,7 @@ struct SdkClientEnvironment {
 };
 
 // Also the receiver the common dialog describes (its CommonDlgDevice), read on the UI thread.
-class CQZJXSClientEx : public QzRdpProvider, public CommonDlgDevice {
+class CQZJXSClientEx : public QzRdpProvider, public dialogs::CommonDlgDevice {
  public:
   static constexpr const char* kOwnerClass = "CQZinMainDlg";
 

@@ -21,6 +21,11 @@
 #include "platform/system/special_folders.h"
 #include "platform/wifi/wlan_join.h"
 
+using velmora::dialogs::CommonDlgServices;
+using velmora::dialogs::EnvironmentMessageLocale;
+using velmora::dialogs::LanguageTagFromLocale;
+using velmora::dialogs::SystemUrlLauncher;
+
 namespace velmora::app {
 
 int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_file) {
@@ -71,8 +76,8 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_fil
   services.set_accel = [](int level) { SetAccel(level); };
   services.set_direct_draw = [](bool on) { SetDirectDraw(on); };
   services.restore_display_settings = [] { RestoreAllDispSetting(); };
-  services.os_version_code = [] { return GetOSVersionCode(); };
-  services.font_installed = [](const std::string& face) { return IsFontInstalled(face); };
+  services.os_version_code = [] { return base::GetOSVersionCode(); };
+  services.font_installed = [](const std::string& face) { return base::IsFontInstalled(face); };
   services.login_user_name = [] { return LoginUserName(); };
   services.dialogs = &dialogs;
   services.connection = &connection;

@@ -3,6 +3,9 @@
 #include "app/main_window/common_dialog_adapter.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 
+using velmora::dialogs::CommonDlgDevice;
+using velmora::dialogs::CQZCommonDlg;
+
 namespace velmora::app {
 namespace {
 

@@ -28,7 +28,7 @@ inline constexpr int kInfo = 24;
 struct ProfileDialogSetup {
   CommonDialogLook look;
   std::string data_folder;
-  CommonDlgDevice* device = nullptr;
+  dialogs::CommonDlgDevice* device = nullptr;
   // Automatic Wi-Fi on: the SSID and key of a profile may be edited.
   bool auto_wifi = false;
 };
@@ -38,7 +38,8 @@ class MenuDialogs {
   virtual ~MenuDialogs() = default;
   // About (5), Info (24) and the send-audio questions (18, 19), about `device` (may be null);
   // returns the dialog's modal result (IDOK when confirmed).
-  virtual int ShowDeviceDialog(int mode, const CommonDialogLook& look, CommonDlgDevice* device) = 0;
+  virtual int ShowDeviceDialog(int mode, const CommonDialogLook& look,
+                               dialogs::CommonDlgDevice* device) = 0;
   // "Save current as" (7, the profile list loaded first) or "Manage Profile" (13).
   virtual void ShowProfileDialog(int mode, const ProfileDialogSetup& setup) = 0;
   // The receiver's own page (17) for a dotted address and a login code.
@@ -51,14 +52,15 @@ class MenuDialogs {
 class CommonDlgMenuDialogs final : public MenuDialogs {
  public:
   explicit CommonDlgMenuDialogs(CommonDialogAdapter& adapter);
-  int ShowDeviceDialog(int mode, const CommonDialogLook& look, CommonDlgDevice* device) override;
+  int ShowDeviceDialog(int mode, const CommonDialogLook& look,
+                       dialogs::CommonDlgDevice* device) override;
   void ShowProfileDialog(int mode, const ProfileDialogSetup& setup) override;
   void ShowReceiverPage(const CommonDialogLook& look, const std::string& address,
                         const std::string& login_code) override;
 
  private:
   CommonDialogAdapter& adapter_;
-  CommonDlgServices services_;
+  dialogs::CommonDlgServices services_;
 };
 
 }  // namespace velmora::app

@@ -10,7 +10,9 @@
 
 #include "platform/net/ipv4.h"
 
+namespace velmora::dialogs {
 class UrlLauncher;
+}  // namespace velmora::dialogs
 
 namespace velmora::platform {
 class ProgramLauncher;
@@ -41,7 +43,7 @@ bool IsProgramInstalled(const std::string& program_folder, const std::string& na
 
 class OutsideLauncher {
  public:
-  OutsideLauncher(UrlLauncher& browser, platform::ProgramLauncher& programs)
+  OutsideLauncher(dialogs::UrlLauncher& browser, platform::ProgramLauncher& programs)
       : browser_(browser), programs_(programs) {}
 
   // 0, or -errno: -EINVAL for a receiver address that is none, -ENOENT when no browser opener is
@@ -55,7 +57,7 @@ class OutsideLauncher {
                  const std::vector<std::string>& args);
 
  private:
-  UrlLauncher& browser_;
+  dialogs::UrlLauncher& browser_;
   platform::ProgramLauncher& programs_;
 };
 

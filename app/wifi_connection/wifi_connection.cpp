@@ -15,6 +15,9 @@
 #include "platform/ui/user.h"
 #include "platform/ui/window_system.h"
 
+using velmora::dialogs::CQZCommonDlg;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace velmora::app {
 
 namespace vp = velmora::platform;

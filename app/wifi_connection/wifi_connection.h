@@ -74,7 +74,7 @@ class WifiConnectionOwner {
 struct WifiConnectionServices {
   // Services of the access-point dialogs; `nested` set: the dialogs are answered by it instead of
   // being shown (tests).
-  CommonDlgServices dialogs;
+  dialogs::CommonDlgServices dialogs;
   // Makes the address-change watcher of one connect.
   std::function<std::unique_ptr<platform::AddressChangeWatcher>()> make_watcher;
   // Whether the LAN is connected.
@@ -148,7 +148,7 @@ class WifiConnection {
   bool CollectWorker();
   void ApplyOutcome(const Outcome& outcome);
   // The worker's dialogs: shown on its thread unless a runner answers them.
-  int RunWorkerDialog(CQZCommonDlg& dialog);
+  int RunWorkerDialog(dialogs::CQZCommonDlg& dialog);
 
   WifiConnectionOwner& owner_;
   platform::CWlanJoin* wlan_;

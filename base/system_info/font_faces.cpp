@@ -5,6 +5,8 @@
 #include <memory>
 #include <unordered_set>
 
+namespace velmora::base {
+
 std::vector<std::string> EnumFontFaces() {
   std::vector<std::string> faces;
   // A private configuration, released afterwards: the shared one of FcInit is never freed.
@@ -41,3 +43,5 @@ bool IsFontInstalled(const std::string& face_name) {
       return true;
   return false;
 }
+
+}  // namespace velmora::base

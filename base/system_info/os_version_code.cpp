@@ -4,9 +4,10 @@
 #include <mutex>
 #include <utility>
 
-using velmora::platform::WindowsVersionFields;
-
+namespace velmora::base {
 namespace {
+
+using platform::WindowsVersionFields;
 
 std::mutex g_notice_mutex;
 VersionNoticeHandler g_notice_handler;
@@ -100,7 +101,7 @@ int MapOsVersionCode(const WindowsVersionFields& f, bool* unknown_nt5_minor) {
 }
 
 int GetOSVersionCode() {
-  const WindowsVersionFields fields = velmora::platform::CurrentWindowsVersionProvider().Fields();
+  const WindowsVersionFields fields = platform::CurrentWindowsVersionProvider().Fields();
   bool unknown_minor = false;
   const int code = MapOsVersionCode(fields, &unknown_minor);
   if (unknown_minor)
@@ -109,7 +110,7 @@ int GetOSVersionCode() {
 }
 
 int GetOSVersionCodeSilent() {
-  return MapOsVersionCode(velmora::platform::CurrentWindowsVersionProvider().Fields());
+  return MapOsVersionCode(platform::CurrentWindowsVersionProvider().Fields());
 }
 
 ScopedVersionNoticeHandler::ScopedVersionNoticeHandler(VersionNoticeHandler handler) {
@@ -121,3 +122,5 @@ ScopedVersionNoticeHandler::~ScopedVersionNoticeHandler() {
   std::lock_guard lock(g_notice_mutex);
   g_notice_handler = std::move(previous_);
 }
+
+}  // namespace velmora::base

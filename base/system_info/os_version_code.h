@@ -9,9 +9,11 @@
 
 #include "platform/system/windows_version.h"
 
+namespace velmora::base {
+
 // The code of a set of version fields. `unknown_nt5_minor` is set when the fields are an NT 5
 // version with a minor number of 4 or more, which the program announces before answering 0.
-int MapOsVersionCode(const velmora::platform::WindowsVersionFields& fields,
+int MapOsVersionCode(const platform::WindowsVersionFields& fields,
                      bool* unknown_nt5_minor = nullptr);
 
 // The code of the current version provider. An unknown NT 5 minor version is first announced
@@ -34,3 +36,5 @@ class ScopedVersionNoticeHandler {
  private:
   VersionNoticeHandler previous_;
 };
+
+}  // namespace velmora::base

@@ -9,6 +9,10 @@
 #include "platform/system/secret_box.h"
 #include "tests/support/temp_dir.h"
 
+using velmora::dialogs::ProfileGroupRecord;
+using velmora::dialogs::ProfileRecord;
+using velmora::dialogs::ProfileStore;
+
 namespace {
 
 using velmora::platform::SecretBox;

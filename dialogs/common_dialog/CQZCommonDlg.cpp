@@ -21,6 +21,8 @@
 #include "platform/ui/user.h"
 #include "skin/CQZin.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace base = velmora::base;
 namespace id = common_dlg_id;
@@ -84,7 +86,7 @@ CQZCommonDlg::CQZCommonDlg(CommonDlgServices services)
 
 CQZCommonDlg::~CQZCommonDlg() {
   m_vecChildren.clear();
-  m_ownedElements.clear();
+  owned_elements_.clear();
   Destroy();
 }
 
@@ -109,7 +111,7 @@ bool CQZCommonDlg::Open() {
                                    (screen.Height() - kCommonDlgTemplateSize.height) / 2);
   params.style = vp::WS_POPUP;
   params.ex_style = vp::WS_EX_APPWINDOW;
-  params.owner = m_hModalOwner;
+  params.owner = modal_owner_;
   params.class_style = vp::CS_DBLCLKS;
   params.role = vp::WindowRole::kDialog;
   if (!Create(params))
@@ -160,33 +162,33 @@ void CQZCommonDlg::CreateTemplateControls() {
     if (e.password)
       edit->SetPasswordChar('*');
     vp::ShowWindow(edit->hwnd(), vp::SW_HIDE);
-    m_edits[e.id] = std::move(edit);
+    edits_[e.id] = std::move(edit);
   }
-  if (m_ipControl.CreateAddress(hwnd(), id::kIpAddress, nowhere, vp::WS_TABSTOP))
-    vp::ShowWindow(m_ipControl.hwnd(), vp::SW_HIDE);
+  if (ip_control_.CreateAddress(hwnd(), id::kIpAddress, nowhere, vp::WS_TABSTOP))
+    vp::ShowWindow(ip_control_.hwnd(), vp::SW_HIDE);
   auto hide = [](vp::Hwnd h) {
     if (h)
       vp::ShowWindow(h, vp::SW_HIDE);
   };
-  m_radio1.CreateControl(hwnd(), id::kRadio1, nowhere, vp::WS_TABSTOP);
-  m_radio2.CreateControl(hwnd(), id::kRadio2, nowhere, vp::WS_TABSTOP);
-  m_list.CreateControl(hwnd(), id::kList, nowhere, vp::WS_TABSTOP);
-  m_groupCombo.CreateControl(hwnd(), id::kGroupCombo, nowhere, vp::WS_TABSTOP);
-  m_editCombo.CreateControl(hwnd(), id::kEditCombo, nowhere, vp::WS_TABSTOP);
-  m_editCombo.SetEditable(true);
+  radio1_.CreateControl(hwnd(), id::kRadio1, nowhere, vp::WS_TABSTOP);
+  radio2_.CreateControl(hwnd(), id::kRadio2, nowhere, vp::WS_TABSTOP);
+  list_.CreateControl(hwnd(), id::kList, nowhere, vp::WS_TABSTOP);
+  group_combo_.CreateControl(hwnd(), id::kGroupCombo, nowhere, vp::WS_TABSTOP);
+  edit_combo_.CreateControl(hwnd(), id::kEditCombo, nowhere, vp::WS_TABSTOP);
+  edit_combo_.SetEditable(true);
   for (vp::Hwnd h :
-       {m_radio1.hwnd(), m_radio2.hwnd(), m_list.hwnd(), m_groupCombo.hwnd(), m_editCombo.hwnd()})
+       {radio1_.hwnd(), radio2_.hwnd(), list_.hwnd(), group_combo_.hwnd(), edit_combo_.hwnd()})
     hide(h);
 }
 
 vp::EditControl* CQZCommonDlg::Edit(int ctrl_id) {
-  const auto found = m_edits.find(ctrl_id);
-  return found == m_edits.end() ? nullptr : found->second.get();
+  const auto found = edits_.find(ctrl_id);
+  return found == edits_.end() ? nullptr : found->second.get();
 }
 
 vp::Window* CQZCommonDlg::NativeControlByName(const std::string& name) {
-  const auto found = m_nativeByName.find(name);
-  return found == m_nativeByName.end() ? nullptr : found->second;
+  const auto found = native_by_name_.find(name);
+  return found == native_by_name_.end() ? nullptr : found->second;
 }
 
 // --- Initialisation ----------------------------------------------------------------------------
@@ -197,7 +199,7 @@ bool CQZCommonDlg::OnInitDialog() {
   CreateBackBuffer();
   if (velmora::i18n::LoadGettextLibrary())
     velmora::i18n::InitGettext(m_strAppFolder);
-  m_strInitUserName = LoginNameFromEnvironment();
+  initial_user_name_ = LoginNameFromEnvironment();
   UpdateTitle();
   PlaceWindow();
   CreateSkinElements();
@@ -223,7 +225,7 @@ void CQZCommonDlg::PlaceWindow() {
   int layout_size = 0;
   if (m_nMode == common_dlg_mode::kProfileManager || m_nMode == common_dlg_mode::kProfileConnect)
     layout_size = GetLayoutSize();
-  const auto size = CommonDlgWindowSize(m_nMode, layout_size, GetOSVersionCodeSilent());
+  const auto size = CommonDlgWindowSize(m_nMode, layout_size, base::GetOSVersionCodeSilent());
   if (size) {
     const vp::Rect screen = vp::GetDesktopRect();
     vp::MoveWindow(hwnd(), vp::Rect::FromXywh((screen.Width() - size->width) / 2,
@@ -237,42 +239,42 @@ void CQZCommonDlg::PlaceWindow() {
         hwnd(), (vp::GetWindowExStyle(hwnd()) & ~vp::WS_EX_APPWINDOW) | vp::WS_EX_TOOLWINDOW);
   }
   if (m_nMode == common_dlg_mode::kReconnecting) {
-    if (m_hReconnectOwner && vp::IsWindow(m_hReconnectOwner))
-      vp::MoveWindow(hwnd(), vp::GetWindowRect(m_hReconnectOwner));
+    if (reconnect_owner_ && vp::IsWindow(reconnect_owner_))
+      vp::MoveWindow(hwnd(), vp::GetWindowRect(reconnect_owner_));
     vp::SetWindowRgn(hwnd(),
                      vp::Region::RoundRect(kReconnectShape, kReconnectCorner, kReconnectCorner));
   }
 }
 
 void CQZCommonDlg::CreateBackBuffer() {
-  if (m_bHasBackBuffer)
+  if (has_back_buffer_)
     return;
-  m_backBuffer = vp::Surface(kBackBufferWidth, kBackBufferHeight, kBackBufferStart);
-  m_bHasBackBuffer = true;
+  back_buffer_ = vp::Surface(kBackBufferWidth, kBackBufferHeight, kBackBufferStart);
+  has_back_buffer_ = true;
 }
 
 vp::Surface* CQZCommonDlg::BackBuffer() {
-  return m_bHasBackBuffer ? &m_backBuffer : nullptr;
+  return has_back_buffer_ ? &back_buffer_ : nullptr;
 }
 
 void CQZCommonDlg::RedrawElements() {
   for (CQZin* element : m_vecChildren)
     element->Draw();
-  if (m_nMode == common_dlg_mode::kAbout && m_bHasBackBuffer)
-    vp::Canvas(m_backBuffer).DrawLine(kAboutRuleFrom, kAboutRuleTo, 0xFF000000);
+  if (m_nMode == common_dlg_mode::kAbout && has_back_buffer_)
+    vp::Canvas(back_buffer_).DrawLine(kAboutRuleFrom, kAboutRuleTo, 0xFF000000);
 }
 
 // --- Painting ----------------------------------------------------------------------------------
 
 void CQZCommonDlg::CaptureNativeControls() {
-  if (!m_bHasBackBuffer)
+  if (!has_back_buffer_)
     return;
   auto print = [this](vp::Hwnd control) {
     if (!control || !vp::IsWindowVisible(control))
       return false;
     // The control draws itself into the back buffer at its place (no screen grab).
     const vp::Rect at = vp::GetWindowRect(control);
-    vp::Canvas canvas(m_backBuffer, {at.left, at.top}, at);
+    vp::Canvas canvas(back_buffer_, {at.left, at.top}, at);
     vp::SendMessage(control, vp::WM_PRINTCLIENT, reinterpret_cast<vp::WParam>(&canvas), 0);
     return true;
   };
@@ -280,26 +282,26 @@ void CQZCommonDlg::CaptureNativeControls() {
     if (vp::EditControl* edit = Edit(edit_id))
       print(edit->hwnd());
   }
-  if (print(m_ipControl.hwnd())) {
+  if (print(ip_control_.hwnd())) {
     RedrawElements();
     vp::InvalidateRect(hwnd(), nullptr, false);
   }
-  print(m_groupCombo.hwnd());
-  print(m_list.hwnd());
+  print(group_combo_.hwnd());
+  print(list_.hwnd());
 }
 
 void CQZCommonDlg::OnPaint() {
   CaptureNativeControls();
   vp::PaintScope paint(hwnd());
   vp::Canvas* canvas = paint.canvas();
-  if (m_rcBrowser.Width() > 0 && m_rcBrowser.Height() > 0 && m_browser && m_bHasBackBuffer) {
-    vp::Canvas browser(m_backBuffer, {m_rcBrowser.left, m_rcBrowser.top}, m_rcBrowser);
-    vp::SendMessage(m_browser->hwnd(), vp::WM_PRINTCLIENT, reinterpret_cast<vp::WParam>(&browser),
+  if (browser_rect_.Width() > 0 && browser_rect_.Height() > 0 && browser_ && has_back_buffer_) {
+    vp::Canvas browser(back_buffer_, {browser_rect_.left, browser_rect_.top}, browser_rect_);
+    vp::SendMessage(browser_->hwnd(), vp::WM_PRINTCLIENT, reinterpret_cast<vp::WParam>(&browser),
                     0);
   }
-  if (canvas && m_bHasBackBuffer) {
+  if (canvas && has_back_buffer_) {
     const vp::Rect client = vp::GetClientRect(hwnd());
-    canvas->Blit(m_backBuffer, {0, 0, client.Width(), client.Height()}, {0, 0});
+    canvas->Blit(back_buffer_, {0, 0, client.Width(), client.Height()}, {0, 0});
   }
 }
 
@@ -370,9 +372,9 @@ void CQZCommonDlg::FocusFirstLoginField() {
   // Typing may start at once: in the address when it is none yet (0.0.0.0, or the "no address"
   // 255.255.255.255), else in the login code, the one field a login always needs typed.
   std::array<uint8_t, 4> address{};
-  m_ipControl.GetAddress(address);
+  ip_control_.GetAddress(address);
   const bool no_address =
-      m_ipControl.IsBlank() || address == std::array<uint8_t, 4>{255, 255, 255, 255};
+      ip_control_.IsBlank() || address == std::array<uint8_t, 4>{255, 255, 255, 255};
   if (no_address && FocusControl(id::kIpAddress))
     return;
   if (!FocusControl(id::kLoginCodeEdit))
@@ -394,8 +396,8 @@ void CQZCommonDlg::OnShowWindow(bool show) {
     const auto url = ReceiverPageAddress();
     if (!url)
       return;
-    if (m_browser)
-      m_browser->Navigate(
+    if (browser_)
+      browser_->Navigate(
           WithoutPageToken(*url, CheckedPageToken(ReadJxsIniValue(kReceiverPageTokenKey))));
     UrlLauncher& launcher = services_.url_launcher ? *services_.url_launcher : SystemUrlLauncher();
     if (launcher.Open(*url) != 0)
@@ -406,14 +408,14 @@ void CQZCommonDlg::OnShowWindow(bool show) {
 
 void CQZCommonDlg::OnLButtonDown(vp::Point point) {
   vp::SetCapture(hwnd());
-  m_ptDragStart = point;
+  drag_start_ = point;
 }
 
 void CQZCommonDlg::OnMouseMove(vp::Point point) {
   if (vp::GetCapture() != hwnd() || m_nMode == common_dlg_mode::kReconnecting)
     return;
   const vp::Rect rect = vp::GetWindowRect(hwnd());
-  vp::MoveWindow(hwnd(), rect.Offset(point.x - m_ptDragStart.x, point.y - m_ptDragStart.y));
+  vp::MoveWindow(hwnd(), rect.Offset(point.x - drag_start_.x, point.y - drag_start_.y));
 }
 
 void CQZCommonDlg::OnLButtonUp() {
@@ -489,7 +491,7 @@ std::unique_ptr<CQZCommonDlg> CQZCommonDlg::MakeNested(int mode) const {
   nested->m_strFontName = m_strFontName;
   nested->m_strDataFolder = m_strDataFolder;
   nested->m_pDevice = m_pDevice;
-  nested->m_hModalOwner = hwnd();
+  nested->modal_owner_ = hwnd();
   return nested;
 }
 
@@ -505,3 +507,5 @@ void CQZCommonDlg::ShowNestedMessage(int mode, const std::string& title, const s
   message->m_strMessageText = text;
   RunNested(*message);
 }
+
+}  // namespace velmora::dialogs

@@ -28,6 +28,8 @@
 #include "skin/CQZImageDrawing.h"
 #include "skin/SkinOwner.h"
 
+namespace velmora::dialogs {
+
 // Control ids of the dialog's own controls and messages.
 namespace common_dlg_id {
 inline constexpr int kLoginCodeEdit = 1004;
@@ -174,11 +176,11 @@ class CQZCommonDlg : public velmora::platform::Window,
 
   // --- Native controls -----------------------------------------------------------------------
   velmora::platform::EditControl* Edit(int id);
-  CQZIPController& IpControl() { return m_ipControl; }
-  velmora::platform::ListView& List() { return m_list; }
-  velmora::platform::ComboBox& GroupCombo() { return m_groupCombo; }
-  velmora::platform::ComboBox& EditCombo() { return m_editCombo; }
-  velmora::platform::BrowserFrame* Browser() { return m_browser.get(); }
+  CQZIPController& IpControl() { return ip_control_; }
+  velmora::platform::ListView& List() { return list_; }
+  velmora::platform::ComboBox& GroupCombo() { return group_combo_; }
+  velmora::platform::ComboBox& EditCombo() { return edit_combo_; }
+  velmora::platform::BrowserFrame* Browser() { return browser_.get(); }
   // The native control a layout record of this name showed, null when none did.
   velmora::platform::Window* NativeControlByName(const std::string& name);
   const CommonDlgServices& services() const { return services_; }
@@ -194,7 +196,7 @@ class CQZCommonDlg : public velmora::platform::Window,
   // --- Members (opener's "in" and "out") ----------------------------------------------------
   std::vector<velmora::platform::SAPInfo> m_vecShownAps;
   std::vector<velmora::platform::SAPInfo> m_vecAllAps;
-  std::vector<ServerListEntry> m_vecServers;
+  std::vector<ServerListEntry> servers_;
   int m_nMode = 0;
   int m_nSelected = 0;
   int m_nAnswer = 0;
@@ -218,22 +220,22 @@ class CQZCommonDlg : public velmora::platform::Window,
   std::string m_strDataFolder;
   std::string m_strKey;
   uint8_t m_bAllowSsidEdit = 0;
-  int m_nFocusIndex = 0;
-  velmora::platform::Point m_ptDragStart;
+  int focus_index_ = 0;
+  velmora::platform::Point drag_start_;
   std::vector<ProfileRecord> m_vecShownProfiles;
   ProfileRecord m_curProfile;
   std::string m_strEnteredKey;
   int m_nSecurity = 0;
   std::string m_strServerAddr;
-  uint8_t m_bServerSearchRunning = 0;
-  uint8_t m_bApScanRunning = 0;
-  velmora::platform::Rect m_rcBrowser;
+  uint8_t server_search_running_ = 0;
+  uint8_t ap_scan_running_ = 0;
+  velmora::platform::Rect browser_rect_;
   uint8_t m_bSortDescending0 = 1;
   uint8_t m_bSortDescending1 = 1;
   // Mode 16: the window the notice is laid over (the main window), set by its opener.
-  velmora::platform::Hwnd m_hReconnectOwner;
+  velmora::platform::Hwnd reconnect_owner_;
   // The window disabled while this dialog runs: the opening dialog of a nested one.
-  velmora::platform::Hwnd m_hModalOwner;
+  velmora::platform::Hwnd modal_owner_;
 
  protected:
   velmora::platform::LResult WindowProc(uint32_t message, velmora::platform::WParam w,
@@ -292,19 +294,21 @@ class CQZCommonDlg : public velmora::platform::Window,
 
   CommonDlgServices services_;
   std::optional<int> modal_result_;
-  velmora::platform::Surface m_backBuffer;
-  bool m_bHasBackBuffer = false;
-  std::vector<std::unique_ptr<CQZin>> m_ownedElements;
-  std::vector<SkinLayoutRecord> m_layout;
-  std::map<int, std::unique_ptr<velmora::platform::EditControl>> m_edits;
-  CQZIPController m_ipControl;
-  velmora::platform::ListView m_list;
-  velmora::platform::ComboBox m_groupCombo;
-  velmora::platform::ComboBox m_editCombo;
-  velmora::platform::RadioButton m_radio1;
-  velmora::platform::RadioButton m_radio2;
-  std::unique_ptr<velmora::platform::BrowserFrame> m_browser;
-  std::map<std::string, velmora::platform::Window*> m_nativeByName;
-  std::shared_ptr<velmora::platform::ImageList> m_imageList;
-  std::string m_strInitUserName;  // the login name read at initialisation
+  velmora::platform::Surface back_buffer_;
+  bool has_back_buffer_ = false;
+  std::vector<std::unique_ptr<CQZin>> owned_elements_;
+  std::vector<SkinLayoutRecord> layout_;
+  std::map<int, std::unique_ptr<velmora::platform::EditControl>> edits_;
+  CQZIPController ip_control_;
+  velmora::platform::ListView list_;
+  velmora::platform::ComboBox group_combo_;
+  velmora::platform::ComboBox edit_combo_;
+  velmora::platform::RadioButton radio1_;
+  velmora::platform::RadioButton radio2_;
+  std::unique_ptr<velmora::platform::BrowserFrame> browser_;
+  std::map<std::string, velmora::platform::Window*> native_by_name_;
+  std::shared_ptr<velmora::platform::ImageList> image_list_;
+  std::string initial_user_name_;  // the login name read at initialisation
 };
+
+}  // namespace velmora::dialogs

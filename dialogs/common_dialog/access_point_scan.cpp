@@ -8,6 +8,8 @@
 #include "platform/ui/user.h"
 #include "platform/ui/waitable_event.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 
 namespace {
@@ -50,3 +52,5 @@ void CQZCommonDlg::AccessPointScanThread(std::vector<vp::SAPInfo>* found) {
   for (unsigned i = 0; i < list.size(); ++i)
     found->push_back(list[static_cast<int>(i)]);
 }
+
+}  // namespace velmora::dialogs

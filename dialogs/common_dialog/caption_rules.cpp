@@ -6,6 +6,8 @@
 #include "i18n/translation.h"
 #include "platform/net/ipv4.h"
 
+namespace velmora::dialogs {
+
 using velmora::i18n::LoadTranslatedString;
 
 namespace {
@@ -162,3 +164,5 @@ std::string CommonDlgTextCaption(int mode, const std::string& name, const std::s
       return base;
   }
 }
+
+}  // namespace velmora::dialogs

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora::dialogs {
+
 struct CommonDlgTextStyle {
   std::array<uint8_t, 3> rgb;
   int size;
@@ -56,3 +58,5 @@ std::array<uint8_t, 4> AddressOctets(uint32_t network_order);
 // Fills each "%s" of a catalogue text, in order, with the arguments by plain replacement (the
 // text is never a format: other '%' sequences stay as they are).
 std::string FillPlaceholders(const std::string& text, const std::vector<std::string>& args);
+
+}  // namespace velmora::dialogs

@@ -15,6 +15,8 @@
 #include "platform/ui/user.h"
 #include "skin/CQZButton.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace id = common_dlg_id;
 namespace button = common_dlg_button;
@@ -50,7 +52,7 @@ void CQZCommonDlg::OnSkinButtonClicked(CQZin* element) {
   switch (element->m_nCtrlID) {
     case button::kServerExit:
     case button::kServerCancel:
-      if (!m_bServerSearchRunning)
+      if (!server_search_running_)
         EndDialog(vp::IDCANCEL);
       return;
     case button::kServerOk:
@@ -132,7 +134,7 @@ void CQZCommonDlg::OnSkinButtonClicked(CQZin* element) {
 }
 
 int CQZCommonDlg::FirstSelectedRow() const {
-  return m_list.GetSelected();
+  return list_.GetSelected();
 }
 
 void CQZCommonDlg::CloseWithSelection() {
@@ -168,27 +170,27 @@ bool CQZCommonDlg::ConnectSelectedProfile() {
 }
 
 void CQZCommonDlg::RefreshServerList() {
-  if (m_bServerSearchRunning)
+  if (server_search_running_)
     return;
-  m_list.DeleteAllItems();
-  m_bServerSearchRunning = 1;
-  vp::EnableWindow(m_list.hwnd(), false);
+  list_.DeleteAllItems();
+  server_search_running_ = 1;
+  vp::EnableWindow(list_.hwnd(), false);
   if (services_.host)
     services_.host->SearchServers(*this);
-  vp::EnableWindow(m_list.hwnd(), true);
-  m_bServerSearchRunning = 0;
+  vp::EnableWindow(list_.hwnd(), true);
+  server_search_running_ = 0;
   RefillServerList();
 }
 
 void CQZCommonDlg::RefreshAccessPoints() {
-  if (m_bApScanRunning)
+  if (ap_scan_running_)
     return;
-  m_bApScanRunning = 1;
-  m_list.DeleteAllItems();
+  ap_scan_running_ = 1;
+  list_.DeleteAllItems();
   m_vecShownAps.clear();
   m_vecAllAps.clear();
   ScanAccessPoints();
-  m_bApScanRunning = 0;
+  ap_scan_running_ = 0;
 }
 
 // --- Keys --------------------------------------------------------------------------------------
@@ -275,7 +277,7 @@ void CQZCommonDlg::CycleFocus(bool backwards) {
   for (int step = 1; step <= n; ++step) {
     const int i = backwards ? (at - step + n) % n : (at + step) % n;
     if (FocusControl(order[static_cast<size_t>(i)])) {
-      m_nFocusIndex = i;
+      focus_index_ = i;
       return;
     }
   }
@@ -283,7 +285,7 @@ void CQZCommonDlg::CycleFocus(bool backwards) {
 
 vp::Hwnd CQZCommonDlg::ControlOf(int control) {
   if (control == id::kIpAddress)
-    return m_ipControl.hwnd();
+    return ip_control_.hwnd();
   vp::EditControl* edit = Edit(control);
   return edit ? edit->hwnd() : vp::Hwnd{};
 }
@@ -329,8 +331,8 @@ void CQZCommonDlg::OnGroupChanged() {
 }
 
 std::string CQZCommonDlg::GroupFilterText() const {
-  const int entry = m_groupCombo.GetCurSel();
-  return entry < 0 ? std::string() : m_groupCombo.GetLBText(entry);
+  const int entry = group_combo_.GetCurSel();
+  return entry < 0 ? std::string() : group_combo_.GetLBText(entry);
 }
 
 // --- Key and login fields ----------------------------------------------------------------------
@@ -357,7 +359,7 @@ bool CQZCommonDlg::SaveKey() {
 
 void CQZCommonDlg::ReadLoginFields() {
   std::array<uint8_t, 4> fields{};
-  m_ipControl.GetAddress(fields);
+  ip_control_.GetAddress(fields);
   m_dwServerIp = vp::MakeIpv4(fields[0], fields[1], fields[2], fields[3]);
   auto text = [this](int control, size_t max_chars) {
     vp::EditControl* edit = Edit(control);
@@ -369,13 +371,13 @@ void CQZCommonDlg::ReadLoginFields() {
 }
 
 void CQZCommonDlg::RefillServerList() {
-  m_list.DeleteAllItems();
-  for (const ServerListEntry& entry : m_vecServers) {
-    const int row = m_list.InsertItem(m_list.GetItemCount(), entry.address);
-    m_list.SetItemText(row, 1, entry.name);
+  list_.DeleteAllItems();
+  for (const ServerListEntry& entry : servers_) {
+    const int row = list_.InsertItem(list_.GetItemCount(), entry.address);
+    list_.SetItemText(row, 1, entry.name);
   }
-  if (!m_vecServers.empty())
-    m_list.SetSelected(0);
+  if (!servers_.empty())
+    list_.SetSelected(0);
 }
 
 // --- Nested profile dialogs --------------------------------------------------------------------
@@ -429,7 +431,7 @@ void CQZCommonDlg::ReshowProfiles(const std::string& group) {
   if (group == kAllProfilesText) {
     ShowAllProfiles();
     FillGroupFilterCombo();
-    m_groupCombo.SetCurSel(0);
+    group_combo_.SetCurSel(0);
     return;
   }
   FillGroupFilterCombo();
@@ -444,15 +446,15 @@ void CQZCommonDlg::ShowProfilesOf(const std::string& group) {
   if (listed) {
     ShowGroupProfiles(group);
     // By name: a group without profiles has no entry, so a store index would point elsewhere.
-    if (m_groupCombo.SelectString(group) < 0) {
+    if (group_combo_.SelectString(group) < 0) {
       FillGroupFilterCombo();
-      m_groupCombo.SelectString(group);
+      group_combo_.SelectString(group);
     }
     return;
   }
   ShowAllProfiles();
   FillGroupFilterCombo();
-  m_groupCombo.SetCurSel(0);
+  group_combo_.SetCurSel(0);
 }
 
 void CQZCommonDlg::SaveAndReloadProfiles() {
@@ -484,10 +486,10 @@ void CQZCommonDlg::DeleteSelectedProfile() {
     ShowAllProfiles();
     // A group that lost its last profile leaves the filter.
     FillGroupFilterCombo();
-    m_groupCombo.SetCurSel(0);
+    group_combo_.SetCurSel(0);
     return;
   }
-  const std::string profile_name = m_list.GetItemText(row, 0);
+  const std::string profile_name = list_.GetItemText(row, 0);
   const auto& groups = m_profileStore.groups();
   const auto holding = std::count_if(
       groups.begin(), groups.end(), [&](const ProfileGroupRecord& g) { return g.name() == group; });
@@ -529,3 +531,5 @@ int CQZCommonDlg::GetSelectedApSignal() const {
   const vp::SAPInfo* ap = ApAt(m_vecShownAps, m_nSelected);
   return ap ? ap->signal_quality : 0;
 }
+
+}  // namespace velmora::dialogs

@@ -1,6 +1,8 @@
 // Control ids of the common dialog's skin buttons, as the layout tables give them.
 #pragma once
 
+namespace velmora::dialogs {
+
 namespace common_dlg_button {
 inline constexpr int kServerExit = 10019;
 inline constexpr int kServerOk = 10020;
@@ -37,3 +39,5 @@ inline constexpr int kAudioExit2 = 10295;
 inline constexpr int kAudioCancel2 = 10298;
 inline constexpr int kDetectVacOk = 10308;
 }  // namespace common_dlg_button
+
+}  // namespace velmora::dialogs

@@ -16,6 +16,8 @@
 #include "skin/CQZText.h"
 #include "skin/SkinBitmaps.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace id = common_dlg_id;
 using velmora::i18n::LoadTranslatedString;
@@ -49,9 +51,9 @@ bool IsProfileListMode(int mode) {
 
 int CQZCommonDlg::CreateSkinElements() {
   const int layout_size = IsProfileListMode(m_nMode) ? GetLayoutSize() : 0;
-  if (!SelectLayoutTable(m_nMode, layout_size, GetOSVersionCodeSilent(), m_layout))
+  if (!SelectLayoutTable(m_nMode, layout_size, velmora::base::GetOSVersionCodeSilent(), layout_))
     return -1;
-  for (const SkinLayoutRecord& record : m_layout) {
+  for (const SkinLayoutRecord& record : layout_) {
     if (record.IsEnd())
       break;
     const std::string& cls = record.m_szClass;
@@ -93,7 +95,7 @@ int CQZCommonDlg::CreateSkinElements() {
     FillKeyForm();
   // Native controls stay above the skin elements created after them that overlap them; raised
   // in table order, they keep the table's Tab order.
-  for (const SkinLayoutRecord& record : m_layout) {
+  for (const SkinLayoutRecord& record : layout_) {
     if (record.IsEnd())
       break;
     if (vp::Window* control = NativeControlByName(record.m_szName))
@@ -115,7 +117,7 @@ void CQZCommonDlg::AttachElement(std::unique_ptr<CQZin> element, const SkinLayou
   element->m_strName = record.m_szName;
   element->m_rect = RecordRect(record);
   m_vecChildren.push_back(element.get());
-  m_ownedElements.push_back(std::move(element));
+  owned_elements_.push_back(std::move(element));
 }
 
 CQZin* CQZCommonDlg::FindElementByName(const std::string& name) const {
@@ -175,42 +177,42 @@ void CQZCommonDlg::BuildListImageList() {
     if (auto icon = LoadSkinBitmap(kFirstApIcon + i))
       canvas.Blit(*icon, icon->bounds(), {i * kApIconSize.width, 0});
   }
-  m_imageList = std::make_shared<vp::ImageList>(
+  image_list_ = std::make_shared<vp::ImageList>(
       std::make_shared<const vp::Surface>(std::move(strip)), kApIconSize);
-  m_list.SetImageList(m_imageList);
+  list_.SetImageList(image_list_);
 }
 
 void CQZCommonDlg::InitListElement(const SkinLayoutRecord& record) {
-  ShowControl(m_list.hwnd(), record);
-  m_nativeByName[record.m_szName] = &m_list;
-  m_list.DeleteAllItems();
-  m_list.DeleteColumn(1);
-  m_list.DeleteColumn(0);
-  m_list.SetBkColor(kListBackground);
-  m_list.SetTextBkColor(kListBackground);
-  m_list.SetFont({m_strFontName, kListFontSize});
+  ShowControl(list_.hwnd(), record);
+  native_by_name_[record.m_szName] = &list_;
+  list_.DeleteAllItems();
+  list_.DeleteColumn(1);
+  list_.DeleteColumn(0);
+  list_.SetBkColor(kListBackground);
+  list_.SetTextBkColor(kListBackground);
+  list_.SetFont({m_strFontName, kListFontSize});
   BuildListImageList();
   switch (m_nMode) {
     case common_dlg_mode::kAccessPoints:
-      m_list.InsertColumn(0, LoadTranslatedString(65252), 295);
+      list_.InsertColumn(0, LoadTranslatedString(65252), 295);
       FillAccessPointList();
       break;
     case common_dlg_mode::kServerList:
-      m_list.InsertColumn(0, LoadTranslatedString(65264), 120);
-      m_list.InsertColumn(1, LoadTranslatedString(65265), 175);
-      for (size_t i = 0; i < m_vecServers.size(); ++i) {
-        const int row = m_list.InsertItem(static_cast<int>(i), m_vecServers[i].address);
-        m_list.SetItemText(row, 1, m_vecServers[i].name);
+      list_.InsertColumn(0, LoadTranslatedString(65264), 120);
+      list_.InsertColumn(1, LoadTranslatedString(65265), 175);
+      for (size_t i = 0; i < servers_.size(); ++i) {
+        const int row = list_.InsertItem(static_cast<int>(i), servers_[i].address);
+        list_.SetItemText(row, 1, servers_[i].name);
       }
-      if (!m_vecServers.empty())
-        m_list.SetSelected(0);
+      if (!servers_.empty())
+        list_.SetSelected(0);
       break;
     case common_dlg_mode::kProfileManager:
     case common_dlg_mode::kProfileConnect:
       LoadProfileList();
-      m_list.InsertColumn(0, LoadTranslatedString(65278), 240);
+      list_.InsertColumn(0, LoadTranslatedString(65278), 240);
       FillGroupFilterCombo();
-      m_groupCombo.SetCurSel(0);
+      group_combo_.SetCurSel(0);
       ShowAllProfiles();
       FitProfileListHeight();
       break;
@@ -225,11 +227,11 @@ void CQZCommonDlg::InitEditElement(const SkinLayoutRecord& record) {
   if (edit == nullptr)
     return;
   ShowControl(edit->hwnd(), record);
-  m_nativeByName[record.m_szName] = edit;
+  native_by_name_[record.m_szName] = edit;
   const std::string& name = record.m_szName;
   std::string text;
   if (name == "USER_NAME" || name == "PROFILE_USERNAME") {
-    text = m_strUserName.empty() ? m_strInitUserName : m_strUserName;
+    text = m_strUserName.empty() ? initial_user_name_ : m_strUserName;
   } else if (name == "PROFILE_SSID") {
     text = GetDeviceNameText();
   } else if (name == "PROFILE_LOGINCODE") {
@@ -256,38 +258,38 @@ void CQZCommonDlg::InitEditElement(const SkinLayoutRecord& record) {
 }
 
 void CQZCommonDlg::InitIpElement(const SkinLayoutRecord& record) {
-  ShowControl(m_ipControl.hwnd(), record);
-  m_nativeByName[record.m_szName] = &m_ipControl;
-  m_ipControl.SetAddress(AddressOctets(m_dwServerIp));
+  ShowControl(ip_control_.hwnd(), record);
+  native_by_name_[record.m_szName] = &ip_control_;
+  ip_control_.SetAddress(AddressOctets(m_dwServerIp));
 }
 
 void CQZCommonDlg::InitComboElement(const SkinLayoutRecord& record) {
-  vp::ComboBox& combo = record.m_nCtrlID == id::kEditCombo ? m_editCombo : m_groupCombo;
+  vp::ComboBox& combo = record.m_nCtrlID == id::kEditCombo ? edit_combo_ : group_combo_;
   SkinLayoutRecord closed = record;
   closed.m_nHeight = std::min(record.m_nHeight, kComboBoxHeight);
   ShowControl(combo.hwnd(), closed);
-  m_nativeByName[record.m_szName] = &combo;
+  native_by_name_[record.m_szName] = &combo;
   if (m_nMode == common_dlg_mode::kProfileForm)
     FillGroupCombo();
 }
 
 void CQZCommonDlg::InitRadioElement(const SkinLayoutRecord& record) {
-  vp::RadioButton& radio = record.m_nCtrlID == id::kRadio2 ? m_radio2 : m_radio1;
+  vp::RadioButton& radio = record.m_nCtrlID == id::kRadio2 ? radio2_ : radio1_;
   vp::ShowWindow(radio.hwnd(), vp::SW_SHOW);
   radio.SetText(LoadTranslatedString(record.m_nTooltipID));
   vp::MoveWindow(radio.hwnd(), RecordRect(record), true);
-  m_nativeByName[record.m_szName] = &radio;
+  native_by_name_[record.m_szName] = &radio;
 }
 
 void CQZCommonDlg::InitBrowserElement(const SkinLayoutRecord& record) {
-  m_rcBrowser = RecordRect(record);
-  m_browser = std::make_unique<vp::BrowserFrame>();
-  if (!m_browser->CreateControl(hwnd(), 0, m_rcBrowser)) {
-    m_browser.reset();
+  browser_rect_ = RecordRect(record);
+  browser_ = std::make_unique<vp::BrowserFrame>();
+  if (!browser_->CreateControl(hwnd(), 0, browser_rect_)) {
+    browser_.reset();
     return;
   }
-  vp::SetWindowText(m_browser->hwnd(), "Browser");
-  m_nativeByName[record.m_szName] = m_browser.get();
+  vp::SetWindowText(browser_->hwnd(), "Browser");
+  native_by_name_[record.m_szName] = browser_.get();
 }
 
 // --- Caption sources ---------------------------------------------------------------------------
@@ -326,3 +328,5 @@ std::string CQZCommonDlg::GetShownLoginCode() const {
 std::string CQZCommonDlg::GetReceiverAddressText() const {
   return ReceiverAddressText(DeviceFields());
 }
+
+}  // namespace velmora::dialogs

@@ -5,28 +5,30 @@
 #include "dialogs/common_dialog/list_sorting.h"
 #include "platform/ui/messages.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace id = common_dlg_id;
 
 void CQZCommonDlg::FillAccessPointList() {
   m_vecShownAps.clear();
-  m_list.DeleteAllItems();
+  list_.DeleteAllItems();
   m_vecShownAps = m_vecAllAps;
   std::erase_if(m_vecShownAps, [](const vp::SAPInfo& ap) { return ap.ssid.empty(); });
   for (const vp::SAPInfo& ap : m_vecShownAps) {
-    m_list.InsertItem(m_list.GetItemCount(), ap.ssid,
-                      AccessPointIconIndex(ap.signal_quality, ap.secured));
+    list_.InsertItem(list_.GetItemCount(), ap.ssid,
+                     AccessPointIconIndex(ap.signal_quality, ap.secured));
   }
   if (!m_vecShownAps.empty())
-    m_list.SetSelected(0);
+    list_.SetSelected(0);
 }
 
 void CQZCommonDlg::SortServerList(bool descending, int column) {
-  m_list.DeleteAllItems();
-  SortServerEntries(m_vecServers, column, descending);
-  for (const ServerListEntry& entry : m_vecServers) {
-    const int row = m_list.InsertItem(m_list.GetItemCount(), entry.address);
-    m_list.SetItemText(row, 1, entry.name);
+  list_.DeleteAllItems();
+  SortServerEntries(servers_, column, descending);
+  for (const ServerListEntry& entry : servers_) {
+    const int row = list_.InsertItem(list_.GetItemCount(), entry.address);
+    list_.SetItemText(row, 1, entry.name);
   }
 }
 
@@ -34,13 +36,13 @@ int CQZCommonDlg::SortAccessPoints(bool descending) {
   SortAccessPointsBySsid(m_vecShownAps, descending);
   // Row i shows entry i: an entry without a name gets no row, so it leaves the list too.
   std::erase_if(m_vecShownAps, [](const vp::SAPInfo& ap) { return ap.ssid.empty(); });
-  m_list.DeleteAllItems();
+  list_.DeleteAllItems();
   for (const vp::SAPInfo& ap : m_vecShownAps) {
-    m_list.InsertItem(m_list.GetItemCount(), ap.ssid,
-                      AccessPointIconIndex(ap.signal_quality, ap.secured));
+    list_.InsertItem(list_.GetItemCount(), ap.ssid,
+                     AccessPointIconIndex(ap.signal_quality, ap.secured));
   }
   if (!m_vecShownAps.empty())
-    m_list.SetSelected(0);
+    list_.SetSelected(0);
   return 1;
 }
 
@@ -72,3 +74,5 @@ vp::LResult CQZCommonDlg::OnNotify(const void* header) {
   }
   return 0;
 }
+
+}  // namespace velmora::dialogs

@@ -5,6 +5,8 @@
 
 #include "dialogs/layout/layout_tables.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 
 namespace {
@@ -83,3 +85,5 @@ std::optional<vp::Size> CommonDlgWindowSize(int mode, int layout_size, int os_ve
 bool IsCommonDlgMessageMode(int mode) {
   return mode >= 8 && mode <= 12;
 }
+
+}  // namespace velmora::dialogs

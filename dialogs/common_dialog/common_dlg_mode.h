@@ -7,6 +7,8 @@
 
 #include "platform/gfx/geometry.h"
 
+namespace velmora::dialogs {
+
 namespace common_dlg_mode {
 inline constexpr int kAccessPoints = 1;
 inline constexpr int kServerList = 2;
@@ -45,3 +47,5 @@ std::optional<velmora::platform::Size> CommonDlgWindowSize(int mode, int layout_
 
 // Message boxes (modes 8 to 12) get no taskbar entry.
 bool IsCommonDlgMessageMode(int mode);
+
+}  // namespace velmora::dialogs

@@ -15,6 +15,8 @@
 #include "platform/ui/dialog_support.h"
 #include "platform/ui/user.h"
 
+namespace velmora::dialogs {
+
 namespace vp = velmora::platform;
 namespace id = common_dlg_id;
 using velmora::i18n::LoadTranslatedString;
@@ -91,7 +93,7 @@ bool CQZCommonDlg::FillProfileForm() {
       address = AddressOctets(m_pDevice ? m_pDevice->ReceiverIp() : 0);
       user = m_pDevice ? m_pDevice->UserName() : "";
       if (user.empty())
-        user = m_strInitUserName;
+        user = initial_user_name_;
       code = m_pDevice ? m_pDevice->LoginCode() : "";
       break;
     }
@@ -116,14 +118,14 @@ bool CQZCommonDlg::FillProfileForm() {
   set_edit("PROFILE_AP", ssid);
   set_edit("PROFILE_USERNAME", user);
   set_edit("PROFILE_LOGINCODE", code);
-  if (NativeControlByName("PROFILE_IPADDRESS") == &m_ipControl)
-    m_ipControl.SetAddress(address);
+  if (NativeControlByName("PROFILE_IPADDRESS") == &ip_control_)
+    ip_control_.SetAddress(address);
   return true;
 }
 
 void CQZCommonDlg::FillGroupCombo() {
   LoadProfileList();
-  vp::ComboBox& combo = m_nMode == common_dlg_mode::kProfileForm ? m_editCombo : m_groupCombo;
+  vp::ComboBox& combo = m_nMode == common_dlg_mode::kProfileForm ? edit_combo_ : group_combo_;
   combo.ResetContent();
   combo.AddString(kBaseGroupText);
   for (const std::string& group : m_profileStore.group_names()) {
@@ -136,7 +138,7 @@ void CQZCommonDlg::FillGroupCombo() {
 
 ProfileRecord CQZCommonDlg::ReadProfileForm(int* filled_address_fields) {
   ProfileRecord form;
-  const std::string group = m_editCombo.GetText();
+  const std::string group = edit_combo_.GetText();
   *filled_address_fields = 0;
   auto edit_text = [this](const char* field) {
     auto* edit = dynamic_cast<vp::EditControl*>(NativeControlByName(field));
@@ -145,9 +147,9 @@ ProfileRecord CQZCommonDlg::ReadProfileForm(int* filled_address_fields) {
   form.ProfileName = edit_text("PROFILE_SSID");
   form.ProfileGroup = group;
   form.SSID = edit_text("PROFILE_AP");
-  if (NativeControlByName("PROFILE_IPADDRESS") == &m_ipControl) {
+  if (NativeControlByName("PROFILE_IPADDRESS") == &ip_control_) {
     std::array<uint8_t, 4> fields{};
-    *filled_address_fields = m_ipControl.GetAddress(fields);
+    *filled_address_fields = ip_control_.GetAddress(fields);
     form.ServerIP = AddressText(fields);
   }
   form.UserName = edit_text("PROFILE_USERNAME");
@@ -252,24 +254,24 @@ bool CQZCommonDlg::CheckKeyForm() {
 }
 
 void CQZCommonDlg::FitProfileListHeight() {
-  if (!IsVistaFamily(GetOSVersionCodeSilent()))
+  if (!IsVistaFamily(velmora::base::GetOSVersionCodeSilent()))
     return;
   const int size = GetLayoutSize();
   if (size < 2 || size > 20 || size % 2 != 0)
     return;
-  vp::MoveWindow(m_list.hwnd(),
+  vp::MoveWindow(list_.hwnd(),
                  vp::Rect::FromXywh(kVistaListPlace.left, kVistaListPlace.top,
                                     kVistaListPlace.Width(), 69 + 20 * (size - 2)),
                  true);
 }
 
 void CQZCommonDlg::ShowAllProfiles() {
-  m_list.DeleteAllItems();
+  list_.DeleteAllItems();
   m_vecShownProfiles.clear();
   for (const ProfileGroupRecord& group : m_profileStore.groups()) {
     for (const ProfileRecord& profile : group.profiles()) {
       m_vecShownProfiles.push_back(profile);
-      m_list.InsertItem(m_list.GetItemCount(), profile.ProfileName);
+      list_.InsertItem(list_.GetItemCount(), profile.ProfileName);
     }
   }
 }
@@ -298,22 +300,22 @@ void CQZCommonDlg::GetCurrentProfile(ProfileRecord& out) const {
 }
 
 void CQZCommonDlg::FillGroupFilterCombo() {
-  m_groupCombo.ResetContent();
-  m_groupCombo.AddString(kAllProfilesText);
+  group_combo_.ResetContent();
+  group_combo_.AddString(kAllProfilesText);
   for (const ProfileGroupRecord& group : m_profileStore.groups()) {
     if (!group.profiles().empty())
-      m_groupCombo.AddString(group.name());
+      group_combo_.AddString(group.name());
   }
 }
 
 void CQZCommonDlg::ShowGroupProfiles(const std::string& group_name) {
-  m_list.DeleteAllItems();
+  list_.DeleteAllItems();
   m_vecShownProfiles.clear();
   for (const ProfileGroupRecord& group : m_profileStore.groups()) {
     if (group.name() != group_name)
       continue;
     for (const ProfileRecord& profile : group.profiles()) {
-      m_list.InsertItem(m_list.GetItemCount(), profile.ProfileName);
+      list_.InsertItem(list_.GetItemCount(), profile.ProfileName);
       m_vecShownProfiles.push_back(profile);
     }
   }
@@ -327,3 +329,5 @@ void CQZCommonDlg::SelectFirstProfile() {
     }
   }
 }
+
+}  // namespace velmora::dialogs

@@ -10,15 +10,18 @@
 
 #include "platform/ui/types.h"
 
-class CQZCommonDlg;
 class CQZin;
-class UrlLauncher;
 
 namespace velmora::platform {
 class Registry;
 class SecretBox;
 class WlanBackend;
 }  // namespace velmora::platform
+
+namespace velmora::dialogs {
+
+class CQZCommonDlg;
+class UrlLauncher;
 
 // The five fields of the current receiver's SDK object that the dialog shows.
 class CommonDlgDevice {
@@ -72,3 +75,5 @@ struct CommonDlgServices {
   // The user's login name for empty user-name fields (unset: the environment's).
   std::function<std::string()> login_name;
 };
+
+}  // namespace velmora::dialogs

@@ -7,6 +7,8 @@
 
 #include "platform/net/ipv4.h"
 
+namespace velmora::dialogs {
+
 namespace {
 
 int CompareWithoutCase(const std::string& a, const std::string& b) {
@@ -64,3 +66,5 @@ int AccessPointIconIndex(int signal_quality, int secured) {
   }
   return level + (secured != 0 ? 5 : 0);
 }
+
+}  // namespace velmora::dialogs

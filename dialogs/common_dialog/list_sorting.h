@@ -9,6 +9,8 @@
 #include "dialogs/common_dialog/server_list_entry.h"
 #include "platform/wifi/wlan_join.h"
 
+namespace velmora::dialogs {
+
 // The address as a host-order number; text that is not a dotted IPv4 address counts as
 // 255.255.255.255, so it sorts last ascending.
 uint32_t AddressSortKey(const std::string& dotted);
@@ -20,3 +22,5 @@ void SortAccessPointsBySsid(std::vector<velmora::platform::SAPInfo>& aps, bool d
 
 // The icon of an access point: signal level 0-4 (above 80, 60, 40, 20), plus 5 when secured.
 int AccessPointIconIndex(int signal_quality, int secured);
+
+}  // namespace velmora::dialogs

@@ -11,6 +11,8 @@
 #include "platform/system/process.h"
 #include "platform/system/special_folders.h"
 
+namespace velmora::dialogs {
+
 namespace {
 
 std::string Lower(std::string text) {
@@ -107,3 +109,5 @@ UrlLauncher& SystemUrlLauncher() {
   static XdgOpenLauncher launcher;
   return launcher;
 }
+
+}  // namespace velmora::dialogs

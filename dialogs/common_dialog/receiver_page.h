@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora::dialogs {
+
 // The page token's setting in jxs.ini and its default.
 inline constexpr const char* kReceiverPageTokenKey = "ReceiverPageToken";
 inline constexpr const char* kDefaultReceiverPageToken = "Zq7Tm2Rk8Vw4Hn6C";
@@ -54,3 +56,5 @@ class XdgOpenLauncher final : public UrlLauncher {
 
 // The program's launcher, kept for the whole run so that every xdg-open it starts is reaped.
 UrlLauncher& SystemUrlLauncher();
+
+}  // namespace velmora::dialogs

@@ -2,6 +2,8 @@
 // mode. The profile-list tables, which follow a rule, are built in profile_list_tables.cpp.
 #include "dialogs/layout/layout_rows.h"
 
+namespace velmora::dialogs {
+
 namespace layout_rows {
 
 // Two-line legal notice of the About dialog.
@@ -295,3 +297,5 @@ const std::vector<ModeRows>& CommonDlgModeRows() {
 }
 
 }  // namespace layout_rows
+
+}  // namespace velmora::dialogs

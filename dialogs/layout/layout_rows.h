@@ -7,6 +7,8 @@
 
 #include "dialogs/layout/skin_layout_record.h"
 
+namespace velmora::dialogs {
+
 namespace layout_rows {
 
 struct Row {
@@ -42,3 +44,5 @@ const std::vector<ModeRows>& CommonDlgModeRows();
 std::vector<SkinLayoutRecord> ToTable(const std::vector<Row>& rows);
 
 }  // namespace layout_rows
+
+}  // namespace velmora::dialogs

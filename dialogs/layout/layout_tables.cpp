@@ -5,6 +5,8 @@
 #include "dialogs/layout/layout_rows.h"
 #include "dialogs/layout/profile_list_tables.h"
 
+namespace velmora::dialogs {
+
 namespace layout_rows {
 
 std::vector<SkinLayoutRecord> ToTable(const std::vector<Row>& rows) {
@@ -108,3 +110,5 @@ std::vector<LabelledLayoutTable> AllSkinLayoutTables() {
   all.push_back({"common dialog mode 11 (empty)", EmptyTable()});
   return all;
 }
+
+}  // namespace velmora::dialogs

@@ -8,6 +8,8 @@
 
 #include "dialogs/layout/skin_layout_record.h"
 
+namespace velmora::dialogs {
+
 using SkinLayoutTable = std::span<const SkinLayoutRecord>;
 
 // Most element records of any table, and the working buffers the two dialogs copy a table into
@@ -38,3 +40,5 @@ std::vector<LabelledLayoutTable> AllSkinLayoutTables();
 
 // True for the Windows version codes of the Vista family.
 bool IsVistaFamily(int os_version_code);
+
+}  // namespace velmora::dialogs

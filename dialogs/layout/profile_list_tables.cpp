@@ -6,6 +6,8 @@
 #include "dialogs/layout/layout_rows.h"
 #include "dialogs/layout/profile_list_tables.h"
 
+namespace velmora::dialogs {
+
 namespace {
 
 using layout_rows::Row;
@@ -129,3 +131,5 @@ SkinLayoutTable ProfileListLayoutTable(int mode, int layout_size, bool vista_fam
   const int k = layout_size / 2 - 1;
   return ProfileListTableSet()[mode == 13 ? 0 : 1][vista_family ? 1 : 0][k];
 }
+
+}  // namespace velmora::dialogs

@@ -3,6 +3,8 @@
 #include "platform/core/byte_order.h"
 #include "platform/core/utf.h"
 
+namespace velmora::dialogs {
+
 namespace {
 
 namespace bytes = skin_layout_bytes;
@@ -93,3 +95,5 @@ std::optional<SkinLayoutRecord> DecodeSkinLayoutRecord(std::span<const uint8_t> 
   record.m_bVisible = GetInt32(in, bytes::kVisibleOffset);
   return record;
 }
+
+}  // namespace velmora::dialogs

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora::dialogs {
+
 // Values of SkinLayoutRecord::m_szClass.
 namespace skin_element_class {
 inline constexpr std::string_view kImage = "CQZImage";
@@ -74,3 +76,5 @@ std::optional<SkinLayoutRecordBytes> EncodeSkinLayoutRecord(const SkinLayoutReco
 // Decodes the byte form; nullopt when the size is wrong or a text field has no terminator or is
 // not valid UTF-16. The reserved field is ignored.
 std::optional<SkinLayoutRecord> DecodeSkinLayoutRecord(std::span<const uint8_t> bytes);
+
+}  // namespace velmora::dialogs

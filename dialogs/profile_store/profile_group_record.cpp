@@ -6,6 +6,8 @@
 
 #include "dialogs/profile_store/profile_file.h"
 
+namespace velmora::dialogs {
+
 int ProfileGroupRecord::LoadProfiles(const std::string& group) {
   velmora::dialogs::ProfileFile file(folder_, *box_);
   return LoadProfilesFrom(file, group);
@@ -39,3 +41,5 @@ bool ProfileGroupRecord::Replace(const std::string& profile_name, const ProfileR
   *it = record;
   return true;
 }
+
+}  // namespace velmora::dialogs

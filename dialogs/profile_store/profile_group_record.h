@@ -8,8 +8,8 @@
 #include "platform/system/secret_box.h"
 
 namespace velmora::dialogs {
+
 class ProfileFile;
-}
 
 class ProfileGroupRecord {
  public:
@@ -47,3 +47,5 @@ class ProfileGroupRecord {
   velmora::platform::SecretBox* box_;
   std::vector<ProfileRecord> profiles_;
 };
+
+}  // namespace velmora::dialogs

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace velmora::dialogs {
+
 struct ProfileRecord {
   std::string ProfileGroup;
   std::string ProfileName;
@@ -14,3 +16,5 @@ struct ProfileRecord {
 
   bool operator==(const ProfileRecord&) const = default;
 };
+
+}  // namespace velmora::dialogs

@@ -11,6 +11,8 @@
 #include "platform/system/atomic_file.h"
 #include "platform/system/special_folders.h"
 
+namespace velmora::dialogs {
+
 using velmora::dialogs::ProfileFile;
 using velmora::platform::SecretBox;
 
@@ -199,3 +201,5 @@ int ProfileStore::Save() {
     return rc;
   return velmora::platform::ReplaceFileAtomically(path, content, 0600);
 }
+
+}  // namespace velmora::dialogs

@@ -18,6 +18,8 @@
 #include "dialogs/profile_store/profile_record.h"
 #include "platform/system/secret_box.h"
 
+namespace velmora::dialogs {
+
 class ProfileStore {
  public:
   ProfileStore(std::string folder, velmora::platform::SecretBox& box);
@@ -61,3 +63,5 @@ class ProfileStore {
   std::vector<KeptSection> kept_sections_;
   int read_status_ = 0;
 };
+
+}  // namespace velmora::dialogs

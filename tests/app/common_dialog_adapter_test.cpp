@@ -8,6 +8,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_support.h"
 
+using velmora::dialogs::CommonDlgServices;
+
 namespace {
 
 namespace vp = velmora::platform;

@@ -32,7 +32,7 @@ using main_window_test::SearchHost;
 // list's refresh gets a dialog made with `dialog_services`.
 class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
  public:
-  ScriptedReceiverDialogs(CallLog& log, CommonDlgServices dialog_services)
+  ScriptedReceiverDialogs(CallLog& log, velmora::dialogs::CommonDlgServices dialog_services)
       : log_(log), dialog_services_(std::move(dialog_services)) {}
   app::LoginDialogAnswer RunLogin(const app::LoginDialogRequest& request) override {
     log_.Add("RunLogin " + vp::FormatIpv4(request.server_ip));
@@ -44,19 +44,20 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
     return a;
   }
   app::ServerListAnswer RunServerList(const app::CommonDialogLook&,
-                                      std::vector<ServerListEntry> entries, int selected,
+                                      std::vector<velmora::dialogs::ServerListEntry> entries,
+                                      int selected,
                                       const app::ServerListRefresh& refresh) override {
     log_.Add("RunServerList " + std::to_string(entries.size()));
     shown_entries = entries;
     if (on_list_open)
       on_list_open();
-    CQZCommonDlg dialog(dialog_services_);
-    dialog.m_vecServers = std::move(entries);
+    velmora::dialogs::CQZCommonDlg dialog(dialog_services_);
+    dialog.servers_ = std::move(entries);
     if (refresh_in_list) {
       refresh(dialog);
-      refreshed_entries = dialog.m_vecServers;
+      refreshed_entries = dialog.servers_;
     }
-    return {server_list_result, dialog.m_vecServers, pick.value_or(selected)};
+    return {server_list_result, dialog.servers_, pick.value_or(selected)};
   }
   int RunReconnectNotice(const app::CommonDialogLook&, vp::Hwnd) override {
     log_.Add("RunReconnectNotice");
@@ -68,13 +69,13 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
   int server_list_result = vp::IDOK;
   std::optional<int> pick;
   bool refresh_in_list = false;
-  std::vector<ServerListEntry> shown_entries, refreshed_entries;
+  std::vector<velmora::dialogs::ServerListEntry> shown_entries, refreshed_entries;
   std::function<int()> on_notice;
   std::function<void()> on_list_open;
 
  private:
   CallLog& log_;
-  CommonDlgServices dialog_services_;
+  velmora::dialogs::CommonDlgServices dialog_services_;
 };
 
 // The SDK object of the receiver, with the picture start and the projector commands recorded
@@ -139,11 +140,11 @@ struct ConnectionHarness {
   // Logs in to the receiver at 127.0.0.1 through the profile flow, as "anna" with `code`; true
   // when the login worked.
   bool LogInWithProfile(const std::string& code = "1234") {
-    ProfileRecord profile;
+    velmora::dialogs::ProfileRecord profile;
     profile.ServerIP = "127.0.0.1";
     profile.UserName = "anna";
     profile.LoginCode = code;
-    h.window->m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+    h.window->m_pCurrentProfile = std::make_unique<velmora::dialogs::ProfileRecord>(profile);
     return flows.ConnectWithProfile(*h.window);
   }
   // The window's SDK objects are made as T; `made` points at the latest.

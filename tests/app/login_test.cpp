@@ -10,6 +10,10 @@
 #include "app/main_window/common_dialog_adapter.h"
 #include "tests/app/connection_fixture.h"
 
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::ProfileRecord;
+namespace common_dlg_id = velmora::dialogs::common_dlg_id;
+
 namespace connection_test {
 namespace {
 

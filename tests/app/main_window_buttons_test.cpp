@@ -9,6 +9,8 @@
 
 #include "tests/app/main_window_fixture.h"
 
+using velmora::dialogs::SkinLayoutRecord;
+
 namespace main_window_test {
 namespace {
 

@@ -149,18 +149,18 @@ class FakeClient : public velmora::app::CQZJXSClientEx {
 
 class FakePicker final : public velmora::app::ProfilePicker {
  public:
-  FakePicker(CallLog& log, int groups, int modal_answer, ProfileRecord profile)
+  FakePicker(CallLog& log, int groups, int modal_answer, velmora::dialogs::ProfileRecord profile)
       : log_(log), groups_(groups), modal_answer_(modal_answer), profile_(std::move(profile)) {}
   int LoadProfileList() override { return log_.Add("LoadProfileList"), groups_; }
   void SelectFirstProfile() override { log_.Add("SelectFirstProfile"); }
   int DoModal() override { return log_.Add("PickerDoModal"), modal_answer_; }
-  ProfileRecord GetCurrentProfile() override { return profile_; }
+  velmora::dialogs::ProfileRecord GetCurrentProfile() override { return profile_; }
 
  private:
   CallLog& log_;
   int groups_;
   int modal_answer_;
-  ProfileRecord profile_;
+  velmora::dialogs::ProfileRecord profile_;
 };
 
 class FakeDialogs final : public velmora::app::CommonDialogs {
@@ -199,8 +199,8 @@ class FakeDialogs final : public velmora::app::CommonDialogs {
   int profile_groups = 0;
   int picker_answer = vp::IDCANCEL;
   // The profile the picker hands over.
-  ProfileRecord profile = [] {
-    ProfileRecord r;
+  velmora::dialogs::ProfileRecord profile = [] {
+    velmora::dialogs::ProfileRecord r;
     r.ServerIP = "10.1.2.3";
     return r;
   }();
@@ -303,12 +303,12 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
 
 // Answers the Wi-Fi switch's dialogs on its worker: the access-point list with a network or
 // without a row (or skipped), the key dialog with a typed key (or cancelled).
-class AccessPointAnswers final : public CommonDlgNestedRunner {
+class AccessPointAnswers final : public velmora::dialogs::CommonDlgNestedRunner {
  public:
   explicit AccessPointAnswers(CallLog& log) : log_(log) {}
-  int Run(CQZCommonDlg& dialog) override {
+  int Run(velmora::dialogs::CQZCommonDlg& dialog) override {
     log_.Add("AccessPointDialog " + std::to_string(dialog.m_nMode));
-    if (dialog.m_nMode != common_dlg_mode::kAccessPoints)
+    if (dialog.m_nMode != velmora::dialogs::common_dlg_mode::kAccessPoints)
       return typed_key.empty() ? vp::IDCANCEL : (dialog.m_strKey = typed_key, vp::IDOK);
     dialog.m_vecShownAps = dialog.m_vecAllAps;
     dialog.m_nSelected = -1;

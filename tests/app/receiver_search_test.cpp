@@ -15,6 +15,10 @@
 #include "tests/stream/stream_fixtures.h"
 #include "tools/test-receiver/image_stream_server.h"
 
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::ProfileRecord;
+using velmora::dialogs::ServerListEntry;
+
 namespace connection_test {
 namespace {
 
@@ -171,7 +175,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   app::SearchServers(dlg, list);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   ExpectNoSearchRunning(dlg);
-  EXPECT_EQ(list.m_vecServers.size(), 1u) << "the previous search's entries";
+  EXPECT_EQ(list.servers_.size(), 1u) << "the previous search's entries";
   EXPECT_TRUE(WaitUntil([&] { return !dlg.workers().IsRunning(app::kSearchWorker); }))
       << "the discovery saw the stop";
 
@@ -182,7 +186,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   app::SearchServers(dlg, list);
   EXPECT_EQ(during, vp::PointerShape::kWait);
   EXPECT_EQ(c.h.backend().cursor(), vp::PointerShape::kArrow);
-  EXPECT_EQ(list.m_vecServers.size(), 1u);
+  EXPECT_EQ(list.servers_.size(), 1u);
   ExpectNoSearchRunning(dlg);
 
   // A search still running when the window goes is stopped and joined first.

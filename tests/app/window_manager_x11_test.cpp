@@ -24,6 +24,10 @@
 #include "tests/support/x_window_probe.h"
 #include "tests/support/xvfb.h"
 
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::ProfileRecord;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace velmora::platform {
 // Rectangles in failure messages as their corners.
 void PrintTo(const Rect& r, std::ostream* out) {
@@ -150,7 +154,7 @@ TEST_F(WindowManagerX11Test, TheProgramsWindowsShowOnlyTheirOwnDrawingAndKeepThe
   CQZCommonDlg dialog(c.h.services.wifi.dialogs);
   dialog.m_nMode = common_dlg_mode::kError;
   dialog.m_strFontName = "Tahoma";
-  dialog.m_hModalOwner = main;
+  dialog.modal_owner_ = main;
   ASSERT_TRUE(dialog.Open());
   ExpectNoFrame(dialog.hwnd());
   EXPECT_EQ(probe_->TransientFor(Xid(dialog.hwnd())), Xid(main));

@@ -11,6 +11,9 @@
 #include "tests/common_dialog/common_dialog_fixture.h"
 #include "tests/support/clock_pusher.h"
 
+using velmora::dialogs::CQZCommonDlg;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace common_dialog_test {
 namespace {
 
@@ -71,7 +74,7 @@ TEST_F(AccessPointScanTest, RefreshShowsTheLibrarysOrderWithoutHiddenNetworks) {
   EXPECT_EQ(dialog->m_vecAllAps.size(), 5u);
   EXPECT_EQ(dialog->List().GetSelected(), 0);
   EXPECT_EQ(ui_.backend().cursor(), vp::PointerShape::kArrow);
-  EXPECT_EQ(dialog->m_bApScanRunning, 0);
+  EXPECT_EQ(dialog->ap_scan_running_, 0);
 
   // Rows and the chosen access point stay aligned through a sort by name.
   for (int clicks = 0; clicks < 2; ++clicks) {

@@ -9,6 +9,14 @@
 #include "skin/CQZButton.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::CommonDlgHost;
+using velmora::dialogs::CommonDlgNestedRunner;
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::kAllProfilesText;
+using velmora::dialogs::ProfileRecord;
+namespace common_dlg_id = velmora::dialogs::common_dlg_id;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace common_dialog_test {
 namespace {
 
@@ -70,7 +78,7 @@ class CountingHost : public CommonDlgHost {
     ++searches;
     if (during)
       during(dialog);
-    dialog.m_vecServers = {{"Hall", "", "10.0.0.9"}, {"Lobby", "", "10.0.0.4"}};
+    dialog.servers_ = {{"Hall", "", "10.0.0.9"}, {"Lobby", "", "10.0.0.4"}};
   }
   std::function<void(CQZCommonDlg&)> during;
   int searches = 0;
@@ -144,7 +152,7 @@ TEST_F(ActionsTest, KeysActByMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " key " + std::to_string(c.key));
     auto dialog = Make(c.mode);
-    dialog->m_vecServers = {{"Hall", "", "10.0.0.9"}};
+    dialog->servers_ = {{"Hall", "", "10.0.0.9"}};
     ASSERT_TRUE(dialog->Open());
     ui_.Pump();
     ui_.backend().KeyDown(c.key);
@@ -260,7 +268,7 @@ TEST_F(ActionsTest, ServerRefreshRunsOneSearchAndRefills) {
   CountingHost host;
   services_.host = &host;
   auto dialog = Make(mode::kServerList);
-  dialog->m_vecServers = {{"Old", "", "10.0.0.1"}};
+  dialog->servers_ = {{"Old", "", "10.0.0.1"}};
   ASSERT_TRUE(dialog->Open());
   ui_.Pump();
   host.during = [&](CQZCommonDlg& d) {

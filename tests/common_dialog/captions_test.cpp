@@ -7,6 +7,13 @@
 #include "skin/SkinBitmaps.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::CaptionContext;
+using velmora::dialogs::CaptionDevice;
+using velmora::dialogs::CommonDlgTextCaption;
+using velmora::dialogs::CommonDlgTextStyle;
+using velmora::dialogs::CommonDlgTextStyleFor;
+using velmora::dialogs::FillPlaceholders;
+
 namespace common_dialog_test {
 namespace {
 

@@ -27,7 +27,7 @@ namespace common_dialog_test {
 namespace vp = velmora::platform;
 namespace fs = std::filesystem;
 
-class FakeDevice : public CommonDlgDevice {
+class FakeDevice : public velmora::dialogs::CommonDlgDevice {
  public:
   std::string name = "Meeting Room";
   std::string code = "1234";
@@ -43,14 +43,14 @@ class FakeDevice : public CommonDlgDevice {
 };
 
 // Answers nested dialogs without showing them: records what was asked, answers with `answer`.
-class ScriptedNested : public CommonDlgNestedRunner {
+class ScriptedNested : public velmora::dialogs::CommonDlgNestedRunner {
  public:
   struct Asked {
     int mode;
     std::string title;
     std::string text;
   };
-  int Run(CQZCommonDlg& dialog) override {
+  int Run(velmora::dialogs::CQZCommonDlg& dialog) override {
     asked.push_back({dialog.m_nMode, dialog.m_strMessageTitle, dialog.m_strMessageText});
     dialog.m_nAnswer = answer;
     return answer == 1 ? vp::IDOK : vp::IDCANCEL;
@@ -59,7 +59,7 @@ class ScriptedNested : public CommonDlgNestedRunner {
   std::vector<Asked> asked;
 };
 
-class RecordingLauncher : public UrlLauncher {
+class RecordingLauncher : public velmora::dialogs::UrlLauncher {
  public:
   int Open(const std::string& url) override {
     opened.push_back(url);
@@ -98,14 +98,14 @@ class CommonDialogTest : public ::testing::Test {
   }
 
   // A dialog of the mode with the folders, font and fakes of this test, not yet open.
-  std::unique_ptr<CQZCommonDlg> Make(int mode) {
-    auto dialog = std::make_unique<CQZCommonDlg>(services_);
+  std::unique_ptr<velmora::dialogs::CQZCommonDlg> Make(int mode) {
+    auto dialog = std::make_unique<velmora::dialogs::CQZCommonDlg>(services_);
     dialog->m_nMode = mode;
     dialog->m_strAppFolder = app_folder_.string();
     dialog->m_strFontName = "Tahoma";
     return dialog;
   }
-  std::unique_ptr<CQZCommonDlg> Open(int mode) {
+  std::unique_ptr<velmora::dialogs::CQZCommonDlg> Open(int mode) {
     auto dialog = Make(mode);
     EXPECT_TRUE(dialog->Open());
     ui_.Pump();
@@ -121,7 +121,7 @@ class CommonDialogTest : public ::testing::Test {
   std::shared_ptr<vp::ScriptedWlanBackend> wlan_ = std::make_shared<vp::ScriptedWlanBackend>();
   ScriptedNested nested_;
   RecordingLauncher launcher_;
-  CommonDlgServices services_;
+  velmora::dialogs::CommonDlgServices services_;
   FakeDevice device_;
 };
 
@@ -139,7 +139,7 @@ inline vp::WindowsVersionFields VersionOfCode(int code) {
 }
 
 // The names of the dialog's skin elements, in list order.
-inline std::vector<std::string> ElementNames(const CQZCommonDlg& dialog) {
+inline std::vector<std::string> ElementNames(const velmora::dialogs::CQZCommonDlg& dialog) {
   std::vector<std::string> names;
   for (CQZin* e : dialog.m_vecChildren)
     names.push_back(e->m_strName);

@@ -33,6 +33,11 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
+using velmora::dialogs::CommonDlgServices;
+using velmora::dialogs::CQZCommonDlg;
+namespace common_dlg_id = velmora::dialogs::common_dlg_id;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace {
 
 namespace vp = velmora::platform;
@@ -76,7 +81,7 @@ class CommonDialogX11Test : public ::testing::Test {
     dialog->m_nMode = mode;
     dialog->m_strAppFolder = dir_.path().string();
     dialog->m_strFontName = "Tahoma";
-    dialog->m_hReconnectOwner = owner;
+    dialog->reconnect_owner_ = owner;
     EXPECT_TRUE(dialog->Open());
     EXPECT_TRUE(PumpUntil([&] {
       XWindowAttributes attrs;

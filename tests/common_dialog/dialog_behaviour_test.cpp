@@ -10,6 +10,10 @@
 #include "skin/CQZText.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::CommonDlgServices;
+using velmora::dialogs::CQZCommonDlg;
+namespace common_dlg_id = velmora::dialogs::common_dlg_id;
+
 namespace common_dialog_test {
 namespace {
 
@@ -211,7 +215,7 @@ TEST_F(CommonDialogTest, LayeredDialogsAndTheAboutRule) {
     EXPECT_EQ(nested->m_strAppFolder, dialog->m_strAppFolder);
     EXPECT_EQ(nested->m_strFontName, "Tahoma");
     EXPECT_EQ(nested->m_pDevice, &device_);
-    EXPECT_EQ(nested->m_hModalOwner, dialog->hwnd());
+    EXPECT_EQ(nested->modal_owner_, dialog->hwnd());
   }
 }
 

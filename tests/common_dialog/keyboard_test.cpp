@@ -12,6 +12,9 @@
 #include "platform/ui/messages.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+namespace common_dlg_id = velmora::dialogs::common_dlg_id;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace common_dialog_test {
 namespace {
 

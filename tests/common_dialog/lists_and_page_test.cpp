@@ -8,6 +8,16 @@
 #include "platform/ui/controls/list_view.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::AccessPointIconIndex;
+using velmora::dialogs::CheckedPageToken;
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::kDefaultReceiverPageToken;
+using velmora::dialogs::LanguageTagFromLocale;
+using velmora::dialogs::ReceiverPageUrl;
+using velmora::dialogs::ServerListEntry;
+using velmora::dialogs::SortServerEntries;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace common_dialog_test {
 namespace {
 
@@ -31,10 +41,10 @@ class ListsTest : public CommonDialogTest {
 
 TEST_F(ListsTest, ServerListSortsByAddressAndNameWithAFlagPerColumn) {
   auto dialog = Make(common_dlg_mode::kServerList);
-  dialog->m_vecServers = {{"beta", "", "192.168.0.10"},
-                          {"Alpha", "", "192.168.0.9"},
-                          {"gamma", "", "not-an-address"},
-                          {"alpha", "", "10.0.0.1"}};
+  dialog->servers_ = {{"beta", "", "192.168.0.10"},
+                      {"Alpha", "", "192.168.0.9"},
+                      {"gamma", "", "not-an-address"},
+                      {"alpha", "", "10.0.0.1"}};
   ASSERT_TRUE(dialog->Open());
   ui_.Pump();
   EXPECT_EQ(Column(*dialog, 0), (std::vector<std::string>{"192.168.0.10", "192.168.0.9",
@@ -51,8 +61,8 @@ TEST_F(ListsTest, ServerListSortsByAddressAndNameWithAFlagPerColumn) {
                                                           "192.168.0.9", "10.0.0.1"}));
   // The entries follow the rows, so a chosen row names its own receiver.
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(dialog->m_vecServers[static_cast<size_t>(i)].address, Column(*dialog, 0)[i]);
-    EXPECT_EQ(dialog->m_vecServers[static_cast<size_t>(i)].name, Column(*dialog, 1)[i]);
+    EXPECT_EQ(dialog->servers_[static_cast<size_t>(i)].address, Column(*dialog, 0)[i]);
+    EXPECT_EQ(dialog->servers_[static_cast<size_t>(i)].name, Column(*dialog, 1)[i]);
   }
 }
 
@@ -139,7 +149,7 @@ TEST_F(ListsTest, ReceiverPageOpensInTheBrowserOnlyForALoggedInReceiver) {
   ASSERT_NE(page->Browser(), nullptr);
   EXPECT_EQ(page->Browser()->location(),
             "http://192.168.1.20/cgi-bin/operating.cgi?lang=zh-tw&src=ap_client_win&xxxx");
-  EXPECT_EQ(page->m_rcBrowser, vp::Rect::FromXywh(9, 31, 435, 326));
+  EXPECT_EQ(page->browser_rect_, vp::Rect::FromXywh(9, 31, 435, 326));
 
   auto none = Make(common_dlg_mode::kReceiverPage);
   none->SetServerInfo("0.0.0.0", "");

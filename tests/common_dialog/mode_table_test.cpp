@@ -12,6 +12,10 @@
 #include "skin/CQZText.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::CommonDlgLayoutTable;
+using velmora::dialogs::SkinLayoutRecord;
+namespace skin_element_class = velmora::dialogs::skin_element_class;
+
 namespace common_dialog_test {
 namespace {
 
@@ -112,7 +116,7 @@ TEST_F(CommonDialogTest, ReconnectNoticeLiesOverItsOwnerRoundAndHalfTransparent)
   vp::testing::RecordingWindow main_window;
   ASSERT_TRUE(main_window.Create(vp::testing::TopLevel(vp::Rect::FromXywh(40, 60, 320, 86))));
   auto dialog = Make(16);
-  dialog->m_hReconnectOwner = main_window.hwnd();
+  dialog->reconnect_owner_ = main_window.hwnd();
   ASSERT_TRUE(dialog->Open());
   ui_.Pump();
   const auto state = ui_.backend().State(dialog->hwnd());

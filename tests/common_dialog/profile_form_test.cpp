@@ -11,6 +11,11 @@
 #include "skin/CQZButton.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::ProfileRecord;
+using velmora::dialogs::ProfileStore;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace common_dialog_test {
 namespace {
 

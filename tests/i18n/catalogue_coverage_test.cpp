@@ -8,6 +8,8 @@
 #include "dialogs/layout/layout_tables.h"
 #include "i18n/string_table.h"
 
+using velmora::dialogs::AllSkinLayoutTables;
+
 namespace {
 
 std::string Unescape(const std::string& quoted) {

@@ -26,6 +26,21 @@
 #include "platform/net/ipv4.h"
 #include "skin/CQZText.h"
 
+using velmora::dialogs::CaptionContext;
+using velmora::dialogs::CaptionDevice;
+using velmora::dialogs::CommonDlgLayoutTable;
+using velmora::dialogs::CommonDlgTextCaption;
+using velmora::dialogs::CommonDlgTextStyle;
+using velmora::dialogs::CommonDlgTextStyleFor;
+using velmora::dialogs::CommonDlgWindowSize;
+using velmora::dialogs::CQZCommonDlg;
+using velmora::dialogs::IsCommonDlgMessageMode;
+using velmora::dialogs::MainWindowLayoutTable;
+using velmora::dialogs::SkinLayoutRecord;
+using velmora::dialogs::SkinLayoutTable;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+namespace skin_element_class = velmora::dialogs::skin_element_class;
+
 namespace {
 
 namespace vp = velmora::platform;

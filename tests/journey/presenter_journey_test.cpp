@@ -39,6 +39,9 @@
 #include "tools/test-receiver/image_stream_server.h"
 #include "tools/test-receiver/test_receiver.h"
 
+using velmora::dialogs::MainWindowLayoutTable;
+using velmora::dialogs::SkinLayoutTable;
+
 namespace {
 
 namespace vp = velmora::platform;

@@ -7,6 +7,18 @@
 #include <map>
 #include <set>
 
+using velmora::dialogs::AllSkinLayoutTables;
+using velmora::dialogs::CommonDlgLayoutTable;
+using velmora::dialogs::EncodeSkinLayoutRecord;
+using velmora::dialogs::EndLayoutRecord;
+using velmora::dialogs::kCommonDlgLayoutBufferRecords;
+using velmora::dialogs::kMainWindowLayoutBufferRecords;
+using velmora::dialogs::kMaxLayoutTableElements;
+using velmora::dialogs::MainWindowLayoutTable;
+using velmora::dialogs::SelectLayoutTable;
+using velmora::dialogs::SkinLayoutRecord;
+using velmora::dialogs::SkinLayoutTable;
+
 namespace {
 
 const std::set<std::string> kKnownClasses = {"CQZImage",        "CQZText",  "CQZButton",

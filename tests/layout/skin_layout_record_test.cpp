@@ -4,6 +4,13 @@
 
 #include "dialogs/layout/layout_tables.h"
 
+using velmora::dialogs::AllSkinLayoutTables;
+using velmora::dialogs::DecodeSkinLayoutRecord;
+using velmora::dialogs::EncodeSkinLayoutRecord;
+using velmora::dialogs::SkinLayoutRecord;
+using velmora::dialogs::SkinLayoutRecordBytes;
+namespace skin_layout_bytes = velmora::dialogs::skin_layout_bytes;
+
 namespace {
 
 namespace bytes = skin_layout_bytes;

@@ -15,6 +15,10 @@
 #include "platform/system/atomic_file.h"
 #include "tests/support/temp_dir.h"
 
+using velmora::dialogs::ProfileGroupRecord;
+using velmora::dialogs::ProfileRecord;
+using velmora::dialogs::ProfileStore;
+
 namespace {
 
 namespace fs = std::filesystem;

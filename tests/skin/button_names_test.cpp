@@ -5,6 +5,11 @@
 #include "dialogs/layout/layout_tables.h"
 #include "skin/CQZButton.h"
 
+using velmora::dialogs::MainWindowLayoutTable;
+using velmora::dialogs::SkinLayoutRecord;
+using velmora::dialogs::SkinLayoutTable;
+namespace skin_element_class = velmora::dialogs::skin_element_class;
+
 namespace {
 
 TEST(SkinButtonNames, EveryNamedButtonIsAButtonInBothMainWindowTables) {

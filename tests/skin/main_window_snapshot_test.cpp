@@ -19,6 +19,10 @@
 #include "tests/skin/skin_test_dialog.h"
 #include "tests/ui/ui_test_support.h"
 
+using velmora::dialogs::MainWindowLayoutTable;
+using velmora::dialogs::SkinLayoutRecord;
+namespace skin_element_class = velmora::dialogs::skin_element_class;
+
 namespace {
 
 namespace vp = velmora::platform;

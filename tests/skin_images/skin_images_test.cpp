@@ -9,6 +9,9 @@
 #include "dialogs/layout/layout_tables.h"
 #include "png_pixels.h"
 
+using velmora::dialogs::AllSkinLayoutTables;
+using velmora::dialogs::SkinLayoutRecord;
+
 namespace velmora::skin_images {
 namespace {
 

@@ -7,6 +7,9 @@
 
 namespace {
 
+using velmora::base::EnumFontFaces;
+using velmora::base::IsFontInstalled;
+
 TEST(FontFacesTest, InstalledFacesAreListedOnceAndMatchedExactly) {
   const std::vector<std::string> faces = EnumFontFaces();
   ASSERT_FALSE(faces.empty());

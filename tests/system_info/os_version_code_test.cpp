@@ -7,6 +7,10 @@
 
 namespace {
 
+using velmora::base::GetOSVersionCode;
+using velmora::base::GetOSVersionCodeSilent;
+using velmora::base::MapOsVersionCode;
+using velmora::base::ScopedVersionNoticeHandler;
 using velmora::platform::FixedWindowsVersion;
 using velmora::platform::ScopedWindowsVersionProvider;
 using velmora::platform::WindowsVersionFields;

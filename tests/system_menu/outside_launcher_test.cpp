@@ -11,6 +11,8 @@
 #include "platform/system/program_launcher.h"
 #include "tests/support/temp_dir.h"
 
+using velmora::dialogs::UrlLauncher;
+
 using namespace velmora::app;
 namespace vp = velmora::platform;
 

@@ -26,6 +26,9 @@
 #include "skin/menu/gradient_menu.h"
 #include "tests/app/main_window_fixture.h"
 
+using velmora::dialogs::CommonDlgDevice;
+using velmora::dialogs::UrlLauncher;
+
 namespace {
 
 using namespace main_window_test;

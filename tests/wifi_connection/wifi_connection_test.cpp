@@ -22,6 +22,10 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_support.h"
 
+using velmora::dialogs::CommonDlgNestedRunner;
+using velmora::dialogs::CQZCommonDlg;
+namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
+
 namespace {
 
 namespace vp = velmora::platform;

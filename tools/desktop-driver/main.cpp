@@ -11,6 +11,9 @@
 #include "tools/desktop-driver/skin_places.h"
 #include "tools/desktop-driver/x_desktop_driver.h"
 
+using velmora::dialogs::CommonDlgLayoutTable;
+using velmora::dialogs::SkinLayoutTable;
+
 namespace {
 
 using velmora::desktop_driver::TopLevel;

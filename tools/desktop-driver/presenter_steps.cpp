@@ -5,6 +5,8 @@
 #include "skin/menu/gradient_menu.h"
 #include "tools/desktop-driver/skin_places.h"
 
+using velmora::dialogs::CommonDlgLayoutTable;
+
 namespace velmora::desktop_driver {
 
 std::string ClickInDialog(XDesktopDriver& desk, const std::string& title, int mode, int ctrl_id,

@@ -3,6 +3,10 @@
 #include "skin/menu/gradient_menu.h"
 #include "skin/menu/menu_toolbar.h"
 
+using velmora::dialogs::MainWindowLayoutTable;
+using velmora::dialogs::SkinLayoutRecord;
+using velmora::dialogs::SkinLayoutTable;
+
 namespace velmora::desktop_driver {
 
 std::optional<platform::Rect> ElementOnScreen(SkinLayoutTable table, int ctrl_id,

@@ -12,14 +12,14 @@ namespace velmora::desktop_driver {
 
 // The rectangle of the element with this control id on the screen; nullopt when the table has
 // no such element.
-std::optional<platform::Rect> ElementOnScreen(SkinLayoutTable table, int ctrl_id,
+std::optional<platform::Rect> ElementOnScreen(dialogs::SkinLayoutTable table, int ctrl_id,
                                               const platform::Rect& window);
-std::optional<platform::Point> ElementCentre(SkinLayoutTable table, int ctrl_id,
+std::optional<platform::Point> ElementCentre(dialogs::SkinLayoutTable table, int ctrl_id,
                                              const platform::Rect& window);
 
 // The main window's table, told by the window's width (the compact table is 320 wide, the
 // large one 640).
-SkinLayoutTable MainWindowTableFor(const platform::Rect& window);
+dialogs::SkinLayoutTable MainWindowTableFor(const platform::Rect& window);
 
 // A gradient menu's rows as its menu toolbar lays them out, one per item in order (true for a
 // separator), inside the popup window's frame and band.

@@ -391,7 +391,7 @@ class CQZinMainDlg : public platform::Window,
   bool BeginSearch() override { return m_bSearching.exchange(1) == 0; }
   void EndSearch() override { m_bSearching.store(0); }
   int DiscoverReceivers(std::vector<DeviceRecord>* found, const std::atomic<bool>* stop) override;
-  bool StartSearchWorker(std::function<void(WorkerStop&)> body) override;
+  bool StartSearchWorker(std::function<void(platform::ThreadStop&)> body) override;
   void StopSearchWorker() override;
   void KeepSearchResult(std::vector<DeviceRecord> receivers,
                         std::vector<dialogs::ServerListEntry> entries) override;

@@ -91,8 +91,7 @@ WifiConnection::WifiConnection(WifiConnectionOwner& owner, vp::CWlanJoin* wlan,
 WifiConnection::~WifiConnection() {
   Stop();
   // A worker inside a slow library call is still waited for: it uses this object.
-  if (worker_.joinable())
-    worker_.join();
+  worker_.Join();
 }
 
 // --- UI thread ---------------------------------------------------------------------------------
@@ -118,12 +117,21 @@ int WifiConnection::ConnectAccessPoint(const ApConnectRequest& request) {
   const vp::Hwnd main = owner_.MainWindow();
   if (main)
     vp::SetTimer(main, kConnectingTimer, kConnectingTimerMs);
-  worker_ = std::jthread([this, request, last = last_, outcome = outcome_.get()] {
-    *outcome = RunWorker(request, last);
-    // Finished first: whoever sees `done_` may collect the worker at once.
-    finished_.Set();
-    done_.Set();
-  });
+  // The worker stops through `stop_`, which outlives it: a stop made during an exit that is then
+  // cancelled still holds until the stopped worker has been collected.
+  const bool started = worker_.Start(
+      "vm-wifi", [this, request, last = last_, outcome = outcome_.get()](vp::ThreadStop&) {
+        *outcome = RunWorker(request, last);
+        // Finished first: whoever sees `done_` may collect the worker at once.
+        finished_.Set();
+        done_.Set();
+      });
+  if (!started) {
+    outcome_.reset();
+    if (main)
+      vp::KillTimer(main, kConnectingTimer);
+    return kApConnectJoinFailed;
+  }
   bool finished = false;
   if (vp::WindowSystem::Current() == nullptr) {
     // No windows to keep running: just wait.
@@ -176,7 +184,7 @@ bool WifiConnection::CollectWorker() {
     return true;
   if (!finished_.IsSet())
     return false;
-  worker_.join();
+  worker_.Join();
   if (outcome_) {
     ApplyOutcome(*outcome_);
     last_result_ = outcome_->result;

@@ -19,10 +19,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "dialogs/common_dialog/common_dlg_services.h"
 #include "platform/core/clock.h"
+#include "platform/core/owned_thread.h"
 #include "platform/net/address_watcher.h"
 #include "platform/ui/types.h"
 #include "platform/ui/waitable_event.h"
@@ -182,7 +182,7 @@ class WifiConnection {
   std::mutex way_back_mutex_;
   std::optional<WayBack> way_back_;
   int last_result_ = kApConnectDone;
-  std::jthread worker_;
+  platform::OwnedThread worker_;
 
   std::mutex dialog_mutex_;
   platform::Hwnd open_dialog_;  // the worker's dialog while it is open

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/core/thread_name.h"
+
 namespace velmora::platform {
 namespace {
 
@@ -46,7 +48,10 @@ TerminationSignalWatch::TerminationSignalWatch(const TerminationSignals& signals
     return;
   stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stop_fd_ >= 0)
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+      platform::NameCurrentThread("vm-signals");
+      Run();
+    });
 }
 
 TerminationSignalWatch::~TerminationSignalWatch() {

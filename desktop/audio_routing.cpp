@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "platform/core/thread_name.h"
 #include "platform/system/process.h"
 #include "platform/system/special_folders.h"
 #include "platform/ui/user.h"
@@ -141,17 +140,16 @@ int CheckMixerInstalled(const std::string& program_files_folder, int version_cod
 }
 
 void StartAudioPrograms(const AudioRoutingServices& services, int version_code,
-                        const platform::StopFlag& stop) {
-  platform::Clock& clock = *services.clock;
+                        platform::ThreadStop& stop) {
   SelectAudioOutputDevice(*services.registry, *services.devices, version_code);
-  if (stop.IsRaised())
+  if (stop.requested())
     return;
   RunHidden(*services.launcher, services.program_folder + "/" + kAudioPickProgram,
             {services.program_file_name});
-  if (!stop.SleepFor(clock, kAfterAudioPick))
+  if (!stop.WaitFor(kAfterAudioPick))
     return;
   if (PostCommandToWindow(kCardSwitcherTitle, kCardSwitcherStart) &&
-      !stop.SleepFor(clock, kAfterCardSwitcher))
+      !stop.WaitFor(kAfterCardSwitcher))
     return;
   if (services.registry->OpenKey(kAudioProgramsKey) != platform::RegistryStatus::kOk)
     return;
@@ -159,7 +157,7 @@ void StartAudioPrograms(const AudioRoutingServices& services, int version_code,
   services.registry->QueryString(kAudioProgramsKey, "audiorelay", kPathBufferChars, &relay);
   services.registry->QueryString(kAudioProgramsKey, "VolumeAgent", kPathBufferChars, &volume_agent);
   RunHidden(*services.launcher, volume_agent);
-  if (!stop.SleepFor(clock, kAfterVolumeAgent))
+  if (!stop.WaitFor(kAfterVolumeAgent))
     return;
   RunHidden(*services.launcher, relay);
 }
@@ -182,12 +180,11 @@ AudioPrograms::~AudioPrograms() {
 bool AudioPrograms::StartAudioThread(bool send_audio) {
   if (started_ || CapturesSoundDirectly(version_code_) || !send_audio)
     return false;
-  started_ = true;
-  thread_ = boost::thread([this] {
-    platform::NameCurrentThread("audio programs");
-    StartAudioPrograms(services_, version_code_, stop_);
-  });
-  return true;
+  started_ = thread_.Start(
+      "vm-audio",
+      [this](platform::ThreadStop& stop) { StartAudioPrograms(services_, version_code_, stop); },
+      *services_.clock);
+  return started_;
 }
 
 void AudioPrograms::Stop() {
@@ -199,9 +196,8 @@ void AudioPrograms::Stop() {
 }
 
 void AudioPrograms::JoinAudioThread() {
-  stop_.Raise();
-  if (thread_.joinable())
-    thread_.join();
+  thread_.RequestStop();
+  thread_.Join();
 }
 
 }  // namespace velmora::desktop

@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <boost/thread/thread.hpp>
-
 #include "platform/audio/audio_output_devices.h"
 #include "platform/audio/pulse_audio_output_devices.h"
 #include "platform/core/clock.h"
-#include "platform/core/stop_flag.h"
+#include "platform/core/owned_thread.h"
 #include "platform/system/program_launcher.h"
 #include "platform/system/registry.h"
 #include "platform/system/windows_version.h"
@@ -108,7 +106,7 @@ int CheckMixerInstalled(const std::string& program_files_folder, int version_cod
 // volume agent and the relay, with the pauses the programs need. A raised `stop` ends the steps
 // at once, also in the middle of a pause.
 void StartAudioPrograms(const AudioRoutingServices& services, int version_code,
-                        const platform::StopFlag& stop);
+                        platform::ThreadStop& stop);
 // The stop steps: the "MixerAgent" and "CardSwitcher" windows are told to stop and the relay
 // process is ended.
 void StopAudioPrograms(const AudioRoutingServices& services);
@@ -128,7 +126,7 @@ class AudioPrograms {
   bool StartAudioThread(bool send_audio);
   bool started() const { return started_; }
   // Asks the audio thread to end at its next step or pause, without waiting for it.
-  void RequestStop() { stop_.Raise(); }
+  void RequestStop() { thread_.RequestStop(); }
   // When started: stops the audio thread, waits for it, then runs the stop steps.
   void Stop();
 
@@ -138,8 +136,7 @@ class AudioPrograms {
   const AudioRoutingServices services_;
   const int version_code_;
   bool started_ = false;
-  platform::StopFlag stop_;
-  boost::thread thread_;
+  platform::OwnedThread thread_;
 };
 
 }  // namespace velmora::desktop

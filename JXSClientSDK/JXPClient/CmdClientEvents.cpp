@@ -10,6 +10,7 @@
 #include "JXSClientSDK/JXPClient/CmdClient.h"
 #include "JXSClientSDK/JXPClient/TimedWait.h"
 #include "platform/core/byte_order.h"
+#include "platform/core/thread_name.h"
 #include "platform/net/socket.h"
 
 namespace net = velmora::platform;
@@ -404,6 +405,7 @@ void CmdClient::StartWaitPreBufDone(int passes, bool toggle_mute) {
 }
 
 void CmdClient::WaitPreBufDone(int passes, bool toggle_mute) {
+  velmora::platform::NameCurrentThread("vm-prebuf");
   SetInWait(true);
   prebuf_started_ = true;
   QZ_LOG(Log(), LOG_DEBUG, "WaitPreBufDone");

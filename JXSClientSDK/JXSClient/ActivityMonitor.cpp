@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "JXSClientSDK/JXSClient/JXSClient.h"
+#include "platform/core/thread_name.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ bool ActivityMonitor::ThreadRunning() {
 }
 
 void ActivityMonitor::ThreadBody(std::shared_ptr<bool> running) {
+  velmora::platform::NameCurrentThread("vm-idle");
   std::unique_ptr<velmora::platform::LocalInputProbe> probe = probes_();
   std::unique_lock lock(mutex_);
   while (*running) {

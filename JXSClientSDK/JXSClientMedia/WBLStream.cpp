@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "JXSClientSDK/JXSClientMedia/LocalPortProbe.h"
+#include "platform/core/thread_name.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ bool WBLStream::IsBound() const {
 }
 
 void WBLStream::HttpServerThread(std::shared_ptr<ServerThreadState> state) {
+  velmora::platform::NameCurrentThread("vm-http");
   {
     std::lock_guard lock(state->mutex);
     QZ_LOG(state->logger, LOG_DEBUG, "HttpServerThread begin");

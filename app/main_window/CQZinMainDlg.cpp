@@ -98,6 +98,8 @@ CQZinMainDlg::CQZinMainDlg(MainWindowServices& services)
 }
 
 CQZinMainDlg::~CQZinMainDlg() {
+  // A signal from here on ends nothing more: the exit is under way or done.
+  termination_watch_.reset();
   // Events arriving from here on find no window to reach.
   if (m_pClient)
     m_pClient->SetOwner(nullptr, "");
@@ -108,10 +110,12 @@ CQZinMainDlg::~CQZinMainDlg() {
   ShutDownWorkers();
   Destroy();
   if (set_up_) {
+    // Waits for a Wi-Fi worker the bounded stop left inside a slow library call, then undoes
+    // its switch too.
     RestoreWifiConnection();
     StopAudio();
   }
-  // A Wi-Fi worker the bounded stop left inside a slow library call is waited for here: it uses
+  // A Wi-Fi worker still running (a window that was never set up) is waited for here: it uses
   // the CWlanJoin object.
   wifi_.reset();
   if (m_pWlanJoin) {
@@ -222,6 +226,8 @@ bool CQZinMainDlg::OnInitDialog() {
   // library, the volume agent, catalogues and help are taken from here (the settings stay in the
   // start folder).
   m_strAppFolder = services_.settings.app_folder;
+  // The one binding of the catalogues, on the UI thread before any other thread runs; every
+  // dialog, on whichever thread, translates through it.
   if (i18n::LoadGettextLibrary())
     i18n::InitGettext(m_strAppFolder);
   m_pWlanJoin = std::make_unique<vp::CWlanJoin>(services_.wlan);
@@ -289,6 +295,14 @@ bool CQZinMainDlg::OnInitDialog() {
     MuteLocalVolumed(true);
   }
   set_up_ = true;
+  // A signal that came during the set-up waits in the signal queue and is handled now.
+  if (services_.termination_signals) {
+    termination_watch_ = std::make_unique<vp::TerminationSignalWatch>(
+        *services_.termination_signals, [window = hwnd()](int signal_number) {
+          vp::PostMessage(window, kTerminationSignalMessage, static_cast<vp::WParam>(signal_number),
+                          0);
+        });
+  }
   // A first start given switches carries them out now that the window is set up; posted, so
   // the start-up search (a timer) comes after it.
   if (services_.read_command_file_at_start)
@@ -352,6 +366,9 @@ vp::LResult CQZinMainDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam 
     case kRefreshMessage:
       refresh_posted_.store(false);
       RefreshUI();
+      return 0;
+    case kTerminationSignalMessage:
+      OnTerminationSignal(static_cast<int>(w));
       return 0;
     default:
       break;

@@ -78,6 +78,8 @@ class CQZinMainDlg : public platform::Window,
   static constexpr int kIconFrames = 3;
   // Posted to itself when a worker changed the state mask.
   static constexpr uint32_t kRefreshMessage = platform::WM_APP + 0x19;
+  // Posted to itself when a termination signal came (wparam: its number).
+  static constexpr uint32_t kTerminationSignalMessage = platform::WM_APP + 0x1A;
 
   explicit CQZinMainDlg(MainWindowServices& services);
   ~CQZinMainDlg() override;
@@ -132,6 +134,9 @@ class CQZinMainDlg : public platform::Window,
   void ShowSdkError(int code);
   // The exit command: the question while something plays, then the shut-down steps in order.
   void OnExit() override;
+  // A termination signal: the exit without its question (an open one is closed and the exit
+  // goes on), as nobody may be there to answer it.
+  void OnTerminationSignal(int signal_number);
   // The exit's steps once it is decided: log out, close the common dialogs as cancelled, put the
   // screen-saver and power settings back, end the modal loop.
   void RunExitSteps();
@@ -386,7 +391,7 @@ class CQZinMainDlg : public platform::Window,
   bool BeginSearch() override { return m_bSearching.exchange(1) == 0; }
   void EndSearch() override { m_bSearching.store(0); }
   int DiscoverReceivers(std::vector<DeviceRecord>* found, const std::atomic<bool>* stop) override;
-  bool StartSearchWorker(std::function<void(WorkerStop&)> body) override;
+  bool StartSearchWorker(std::function<void(platform::ThreadStop&)> body) override;
   void StopSearchWorker() override;
   void KeepSearchResult(std::vector<DeviceRecord> receivers,
                         std::vector<dialogs::ServerListEntry> entries) override;
@@ -506,6 +511,9 @@ class CQZinMainDlg : public platform::Window,
   bool set_up_ = false;
   platform::Point drag_point_{};
   ExitCloseGate exit_gate_;
+  // A termination signal asked for the exit: no question holds it up.
+  bool exit_on_signal_ = false;
+  std::unique_ptr<platform::TerminationSignalWatch> termination_watch_;
   bool close_after_wait_ = false;
   // The SDK's code for a given-up picture, until the lost-connection steps show it.
   std::optional<int> image_loss_code_;

@@ -474,6 +474,17 @@ void CQZinMainDlg::ShowSdkError(int code) {
 // ---- Exit
 // ----------------------------------------------------------------------------------------
 
+void CQZinMainDlg::OnTerminationSignal(int signal_number) {
+  LogLine(LOG_INFO, "Signal " + std::to_string(signal_number) + ": the program ends");
+  exit_on_signal_ = true;
+  if (exit_gate_.exiting()) {
+    // The exit question is open (the exit waits for its answer), or the exit's steps run.
+    services_.dialogs->CancelOpenDialogs();
+    return;
+  }
+  OnExit();
+}
+
 void CQZinMainDlg::OnExit() {
   // A second exit command while the first one runs (its question open) has nothing to add.
   if (exit_gate_.exiting())
@@ -483,12 +494,13 @@ void CQZinMainDlg::OnExit() {
   StopWifiConnection();
   const int state = SdkState();
   const bool playing = state >= SDK_STATE_IMAGE && state <= SDK_STATE_MEDIA_PAUSED;
-  if (m_bSkipExitConfirm != 1 && playing) {
+  if (m_bSkipExitConfirm != 1 && !exit_on_signal_ && playing) {
     const int answer = services_.dialogs
                            ->ShowMessage(9, 0, i18n::LoadTranslatedString(65291),
                                          i18n::LoadTranslatedString(65305), DialogLook())
                            .answer;
-    if (answer != 1) {
+    // A signal that came while the question was open closed it: the exit goes on.
+    if (answer != 1 && !exit_on_signal_) {
       SetExitConfirming(false);
       if (exit_gate_.CancelExit())
         OnConnectCloseEvent();

@@ -113,7 +113,7 @@ int CQZinMainDlg::DiscoverReceivers(std::vector<DeviceRecord>* found,
                                    sdk.discovery_high_port, sdk.discovery_timeout_s);
 }
 
-bool CQZinMainDlg::StartSearchWorker(std::function<void(WorkerStop&)> body) {
+bool CQZinMainDlg::StartSearchWorker(std::function<void(platform::ThreadStop&)> body) {
   return workers_.Start(kSearchWorker, std::move(body));
 }
 

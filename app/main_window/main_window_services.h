@@ -18,6 +18,7 @@
 #include "platform/core/clock.h"
 #include "platform/power/keep_awake.h"
 #include "platform/power/power_backend.h"
+#include "platform/system/termination_signals.h"
 #include "platform/wifi/wlan_join.h"
 
 namespace velmora::desktop {
@@ -64,6 +65,8 @@ struct MainWindowServices {
   CommonDialogs* dialogs = nullptr;
   ReceiverConnection* connection = nullptr;
   SystemMenuHandler* system_menu = nullptr;
+  // SIGTERM, SIGINT and SIGHUP: the window runs its exit on each (null: they are not heard).
+  const platform::TerminationSignals* termination_signals = nullptr;
   // This start left switches in the command file (no copy was running to take them): the window
   // carries them out once it is set up.
   bool read_command_file_at_start = false;

@@ -13,13 +13,8 @@
 using velmora::dialogs::ProfileRecord;
 
 namespace velmora::app {
-namespace {
 
 namespace vp = platform;
-
-constexpr const char* kReconnectWorker = "reconnect";
-
-}  // namespace
 
 void CQZinMainDlg::OnTimer(uintptr_t id) {
   switch (id) {

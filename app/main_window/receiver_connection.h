@@ -7,10 +7,13 @@
 #include <functional>
 #include <string>
 
+namespace velmora::platform {
+class ThreadStop;
+}
+
 namespace velmora::app {
 
 class ReceiverSearchHost;
-class WorkerStop;
 
 class ReceiverConnection {
  public:
@@ -25,7 +28,8 @@ class ReceiverConnection {
   // Called on the UI thread when timer 173 fires: the body of the reconnect worker, which then
   // runs on a worker the window owns. What the body needs from the window is copied here, on the
   // UI thread; empty starts no worker.
-  virtual std::function<void(WorkerStop&)> MakeAutoReconnect(ReceiverSearchHost& host) = 0;
+  virtual std::function<void(platform::ThreadStop&)> MakeAutoReconnect(
+      ReceiverSearchHost& host) = 0;
   // The "Auto Reconnecting" notice, modal on the UI thread until the reconnection closes it or
   // the user cancels it (which stops the reconnect worker first).
   virtual void ShowReconnectDialog(ReceiverSearchHost& host) = 0;

@@ -33,7 +33,7 @@ void ReceiverConnectionFlows::ConnectFromServerList(ReceiverSearchHost& host) {
   velmora::app::ConnectFromServerList(host, env_);
 }
 
-std::function<void(WorkerStop&)> ReceiverConnectionFlows::MakeAutoReconnect(
+std::function<void(platform::ThreadStop&)> ReceiverConnectionFlows::MakeAutoReconnect(
     ReceiverSearchHost& host) {
   return velmora::app::MakeAutoReconnect(host, env_.login_name());
 }

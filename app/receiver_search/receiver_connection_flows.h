@@ -22,7 +22,7 @@ class ReceiverConnectionFlows final : public ReceiverConnection {
   bool ConnectWithProfile(ReceiverSearchHost& host) override;
   bool LoginWithDialog(ReceiverSearchHost& host, const std::string& address) override;
   void ConnectFromServerList(ReceiverSearchHost& host) override;
-  std::function<void(WorkerStop&)> MakeAutoReconnect(ReceiverSearchHost& host) override;
+  std::function<void(platform::ThreadStop&)> MakeAutoReconnect(ReceiverSearchHost& host) override;
   void ShowReconnectDialog(ReceiverSearchHost& host) override;
   void StartReconnect(ReceiverSearchHost& host) override;
   void ResetConnection(ReceiverSearchHost& host) override;

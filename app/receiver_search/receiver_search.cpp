@@ -69,7 +69,7 @@ int DoSearchServers(ReceiverSearchHost& host) {
 void SearchServers(ReceiverSearchHost& host, CQZCommonDlg& dialog) {
   if (host.BeginSearch()) {
     auto outcome = std::make_shared<SearchOutcome>();
-    const bool started = host.StartSearchWorker([&host, outcome](WorkerStop& stop) {
+    const bool started = host.StartSearchWorker([&host, outcome](platform::ThreadStop& stop) {
       std::vector<DeviceRecord> found;
       RunDiscovery(host, &found, stop.flag());
       {

@@ -11,9 +11,11 @@
 #include "app/login/login_host.h"
 #include "dialogs/common_dialog/server_list_entry.h"
 
-namespace velmora::app {
+namespace velmora::platform {
+class ThreadStop;
+}
 
-class WorkerStop;
+namespace velmora::app {
 
 class ReceiverSearchHost : public LoginHost {
  public:
@@ -26,7 +28,7 @@ class ReceiverSearchHost : public LoginHost {
   virtual int DiscoverReceivers(std::vector<DeviceRecord>* found,
                                 const std::atomic<bool>* stop) = 0;
   // The search on a worker the window owns and joins; false when it could not start.
-  virtual bool StartSearchWorker(std::function<void(WorkerStop&)> body) = 0;
+  virtual bool StartSearchWorker(std::function<void(platform::ThreadStop&)> body) = 0;
   virtual void StopSearchWorker() = 0;
   // The receivers of the last search and the server list's entries for them.
   virtual void KeepSearchResult(std::vector<DeviceRecord> receivers,

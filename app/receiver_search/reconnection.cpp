@@ -41,44 +41,44 @@ bool RestartPreviousPlay(ReceiverSearchHost& host, JXSClient& client) {
   return last >= 0;
 }
 
-std::function<void(WorkerStop&)> MakeAutoReconnect(ReceiverSearchHost& host,
-                                                   std::string user_name) {
+std::function<void(platform::ThreadStop&)> MakeAutoReconnect(ReceiverSearchHost& host,
+                                                             std::string user_name) {
   const uint32_t address = host.Client()->m_dwReceiverIp;
   const std::string code = host.Client()->m_strLoginCode;
   JXSClient* client = host.Client();
   vp::Clock* clock = &host.Clock();
   const vp::Hwnd window = host.MainWindow();
-  return
-      [&host, client, clock, window, address, code, user = std::move(user_name)](WorkerStop& stop) {
-        host.MarkReconnectDone(false);
-        bool ok = false;
-        const vp::Clock::TimePoint start = clock->Now();
-        const auto limit = std::chrono::seconds(kReconnectSeconds);
-        while (!stop.requested() && clock->Now() - start < limit) {
-          DeviceRecord record{};
-          if (client->ConnectToDeviceThruIP(address, &record, kConnectTimeoutS) < 0) {
-            // Not there yet: the next attempt a second later, or the stop.
-            if (!stop.WaitFor(vp::Clock::Duration(kReconnectPauseMs)))
-              break;
-            continue;
-          }
-          if (stop.requested() || client->Login(address, user, code) < 0)
-            break;
-          ok = RestartPreviousPlay(host, *client);
-          vp::PostTask(window, [&host] { host.ApplyLargeLayout(); });
+  return [&host, client, clock, window, address, code,
+          user = std::move(user_name)](platform::ThreadStop& stop) {
+    host.MarkReconnectDone(false);
+    bool ok = false;
+    const vp::Clock::TimePoint start = clock->Now();
+    const auto limit = std::chrono::seconds(kReconnectSeconds);
+    while (!stop.requested() && clock->Now() - start < limit) {
+      DeviceRecord record{};
+      if (client->ConnectToDeviceThruIP(address, &record, kConnectTimeoutS) < 0) {
+        // Not there yet: the next attempt a second later, or the stop.
+        if (!stop.WaitFor(vp::Clock::Duration(kReconnectPauseMs)))
           break;
-        }
-        host.MarkReconnectDone(true);
-        vp::PostTask(window, [&host, ok] {
-          if (!ok) {
-            if (!host.IsManualReconnect())
-              host.ClearConnection();
-            else
-              host.EndManualReconnect();
-          }
-          CloseReconnectWindows();
-        });
-      };
+        continue;
+      }
+      if (stop.requested() || client->Login(address, user, code) < 0)
+        break;
+      ok = RestartPreviousPlay(host, *client);
+      vp::PostTask(window, [&host] { host.ApplyLargeLayout(); });
+      break;
+    }
+    host.MarkReconnectDone(true);
+    vp::PostTask(window, [&host, ok] {
+      if (!ok) {
+        if (!host.IsManualReconnect())
+          host.ClearConnection();
+        else
+          host.EndManualReconnect();
+      }
+      CloseReconnectWindows();
+    });
+  };
 }
 
 void CloseReconnectWindows() {

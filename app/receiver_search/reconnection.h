@@ -18,15 +18,14 @@ namespace velmora::app {
 
 class ReceiverSearchHost;
 
-// The name of the reconnect worker among the window's workers.
-inline constexpr const char* kReconnectWorker = "reconnect";
 inline constexpr int kReconnectSeconds = 20;
 inline constexpr int kReconnectPauseMs = 1000;
 inline constexpr const char* kReconnectNoticeTitle = "Auto Reconnecting";
 
 // The worker's body, made on the UI thread: it copies the receiver's address, the user name and
 // the login code now, so clearing them on the UI thread later changes nothing it uses.
-std::function<void(WorkerStop&)> MakeAutoReconnect(ReceiverSearchHost& host, std::string user_name);
+std::function<void(platform::ThreadStop&)> MakeAutoReconnect(ReceiverSearchHost& host,
+                                                             std::string user_name);
 
 // On the reconnect worker: starts again the picture play that ran before the drop (a media play
 // is not restarted: the media buttons show stopped). False when a restart failed.

@@ -28,7 +28,8 @@ using velmora::dialogs::SystemUrlLauncher;
 
 namespace velmora::app {
 
-int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_file) {
+int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_file,
+                          const platform::TerminationSignals* signals) {
   platform::Clock& clock = windows.clock();
   platform::LinuxPowerBackend power;
   platform::LinuxPresentationKeepAwake keep_awake;
@@ -84,6 +85,7 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_fil
   services.system_menu = &system_menu;
   services.audio = &audio.services();
   services.read_command_file_at_start = read_command_file;
+  services.termination_signals = signals;
 
   CQZinMainDlg dialog(services);
   const int result = dialog.DoModal();

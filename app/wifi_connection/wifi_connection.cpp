@@ -91,8 +91,7 @@ WifiConnection::WifiConnection(WifiConnectionOwner& owner, vp::CWlanJoin* wlan,
 WifiConnection::~WifiConnection() {
   Stop();
   // A worker inside a slow library call is still waited for: it uses this object.
-  if (worker_.joinable())
-    worker_.join();
+  worker_.Join();
 }
 
 // --- UI thread ---------------------------------------------------------------------------------
@@ -111,15 +110,28 @@ int WifiConnection::ConnectAccessPoint(const ApConnectRequest& request) {
   done_.Reset();
   finished_.Reset();
   outcome_ = std::make_unique<Outcome>();
+  {
+    std::lock_guard lock(way_back_mutex_);
+    way_back_.reset();
+  }
   const vp::Hwnd main = owner_.MainWindow();
   if (main)
     vp::SetTimer(main, kConnectingTimer, kConnectingTimerMs);
-  worker_ = std::jthread([this, request, last = last_, outcome = outcome_.get()] {
-    *outcome = RunWorker(request, last);
-    // Finished first: whoever sees `done_` may collect the worker at once.
-    finished_.Set();
-    done_.Set();
-  });
+  // The worker stops through `stop_`, which outlives it: a stop made during an exit that is then
+  // cancelled still holds until the stopped worker has been collected.
+  const bool started = worker_.Start(
+      "vm-wifi", [this, request, last = last_, outcome = outcome_.get()](vp::ThreadStop&) {
+        *outcome = RunWorker(request, last);
+        // Finished first: whoever sees `done_` may collect the worker at once.
+        finished_.Set();
+        done_.Set();
+      });
+  if (!started) {
+    outcome_.reset();
+    if (main)
+      vp::KillTimer(main, kConnectingTimer);
+    return kApConnectJoinFailed;
+  }
   bool finished = false;
   if (vp::WindowSystem::Current() == nullptr) {
     // No windows to keep running: just wait.
@@ -172,7 +184,7 @@ bool WifiConnection::CollectWorker() {
     return true;
   if (!finished_.IsSet())
     return false;
-  worker_.join();
+  worker_.Join();
   if (outcome_) {
     ApplyOutcome(*outcome_);
     last_result_ = outcome_->result;
@@ -184,15 +196,19 @@ bool WifiConnection::CollectWorker() {
 void WifiConnection::ApplyOutcome(const Outcome& outcome) {
   if (!outcome.joined)
     return;
-  // The way back is the network of the first switch of a run.
-  if (owner_.ReadJxsIniText("isQZZCFlag") != "1") {
-    owner_.WriteJxsIniValue("oldAPName", outcome.connection.interface_text);
-    owner_.WriteJxsIniValue("oldNTName", outcome.previous_network);
-    owner_.WriteJxsIniValue("isRestore", "1");
-    owner_.WriteJxsIniValue("isQZZCFlag", "1");
-  }
+  RecordWayBack({outcome.connection.interface_text, outcome.previous_network});
   owner_.WriteJxsIniValue("SelectAPName", outcome.connection.ssid);
   last_ = outcome.connection;
+}
+
+void WifiConnection::RecordWayBack(const WayBack& way_back) {
+  // The way back is the network of the first switch of a run.
+  if (owner_.ReadJxsIniText("isQZZCFlag") == "1")
+    return;
+  owner_.WriteJxsIniValue("oldAPName", way_back.interface_text);
+  owner_.WriteJxsIniValue("oldNTName", way_back.previous_network);
+  owner_.WriteJxsIniValue("isRestore", "1");
+  owner_.WriteJxsIniValue("isQZZCFlag", "1");
 }
 
 void WifiConnection::ResetWifiRestoreKeys() {
@@ -204,8 +220,22 @@ void WifiConnection::ResetWifiRestoreKeys() {
 }
 
 bool WifiConnection::RestoreWifiConnection() {
-  if (wlan_ == nullptr || worker_.joinable())
+  if (wlan_ == nullptr)
     return false;
+  if (worker_.joinable() && !finished_.IsSet()) {
+    // The bounded stop ran out while the worker is inside a library call, its connect call
+    // perhaps: the way back it may be taking is recorded before waiting for it to end.
+    std::optional<WayBack> way_back;
+    {
+      std::lock_guard lock(way_back_mutex_);
+      way_back = way_back_;
+    }
+    if (way_back)
+      RecordWayBack(*way_back);
+    stop_.Set();
+    finished_.WaitFor(vp::RealClock::Instance(), vp::Clock::Duration::max() / 2);
+  }
+  CollectWorker();
   const std::string old_ap = owner_.ReadJxsIniText("oldAPName");
   const std::string old_network = owner_.ReadJxsIniText("oldNTName");
   if (owner_.ReadJxsIniText("isQZZCFlag") != "1" || owner_.ReadJxsIniText("isRestore") != "1" ||
@@ -245,6 +275,10 @@ WifiConnection::Outcome WifiConnection::RunWorker(const ApConnectRequest& reques
   out.previous_network = current;
   out.connection.key = BoundedKey(out.connection.key);
   const LastWifiConnection& target = out.connection;
+  {
+    std::lock_guard lock(way_back_mutex_);
+    way_back_ = WayBack{target.interface_text, current};
+  }
   const int joined = wlan.WlanJoin(target.interface_text, target.ssid, target.key, target.auth);
   out.joined = true;
   if (request.os_version_code == kWindows7 && stop_.WaitFor(clock_, kWindows7JoinPause))

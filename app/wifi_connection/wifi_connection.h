@@ -19,10 +19,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "dialogs/common_dialog/common_dlg_services.h"
 #include "platform/core/clock.h"
+#include "platform/core/owned_thread.h"
 #include "platform/net/address_watcher.h"
 #include "platform/ui/types.h"
 #include "platform/ui/waitable_event.h"
@@ -125,7 +125,9 @@ class WifiConnection {
   // isQZZCFlag, oldAPName, oldNTName, isRestore.
   void ResetWifiRestoreKeys();
   // Joins the network used before the first switch of this run, when one was recorded; true
-  // when it did (the record is dropped then). Call after Stop.
+  // when it did (the record is dropped then). Call after Stop, at the end: a worker that the
+  // bounded stop left inside a slow library call is waited for first (the way back it was
+  // about to take is recorded before that wait), so its switch is undone too.
   bool RestoreWifiConnection();
 
   // Collects a worker that has ended; true while one still runs (the CWlanJoin object is its).
@@ -138,6 +140,11 @@ class WifiConnection {
 
  private:
   struct Outcome;
+  // The network in use before a connect call and the interface of that call.
+  struct WayBack {
+    std::string interface_text;
+    std::string previous_network;
+  };
 
   Outcome RunWorker(const ApConnectRequest& request, const LastWifiConnection& last);
   // Chooses the network to join; false with out->result set when there is none.
@@ -147,6 +154,8 @@ class WifiConnection {
   // Joins a worker that has finished and applies its outcome; false while one still runs.
   bool CollectWorker();
   void ApplyOutcome(const Outcome& outcome);
+  // Records the way back (jxs.ini) unless this run has one already.
+  void RecordWayBack(const WayBack& way_back);
   // The worker's dialogs: shown on its thread unless a runner answers them.
   int RunWorkerDialog(dialogs::CQZCommonDlg& dialog);
 
@@ -168,8 +177,12 @@ class WifiConnection {
   // A stop made during an exit that was then cancelled.
   bool resume_after_stop_ = false;
   std::unique_ptr<Outcome> outcome_;
+  // Set by the worker just before its connect call, so the way back is known while that call
+  // runs; cleared by the UI thread when a worker starts.
+  std::mutex way_back_mutex_;
+  std::optional<WayBack> way_back_;
   int last_result_ = kApConnectDone;
-  std::jthread worker_;
+  platform::OwnedThread worker_;
 
   std::mutex dialog_mutex_;
   platform::Hwnd open_dialog_;  // the worker's dialog while it is open

@@ -188,8 +188,8 @@ bool CQZCommonDlg::OnInitDialog() {
   LoadProfileList();
   // The program folder stays a value: the process's current directory is never changed.
   CreateBackBuffer();
-  if (velmora::i18n::LoadGettextLibrary())
-    velmora::i18n::InitGettext(m_strAppFolder);
+  // The catalogs were bound once by the program's start, on its UI thread: binding sets the
+  // process's locale, and a dialog may open on a worker's thread while the UI thread runs.
   initial_user_name_ = LoginNameFromEnvironment();
   UpdateTitle();
   PlaceWindow();

@@ -1,9 +1,9 @@
 // The refresh of the access-point list: the Wi-Fi library lists the access points on a worker
 // while the dialog's thread keeps its windows running, then the list is filled again.
 #include <atomic>
-#include <thread>
 
 #include "dialogs/common_dialog/CQZCommonDlg.h"
+#include "platform/core/owned_thread.h"
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/user.h"
 #include "platform/ui/waitable_event.h"
@@ -25,15 +25,19 @@ void CQZCommonDlg::ScanAccessPoints() {
   // The worker fills its own list; the members change on this thread once it has been joined.
   std::vector<vp::SAPInfo> found;
   vp::WaitableEvent done(/*auto_reset=*/true);
-  std::jthread worker([this, &found, &done] {
-    AccessPointScanThread(&found);
-    done.Set();
-  });
+  vp::OwnedThread worker;
+  if (!worker.Start("vm-ap-scan", [this, &found, &done](vp::ThreadStop&) {
+        AccessPointScanThread(&found);
+        done.Set();
+      })) {
+    g_accessPointScanRunning = false;
+    return;
+  }
   vp::SetCursor(vp::PointerShape::kWait);
   // A quit is posted again by the pump; nothing more is dispatched before the worker is joined,
   // so the worker never outlives this dialog and the outer loop still sees the quit.
   vp::PumpUntil(&done, nullptr);
-  worker.join();
+  worker.Join();
   vp::SetCursor(vp::PointerShape::kArrow);
   g_accessPointScanRunning = false;
   m_vecAllAps = std::move(found);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/capture/block_delivery.h"
+#include "platform/core/thread_name.h"
 
 namespace velmora::platform {
 
@@ -182,6 +183,7 @@ void SyntheticFrameSource::Deliver(std::vector<PixelRect> source_rects, bool ref
 }
 
 void SyntheticFrameSource::MotionLoop() {
+  NameCurrentThread("vm-synthetic");
   const int square = std::max(1, std::min(source_width_, source_height_) / 16);
   for (;;) {
     {

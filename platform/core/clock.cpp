@@ -87,9 +87,11 @@ void ManualClock::SleepFor(Duration d) {
   }
   const TimePoint deadline = now_ + d;
   ++sleepers_;
+  sleeping_.push_back(std::this_thread::get_id());
   ++sleeps_begun_;
   changed_.notify_all();
   changed_.wait(lock, [&] { return now_ >= deadline || auto_advance_; });
+  sleeping_.erase(std::find(sleeping_.begin(), sleeping_.end(), std::this_thread::get_id()));
   --sleepers_;
 }
 
@@ -107,6 +109,7 @@ bool ManualClock::SleepUnlessWoken(Duration d, std::span<const int> wake_fds) {
   Waker waker{now_ + d, eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   wakers_.push_back(&waker);
   ++sleepers_;
+  sleeping_.push_back(std::this_thread::get_id());
   ++sleeps_begun_;
   changed_.notify_all();
   bool woken = false;
@@ -122,6 +125,7 @@ bool ManualClock::SleepUnlessWoken(Duration d, std::span<const int> wake_fds) {
       break;
   }
   std::erase(wakers_, &waker);
+  sleeping_.erase(std::find(sleeping_.begin(), sleeping_.end(), std::this_thread::get_id()));
   --sleepers_;
   lock.unlock();
   if (waker.fd >= 0)
@@ -154,6 +158,11 @@ void ManualClock::SetAutoAdvance(bool on) {
 int ManualClock::Sleepers() const {
   std::lock_guard lock(mutex_);
   return sleepers_;
+}
+
+bool ManualClock::IsSleeping(std::thread::id thread) const {
+  std::lock_guard lock(mutex_);
+  return std::find(sleeping_.begin(), sleeping_.end(), thread) != sleeping_.end();
 }
 
 uint64_t ManualClock::SleepsBegun() const {

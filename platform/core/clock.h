@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace velmora::platform {
@@ -56,6 +57,9 @@ class ManualClock final : public Clock {
   // Number of threads currently blocked in SleepFor or SleepUnlessWoken (lets a test wait until a
   // worker sleeps).
   int Sleepers() const;
+  // Whether that thread is blocked in SleepFor or SleepUnlessWoken (lets a test move the time on
+  // for one thread's sleeps only).
+  bool IsSleeping(std::thread::id thread) const;
   // Number of sleeps begun so far: a sleeper that went back to sleep after a tick has begun one
   // more (lets a test wait until a periodic worker finished the period it was woken for).
   uint64_t SleepsBegun() const;
@@ -74,6 +78,7 @@ class ManualClock final : public Clock {
   TimePoint now_{Duration(1'000'000)};
   bool auto_advance_;
   int sleepers_ = 0;
+  std::vector<std::thread::id> sleeping_;
   uint64_t sleeps_begun_ = 0;
 };
 

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <thread>
 
 #include "platform/core/message_pump.h"
 #include "platform/ui/built_in_dialogs.h"
@@ -116,8 +119,25 @@ WindowSystem::Record* WindowSystem::Find(Hwnd hwnd) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
+void WindowSystem::CheckWindowThread(Hwnd hwnd, const char* call) {
+  if constexpr (kChecksWindowThread) {
+    std::lock_guard lock(mutex_);
+    const Record* r = Find(hwnd);
+    if (r == nullptr || r->queue->thread() == std::this_thread::get_id())
+      return;
+    std::fprintf(stderr,
+                 "%s on the window %llu (class \"%s\", title \"%s\") from a thread that did not "
+                 "make it: windows are changed only by their own thread\n",
+                 call, static_cast<unsigned long long>(hwnd.value), r->class_name.c_str(),
+                 r->title.c_str());
+    std::abort();
+  }
+}
+
 Hwnd WindowSystem::CreateWindowFor(Window* object, const CreateParams& params) {
   const bool child = (params.style & WS_CHILD) != 0;
+  if (child)
+    CheckWindowThread(params.parent, "CreateWindow (a child)");
   Hwnd hwnd;
   TopLevelInfo info;
   {
@@ -163,6 +183,7 @@ Hwnd WindowSystem::CreateWindowFor(Window* object, const CreateParams& params) {
 }
 
 bool WindowSystem::DestroyWindow(Hwnd hwnd) {
+  CheckWindowThread(hwnd, "DestroyWindow");
   std::vector<Hwnd> children;
   std::vector<Hwnd> owned;
   bool top_level;
@@ -300,6 +321,7 @@ std::string WindowSystem::GetWindowText(Hwnd hwnd) {
 }
 
 void WindowSystem::SetWindowText(Hwnd hwnd, const std::string& text) {
+  CheckWindowThread(hwnd, "SetWindowText");
   bool top_level = false;
   {
     std::lock_guard lock(mutex_);
@@ -332,6 +354,7 @@ uint32_t WindowSystem::GetExStyle(Hwnd hwnd) {
 }
 
 void WindowSystem::SetExStyle(Hwnd hwnd, uint32_t ex_style) {
+  CheckWindowThread(hwnd, "SetExStyle");
   bool top_level = false;
   {
     std::lock_guard lock(mutex_);
@@ -346,6 +369,7 @@ void WindowSystem::SetExStyle(Hwnd hwnd, uint32_t ex_style) {
 }
 
 void WindowSystem::BringChildToTop(Hwnd hwnd) {
+  CheckWindowThread(hwnd, "BringChildToTop");
   std::lock_guard lock(mutex_);
   Record* r = Find(hwnd);
   if (!r || IsTopLevel(*r))
@@ -425,6 +449,7 @@ Point WindowSystem::ScreenToClient(Hwnd hwnd, Point p) {
 }
 
 void WindowSystem::MoveWindow(Hwnd hwnd, const Rect& rect, bool repaint) {
+  CheckWindowThread(hwnd, "MoveWindow");
   bool top_level;
   bool moved;
   bool resized;
@@ -476,6 +501,7 @@ bool WindowSystem::EnabledLocked(const Record& r) {
 bool WindowSystem::ShowWindow(Hwnd hwnd, int command) {
   if (hwnd.IsRemote())
     return backend_->ShowRemote(hwnd, command);
+  CheckWindowThread(hwnd, "ShowWindow");
   bool was_visible;
   bool visible;
   bool activate;
@@ -565,6 +591,7 @@ bool WindowSystem::IsIconic(Hwnd hwnd) {
 }
 
 bool WindowSystem::EnableWindow(Hwnd hwnd, bool enable) {
+  CheckWindowThread(hwnd, "EnableWindow");
   bool was_disabled;
   {
     std::lock_guard lock(mutex_);
@@ -592,17 +619,20 @@ bool WindowSystem::IsWindowEnabled(Hwnd hwnd) {
 }
 
 void WindowSystem::SetWindowRegion(Hwnd hwnd, std::optional<Region> region) {
+  CheckWindowThread(hwnd, "SetWindowRegion");
   if (!IsWindow(hwnd))
     return;
   backend_->SetShape(hwnd, region);
 }
 
 void WindowSystem::SetOpacity(Hwnd hwnd, uint8_t alpha) {
+  CheckWindowThread(hwnd, "SetOpacity");
   if (IsWindow(hwnd))
     backend_->SetOpacity(hwnd, alpha);
 }
 
 void WindowSystem::SetKeepAbove(Hwnd hwnd, bool above) {
+  CheckWindowThread(hwnd, "SetKeepAbove");
   {
     std::lock_guard lock(mutex_);
     Record* r = Find(hwnd);
@@ -1063,6 +1093,7 @@ WaitResult WindowSystem::WaitForEventOrMessage(WaitableEvent* event, int fd,
 // ----- Timers ----------------------------------------------------------------------------------
 
 uintptr_t WindowSystem::SetTimer(Hwnd hwnd, uintptr_t id, uint32_t elapse_ms) {
+  CheckWindowThread(hwnd, "SetTimer");
   std::shared_ptr<MessageQueue> queue;
   {
     std::lock_guard lock(mutex_);
@@ -1078,6 +1109,7 @@ uintptr_t WindowSystem::SetTimer(Hwnd hwnd, uintptr_t id, uint32_t elapse_ms) {
 }
 
 bool WindowSystem::KillTimer(Hwnd hwnd, uintptr_t id) {
+  CheckWindowThread(hwnd, "KillTimer");
   std::lock_guard lock(mutex_);
   Record* r = Find(hwnd);
   return r && r->timers.erase(id) > 0;
@@ -1143,6 +1175,7 @@ Rect WindowSystem::TakeInvalid(Hwnd hwnd, bool* erase) {
 }
 
 void WindowSystem::UpdateWindow(Hwnd hwnd) {
+  CheckWindowThread(hwnd, "UpdateWindow");
   // Paints the window, then its children that are invalid, now.
   std::vector<Hwnd> order{hwnd};
   {

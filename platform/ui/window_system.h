@@ -61,8 +61,21 @@ class WindowSystem {
   // The instance the free functions use; nullptr when none exists.
   static WindowSystem* Current();
 
-  Clock& clock() { return clock_; }
-  Backend& backend() { return *backend_; }
+  // Debug and test builds stop the program, naming the call, when a call that changes a window
+  // (its text, styles, place, visibility, state, shape, timers, painting now, or its end) comes
+  // from another thread than the one that made it. Release builds check nothing.
+#ifdef NDEBUG
+  static constexpr bool kChecksWindowThread = false;
+#else
+  static constexpr bool kChecksWindowThread = true;
+#endif
+
+  Clock& clock() {
+    return clock_;
+  }
+  Backend& backend() {
+    return *backend_;
+  }
   void SetDialogService(DialogService* service);
   DialogService& dialogs();
 
@@ -250,7 +263,12 @@ class WindowSystem {
   };
 
   Record* Find(Hwnd hwnd);  // lock held
-  bool IsTopLevel(const Record& r) const { return (r.style & WS_CHILD_BIT) == 0; }
+  // The window-thread check of `call` on `hwnd` (see kChecksWindowThread); a window that does
+  // not exist passes.
+  void CheckWindowThread(Hwnd hwnd, const char* call);
+  bool IsTopLevel(const Record& r) const {
+    return (r.style & WS_CHILD_BIT) == 0;
+  }
   static constexpr uint32_t WS_CHILD_BIT = 0x40000000;
   Point ScreenOriginLocked(const Record& r);
   bool VisibleLocked(const Record& r);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/thread_name.h"
 #include "platform/webling/connection_stream.h"
 
 namespace velmora::platform::webling {
@@ -53,7 +54,10 @@ class ConnectionPool final : public httplib::TaskQueue {
  public:
   explicit ConnectionPool(size_t workers) {
     for (size_t i = 0; i < workers; ++i)
-      threads_.emplace_back([this] { Work(); });
+      threads_.emplace_back([this] {
+        NameCurrentThread("vm-web");
+        Work();
+      });
   }
   ~ConnectionPool() override { shutdown(); }
 

@@ -41,6 +41,11 @@ void ScriptedWlanBackend::SetListHook(std::function<void()> hook) {
   list_hook_ = std::move(hook);
 }
 
+void ScriptedWlanBackend::SetJoinHook(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  join_hook_ = std::move(hook);
+}
+
 int ScriptedWlanBackend::ListAP(APList& list, int flags) {
   std::function<void()> hook;
   {
@@ -75,9 +80,16 @@ std::string ScriptedWlanBackend::GetWEPKey(const std::string& interface_text,
 
 int ScriptedWlanBackend::WlanJoin(const std::string& interface_text, const std::string& ssid,
                                   const std::string& key, int auth) {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("WlanJoin " + interface_text + " " + ssid + " " + (key.empty() ? "" : "xxxx") +
+                     " " + std::to_string(auth));
+    hook = join_hook_;
+  }
+  if (hook)
+    hook();
   std::lock_guard lock(mutex_);
-  calls_.push_back("WlanJoin " + interface_text + " " + ssid + " " + (key.empty() ? "" : "xxxx") +
-                   " " + std::to_string(auth));
   int result = 0;
   if (!join_results_.empty()) {
     result = join_results_.front();

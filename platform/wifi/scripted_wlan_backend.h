@@ -28,6 +28,8 @@ class ScriptedWlanBackend final : public WlanBackend {
   std::vector<std::string> Calls() const;
   // Runs at the start of every ListAP, on the caller's thread (a slow or blocked scan).
   void SetListHook(std::function<void()> hook);
+  // Runs at the start of every WlanJoin, after the call is recorded (a slow connect).
+  void SetJoinHook(std::function<void()> hook);
 
   int ListAP(APList& list, int flags) override;
   int GetAvailableNetworkAuth(const std::string& interface_text, const std::string& ssid) override;
@@ -50,6 +52,7 @@ class ScriptedWlanBackend final : public WlanBackend {
   int windows_setting_ = 1;
   std::vector<std::string> calls_;
   std::function<void()> list_hook_;
+  std::function<void()> join_hook_;
 };
 
 }  // namespace velmora::platform

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <thread>
 
 #include "tests/app/main_window_fixture.h"
@@ -552,6 +553,34 @@ TEST(MainWindowExit, VolumeProgramOnlyOnVersionCodes16To18) {
     EXPECT_EQ(h.log.Count("spawn VolumeAgent Record"), runs ? 1 : 0) << "recorded at set-up";
     w.RestoreVolume();
     EXPECT_EQ(h.log.Count("spawn VolumeAgent Restore"), runs ? 1 : 0);
+  }
+}
+
+// Nobody may be there to answer the question when a termination signal comes: the exit goes on
+// without it, and a question already open is closed.
+TEST(MainWindowExit, ATerminationSignalExitsWithoutTheQuestion) {
+  for (const bool question_open : {false, true}) {
+    SCOPED_TRACE(question_open ? "question open" : "no question yet");
+    MainWindowHarness h;
+    CQZinMainDlg& w = Connected(h);
+    h.client->state = SDK_STATE_IMAGE;
+    h.dialogs.answer = 0;
+    const auto signal = [&] {
+      vp::SendMessage(w.hwnd(), CQZinMainDlg::kTerminationSignalMessage, SIGTERM, 0);
+    };
+    std::vector<std::string> expected;
+    if (question_open) {
+      h.dialogs.while_open = [&](int) { signal(); };
+      w.OnExit();
+      expected = {"ShowMessage 9 0 Info", "CancelOpenDialogs"};
+    } else {
+      signal();
+    }
+    for (const char* c : {"spawn VolumeAgent Restore", "Logout", "CancelOpenDialogs"})
+      expected.push_back(c);
+    EXPECT_EQ(Calls(h), expected);
+    EXPECT_FALSE(vp::IsWindow(w.hwnd()));
+    EXPECT_EQ(h.keep_awake.restores, 1);
   }
 }
 

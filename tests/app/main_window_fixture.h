@@ -261,11 +261,11 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
   void ConnectFromServerList(velmora::app::ReceiverSearchHost&) override {
     log_.Add("ConnectFromServerList");
   }
-  std::function<void(velmora::app::WorkerStop&)> MakeAutoReconnect(
+  std::function<void(velmora::platform::ThreadStop&)> MakeAutoReconnect(
       velmora::app::ReceiverSearchHost&) override {
     if (reconnect_body)
       return reconnect_body;
-    return [this](velmora::app::WorkerStop& stop) {
+    return [this](velmora::platform::ThreadStop& stop) {
       log_.Add("AutoReconnect start");
       // A reconnection that waits until it is told to stop.
       while (stop.WaitFor(velmora::platform::Clock::Duration(60'000))) {
@@ -288,7 +288,7 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
 
   std::function<void(CQZinMainDlg&)> on_reconnect_dialog;
   // The reconnection worker's body in place of the one that waits for its stop.
-  std::function<void(velmora::app::WorkerStop&)> reconnect_body;
+  std::function<void(velmora::platform::ThreadStop&)> reconnect_body;
   std::vector<bool> connect_with_profile_results;
   bool login_with_dialog = false;
 
@@ -462,7 +462,8 @@ class MainWindowHarness {
     services.wifi.lan_connected = [] { return true; };
     services.program_files_folder = (dir_.path() / "programs").string();
     // The UI thread's own short pauses (the capture-layer switch, a display change) pass in
-    // virtual time: whenever the UI thread sleeps on the manual clock, it is moved on.
+    // virtual time: whenever the UI thread sleeps on the manual clock, it is moved on. Workers'
+    // waits on it pass only when a test moves it.
     if (!options.real_clock)
       waker_ = std::thread([this] { WakeSleepers(); });
   }
@@ -514,11 +515,13 @@ class MainWindowHarness {
   vp::HeadlessBackend* backend_ = nullptr;
   std::unique_ptr<vp::WindowSystem> system_;
   std::atomic<bool> stop_waker_{false};
+  // The thread that made the harness runs the window; workers' waits are moved by the tests.
+  const std::thread::id ui_thread_ = std::this_thread::get_id();
   std::thread waker_;
 
   void WakeSleepers() {
     while (!stop_waker_.load()) {
-      if (clock_.Sleepers() > 0 && ui_sleeps_pass.load())
+      if (clock_.IsSleeping(ui_thread_) && ui_sleeps_pass.load())
         clock_.Advance(std::chrono::milliseconds(10));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -153,7 +153,7 @@ Lines LateWorkerAtTheTeardown() {
   };
   // Past the bound on the window's clock when the stop comes, and still running until the
   // warning is written (or a few seconds have passed).
-  h.connection.reconnect_body = [&h, &warned](app::WorkerStop& stop) {
+  h.connection.reconnect_body = [&h, &warned](vp::ThreadStop& stop) {
     while (stop.WaitFor(vp::Clock::Duration(60'000))) {
     }
     h.clock().Advance(10s);

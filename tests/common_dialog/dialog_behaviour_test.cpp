@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <clocale>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "dialogs/common_dialog/common_dlg_mode.h"
+#include "i18n/translation.h"
 #include "platform/ui/dialog_support.h"
 #include "platform/ui/messages.h"
 #include "skin/CQZText.h"
@@ -48,6 +52,22 @@ TEST_F(CommonDialogTest, CloseRequestsEndTheDialog) {
     EXPECT_EQ(dialog->m_nAnswer, c.answer);
     EXPECT_FALSE(dialog->hwnd());
   }
+}
+
+// The catalogs are bound once, by the program's start on its UI thread. A dialog, which may be
+// opened on a worker's thread while the UI thread runs, changes no locale and binds nothing.
+TEST_F(CommonDialogTest, OpeningLeavesTheLocaleAndTheCatalogsAlone) {
+  velmora::i18n::ResetGettextForTesting();
+  const std::string before = std::setlocale(LC_MESSAGES, nullptr);
+  // What a binding would switch the message locale to.
+  setenv("LC_ALL", "C.UTF-8", 1);
+  for (const int mode : {5, 9, 4}) {
+    SCOPED_TRACE(mode);
+    auto dialog = Open(mode);
+    EXPECT_EQ(std::string(std::setlocale(LC_MESSAGES, nullptr)), before);
+    EXPECT_FALSE(velmora::i18n::IsGettextBound());
+  }
+  unsetenv("LC_ALL");
 }
 
 TEST_F(CommonDialogTest, TabFollowsTheTablesControls) {

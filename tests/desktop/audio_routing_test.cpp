@@ -255,7 +255,7 @@ TEST_F(AudioRoutingTest, StartRunsTheProgramsInOrderWithTheirPauses) {
     AudioRoutingServices services = Services(clock);
     services.launcher = &launcher;
     const auto start = clock.Now();
-    platform::StopFlag stop;
+    platform::ThreadStop stop(clock);
     StartAudioPrograms(services, kXpSp2, stop);
     EXPECT_EQ(launcher.Launches(), AllThree()) << c.what;
     EXPECT_EQ(clock.Now() - start, c.paused) << c.what;
@@ -271,7 +271,7 @@ TEST_F(AudioRoutingTest, StartRunsTheProgramsInOrderWithTheirPauses) {
 
 TEST_F(AudioRoutingTest, MissingKeysAndValuesFailSilently) {
   ManualClock clock(/*auto_advance=*/true);
-  platform::StopFlag stop;
+  platform::ThreadStop stop(clock);
   // No key: the steps end after the card switcher.
   StartAudioPrograms(Services(clock), kXpSp2, stop);
   EXPECT_EQ(launcher_.Launches(), (std::vector<Launch>{AllThree()[0]}));

@@ -115,6 +115,25 @@ bool MakeVideo(const std::filesystem::path& out) {
   return false;
 }
 
+// The threads of a process, other than its first, that were given no name of their own: a new
+// thread starts with its maker's name, so such a thread still shows the process's.
+std::vector<std::string> UnnamedThreads(pid_t pid) {
+  const std::filesystem::path process = "/proc/" + std::to_string(pid);
+  const auto comm = [](const std::filesystem::path& folder) {
+    std::string name;
+    std::getline(std::ifstream(folder / "comm"), name);
+    return name;
+  };
+  const std::string process_name = comm(process);
+  std::vector<std::string> unnamed;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(process / "task", error)) {
+    if (task.path().filename() != std::to_string(pid) && comm(task.path()) == process_name)
+      unnamed.push_back(task.path().filename().string());
+  }
+  return unnamed;
+}
+
 // True once `done` holds, looked at every 20 ms until the time-out.
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
   const auto end = std::chrono::steady_clock::now() + timeout;
@@ -124,6 +143,13 @@ bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
     std::this_thread::sleep_for(20ms);
   }
   return true;
+}
+
+// A thread names itself as its first step: one caught before that is looked at again.
+void ExpectEveryThreadNamed(pid_t program) {
+  std::vector<std::string> unnamed;
+  EXPECT_TRUE(Eventually([&] { return (unnamed = UnnamedThreads(program)).empty(); }, 5s))
+      << "threads without a name of their own: " << ::testing::PrintToString(unnamed);
 }
 
 std::string FileText(const std::filesystem::path& path) {
@@ -459,6 +485,8 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
   if (!Step("switch to a split position", [&] {
         // The receiver shows the screen in its top-left quarter.
         StartPictureWith(kSplitTopLeftButton, PLAY_POSITION_TOP_LEFT, main_window->rect, 2);
+        // Every thread of the projecting program carries its own name.
+        ExpectEveryThreadNamed(program);
       }))
     return;
   if (!Step("pause and resume", [&] {
@@ -521,6 +549,7 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         EXPECT_TRUE(receiver_->WaitForAck(wire::kDeviceNotice, 10'000));
         EXPECT_TRUE(Eventually([&] { return ShareAlike(desk_->Grab(*bar), at_start) < 1.0; }))
             << "the play shows no progress";
+        ExpectEveryThreadNamed(program);
       }))
     return;
   if (!Step("stop", [&] {

@@ -342,6 +342,40 @@ TEST_F(WifiConnectionTest, TheWayBackIsTheFirstSwitchOfARunAndIsRestoredOnce) {
   EXPECT_FALSE(wifi->RestoreWifiConnection());
 }
 
+TEST_F(WifiConnectionTest, AConnectCallOutlastingTheBoundedStopIsUndoneAtTheEnd) {
+  // The connect call hangs past the exit's bounded stop, and ends only while the end of the
+  // program waits for it.
+  std::atomic<bool> joining{false}, release{false};
+  wlan_->SetJoinHook([&] {
+    joining = true;
+    WaitUntil([&] { return release.load(); });
+  });
+  dialogs_.choose = "Guest";
+  auto wifi = Make();
+  bool stopped = true;
+  vp::PostTask(main_.hwnd(), [&] {
+    WaitUntil([&] { return joining.load(); });
+    stopped = wifi->Stop(vp::Clock::Duration(10));
+  });
+  EXPECT_EQ(wifi->ConnectAccessPoint({}), app::kApConnectDone);
+  EXPECT_FALSE(stopped);
+  // The way back is on record before the end waits for the worker.
+  std::atomic<bool> recorded_first{false};
+  std::thread connect_call_ends([&] {
+    WaitUntil([&] { return owner_.ReadJxsIniText("oldNTName") == "Home"; });
+    recorded_first = owner_.ReadJxsIniText("oldNTName") == "Home";
+    release = true;
+  });
+  EXPECT_TRUE(wifi->RestoreWifiConnection());
+  connect_call_ends.join();
+  EXPECT_TRUE(recorded_first);
+  const auto calls = wlan_->Calls();
+  EXPECT_EQ(calls[calls.size() - 3], "WlanJoin wlan0 Guest  0");
+  EXPECT_EQ(calls.back(), "WlanJoin wlan0 Home xxxx 0");
+  EXPECT_EQ(owner_.ReadJxsIniText("isRestore"), "0");
+  EXPECT_EQ(owner_.ReadJxsIniText("oldNTName"), "");
+}
+
 TEST_F(WifiConnectionTest, ASecondCallWhileTheWorkerRunsAndAQuitDoNotWaitForIt) {
   std::atomic<bool> release{false};
   wlan_->SetListHook([&] { WaitUntil([&] { return release.load(); }); });

@@ -1,5 +1,7 @@
 #include "JXSClientSDK/JXSClient/QzRdpProvider/ClockTimer.h"
 
+#include "platform/core/thread_name.h"
+
 ClockTimer::ClockTimer(velmora::platform::Clock& clock, velmora::platform::Clock::Duration period,
                        std::function<void()> tick)
     : clock_(clock), period_(period), tick_(std::move(tick)), thread_([this] { Run(); }) {}
@@ -10,6 +12,7 @@ ClockTimer::~ClockTimer() {
 }
 
 void ClockTimer::Run() {
+  velmora::platform::NameCurrentThread("vm-rdp-timer");
   while (!stopping_) {
     clock_.SleepFor(period_);
     if (stopping_)

@@ -28,6 +28,7 @@
 #include "platform/system/ini_file.h"
 #include "platform/system/process.h"
 #include "platform/ui/file_chooser_window.h"
+#include "tests/journey/program_home.h"
 #include "tests/media/http_test_client.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
@@ -212,15 +213,8 @@ class PresenterJourney : public ::testing::Test {
     // The program's settings, data and instance lock stay in this test's folders: its settings
     // file lives in the folder it starts in, and the restarted program starts in the same one.
     const auto root = home_.path();
-    std::filesystem::create_directories(root / "run");
-    std::filesystem::create_directories(root / "work");
-    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("DISPLAY", display_->name().c_str(), 1);
     test_folder_ = std::filesystem::current_path();
-    std::filesystem::current_path(root / "work");
+    velmora::testing::EnterProgramHome(root, display_->name());
     // The settings file an earlier run left, with nothing set but the two logs, which a failed
     // step keeps: every other setting reads as its default, as in the file shipped beside the
     // program.

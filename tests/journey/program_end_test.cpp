@@ -23,6 +23,7 @@
 #include "platform/system/instance_lock.h"
 #include "platform/system/process.h"
 #include "tests/app/x_display_probe.h"
+#include "tests/journey/program_home.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -70,16 +71,8 @@ class ProgramEndTest : public ::testing::Test {
     desk_ = XDesktopDriver::Open(display_->name());
     ASSERT_TRUE(desk_) << "no XTest on " << display_->name();
     const auto root = home_.path();
-    std::filesystem::create_directories(root / "run");
-    std::filesystem::create_directories(root / "work");
-    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    setenv("DISPLAY", display_->name().c_str(), 1);
     test_folder_ = std::filesystem::current_path();
-    std::filesystem::current_path(root / "work");
+    velmora::testing::EnterProgramHome(root, display_->name());
     std::ofstream(root / "work" / velmora::base::kSettingsFileName)
         << "[JXS]\nLogFile2=" << (root / "work" / "client.log").string() << "\n";
     ASSERT_TRUE(main_window_test::SetScreenSaverTimeout(display_->name(), kScreenSaverSeconds));

@@ -15,6 +15,7 @@
 #include "desktop/audio_routing.h"
 #include "platform/audio/scripted_audio_output_devices.h"
 #include "platform/gfx/png.h"
+#include "tests/app/connection_fixture.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace main_window_test {
@@ -92,27 +93,60 @@ TEST(MainWindowLifecycle, SetUpKeepsItsDependentStepsInOrderAndPlacesTheRoundWin
 }
 
 // Only the composition root chooses the system's services: a required one left empty is a wiring
-// fault the window refuses, never a cue to pick the real one itself.
+// fault the window, its SDK objects and its receiver connection refuse, never a cue to pick the
+// real one themselves.
 TEST(MainWindowLifecycle, RequiredServicesLeftEmptyAreRefused) {
   using Services = velmora::app::MainWindowServices;
+  const auto window_without = [](std::function<void(Services&)> leave_empty) {
+    return [leave_empty] {
+      MainWindowHarness h;
+      leave_empty(h.services);
+      CQZinMainDlg window(h.services);
+    };
+  };
+  const auto sdk_object_without =
+      [](std::function<void(velmora::app::SdkClientEnvironment&)> leave_empty) {
+        return [leave_empty] {
+          velmora::app::SdkClientEnvironment environment = TestClientEnvironment();
+          leave_empty(environment);
+          velmora::app::CQZJXSClientEx client(std::move(environment));
+        };
+      };
   struct Row {
     const char* service;
-    std::function<void(Services&)> leave_empty;
+    std::function<void()> make;
   };
   const Row rows[] = {
-      {"clock", [](Services& s) { s.clock = nullptr; }},
-      {"Wi-Fi backend", [](Services& s) { s.wlan = nullptr; }},
-      {"Wi-Fi switch's clock", [](Services& s) { s.wifi.clock = nullptr; }},
-      {"address watcher", [](Services& s) { s.wifi.make_watcher = nullptr; }},
-      {"LAN probe", [](Services& s) { s.wifi.lan_connected = nullptr; }},
-      {"dialogs' secret box", [](Services& s) { s.wifi.dialogs.secret_box = nullptr; }},
-      {"dialogs' Wi-Fi backend", [](Services& s) { s.wifi.dialogs.wlan = nullptr; }},
+      {"clock", window_without([](Services& s) { s.clock = nullptr; })},
+      {"settings' registry", window_without([](Services& s) { s.settings.registry = nullptr; })},
+      {"current folder",
+       window_without([](Services& s) { s.settings.current_directory = nullptr; })},
+      {"Wi-Fi backend", window_without([](Services& s) { s.wlan = nullptr; })},
+      {"Wi-Fi switch's clock", window_without([](Services& s) { s.wifi.clock = nullptr; })},
+      {"address watcher", window_without([](Services& s) { s.wifi.make_watcher = nullptr; })},
+      {"LAN probe", window_without([](Services& s) { s.wifi.lan_connected = nullptr; })},
+      {"dialogs' secret box",
+       window_without([](Services& s) { s.wifi.dialogs.secret_box = nullptr; })},
+      {"dialogs' Wi-Fi backend",
+       window_without([](Services& s) { s.wifi.dialogs.wlan = nullptr; })},
+      {"SDK objects' maker", window_without([](Services& s) { s.sdk.make = nullptr; })},
+      {"MediaInfo library", window_without([](Services& s) { s.media_info = nullptr; })},
+      {"version code", window_without([](Services& s) { s.os_version_code = nullptr; })},
+      {"program starter", window_without([](Services& s) { s.spawn = nullptr; })},
+      {"SDK object's version code",
+       sdk_object_without([](auto& environment) { environment.os_version_code = nullptr; })},
+      {"remote input's clock",
+       sdk_object_without([](auto& environment) { environment.input.clock = nullptr; })},
+      {"receiver connection's user name",
+       [] {
+         MainWindowHarness h;
+         connection_test::ScriptedReceiverDialogs dialogs(h.log, h.services.wifi.dialogs);
+         velmora::app::ReceiverConnectionFlows flows(dialogs, {}, nullptr);
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.service);
-    MainWindowHarness h;
-    row.leave_empty(h.services);
-    EXPECT_THROW(CQZinMainDlg window(h.services), std::invalid_argument);
+    EXPECT_THROW(row.make(), std::invalid_argument);
   }
 }
 

@@ -393,6 +393,10 @@ inline velmora::app::ReceiverSearchHost& SearchHost(CQZinMainDlg& w) {
 inline velmora::app::SystemMenuHost& MenuHost(CQZinMainDlg& w) {
   return w;
 }
+// The window's SDK object, as its flows reach it.
+inline velmora::app::CQZJXSClientEx& ClientOf(CQZinMainDlg& w) {
+  return *SearchHost(w).Client();
+}
 // No search is left marked as running: a new one can begin.
 inline void ExpectNoSearchRunning(CQZinMainDlg& w) {
   EXPECT_TRUE(SearchHost(w).BeginSearch()) << "a search is still marked as running";

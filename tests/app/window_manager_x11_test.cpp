@@ -115,7 +115,7 @@ TEST_F(WindowManagerX11Test, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
   profile.ServerIP = "127.0.0.1";
   profile.UserName = "anna";
   profile.LoginCode = "1234";
-  dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+  dlg.UseProfile(profile);
   ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
   PumpInRealTimeFor(500ms);
   const vp::Rect before_rect = probe().ScreenRect(Xid(dlg.hwnd()));
@@ -129,10 +129,7 @@ TEST_F(WindowManagerX11Test, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
     PumpInRealTimeFor(300ms);
     during_rect = probe().ScreenRect(Xid(dlg.hwnd()));
     reconnected = PumpInRealTimeUntil(
-        [&] {
-          return dlg.m_bReconnectDone.load() == 1 &&
-                 !dlg.workers().IsRunning(app::kReconnectWorker);
-        },
+        [&] { return dlg.IsReconnectDone() && !dlg.workers().IsRunning(app::kReconnectWorker); },
         30s);
     return vp::IDOK;
   };

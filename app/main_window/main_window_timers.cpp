@@ -10,8 +10,6 @@
 #include "platform/ui/user.h"
 #include "skin/CQZImage.h"
 
-using velmora::dialogs::ProfileRecord;
-
 namespace velmora::app {
 
 namespace vp = platform;
@@ -157,8 +155,7 @@ void CQZinMainDlg::RunApSearchFlow() {
       FinishApSearch();
       return;
     }
-    m_pCurrentProfile = std::make_unique<ProfileRecord>(picker->GetCurrentProfile());
-    m_bUseProfile = 1;
+    UseProfile(picker->GetCurrentProfile());
     if (settings_->values().m_bAutoWifi) {
       SetStatusImages(kLookAccessPoint);
       RedrawIfIdle();

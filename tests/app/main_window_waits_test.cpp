@@ -63,7 +63,7 @@ std::vector<std::string> CallsWithTicksJoined(const CallLog& log) {
 CQZinMainDlg& StartedWindow(MainWindowHarness& h) {
   CQZinMainDlg& w = h.Create();
   vp::KillTimer(w.hwnd(), velmora::app::IDT_APSEARCH);
-  w.m_nPlayPosition = 3;
+  SearchHost(w).SetImagePlayPosition(3);
   h.client->state = SDK_STATE_IMAGE;
   h.Pump();
   h.log.Clear();

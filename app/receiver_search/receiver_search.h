@@ -8,10 +8,6 @@
 #include "app/login/login_flows.h"
 #include "dialogs/common_dialog/server_list_entry.h"
 
-namespace velmora::dialogs {
-class CQZCommonDlg;
-}  // namespace velmora::dialogs
-
 namespace velmora::dialogs {}  // namespace velmora::dialogs
 
 namespace velmora::app {
@@ -27,9 +23,9 @@ dialogs::ServerListEntry MakeServerListEntry(const DeviceRecord& record);
 // -2 when the exit started meanwhile, 0 when a search was already running.
 int DoSearchServers(ReceiverSearchHost& host);
 // The refresh of an open server list: the search on the window's search worker while this
-// thread keeps its windows running; then the dialog's entries are the search's. An exit during
-// the search stops the discovery and leaves the result.
-void SearchServers(ReceiverSearchHost& host, dialogs::CQZCommonDlg& dialog);
+// thread keeps its windows running; returns the entries the list then shows. An exit during the
+// search stops the discovery and leaves the result.
+std::vector<dialogs::ServerListEntry> SearchServers(ReceiverSearchHost& host);
 // Search, then the list; true when a receiver was chosen (m_nSelectedServer).
 bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env);
 // m_vecDevices in the order of the list's entries, matched by address text.

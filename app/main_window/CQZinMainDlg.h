@@ -236,8 +236,9 @@ class CQZinMainDlg : public platform::Window,
   // one the user picks; an ApConnectResult, or 0 without a Wi-Fi library. Keeps the window
   // running meanwhile.
   int ConnectAccessPoint();
-  // Ends a running switch (its open dialog cancelled), waiting a bounded time for it.
-  void StopWifiConnection();
+  // Ends a running switch (its open dialog cancelled), waiting a bounded time for it (the window
+  // running meanwhile unless the teardown asks otherwise); a late worker is logged.
+  void StopWifiConnection(WifiConnection::StopWait wait = WifiConnection::StopWait::kPumping);
   // A switch's worker runs: m_pWlanJoin is its alone until it ends (UI thread).
   bool IsWifiSwitchRunning();
   // m_bExitConfirming, told to the Wi-Fi switch too: its wait ends while the exit runs.
@@ -301,6 +302,7 @@ class CQZinMainDlg : public platform::Window,
   int OsVersionCode() const override { return m_nOSCode; }
   Logger& ClientLog() override { return client_log_; }
   platform::Clock& Clock() override { return *services_.clock; }
+  bool PauseStep(platform::Clock::Duration length) override;
   bool IsMediaRepeatOn() const override { return m_bRepeat != 0; }
   uint32_t ServerIp() const override { return m_dwServerIp; }
   std::string LoginCode() const override { return m_strLoginCode; }
@@ -396,6 +398,9 @@ class CQZinMainDlg : public platform::Window,
   // The SDK reports an image or media play (running or paused).
   bool SdkStillPlays() const;
   void ShutDownWorkers();
+  // The exit's stop of the workers: bounded, the window running meanwhile; a late worker is
+  // logged and joined by ShutDownWorkers when the window goes.
+  void StopWorkersForExit();
   // Runs a click that needs the SDK: nothing when the window is busy, else the action marked
   // as running, then the refresh, then a lost connection heard meanwhile.
   void RunAction(const std::function<void()>& action);
@@ -523,6 +528,8 @@ class CQZinMainDlg : public platform::Window,
   bool set_up_ = false;
   platform::Point drag_point_{};
   ExitCloseGate exit_gate_;
+  // Set once the exit's steps begin or the window is destroyed: a pause under way ends.
+  platform::WaitableEvent pauses_end_;
   // A termination signal asked for the exit: no question holds it up.
   bool exit_on_signal_ = false;
   std::unique_ptr<platform::TerminationSignalWatch> termination_watch_;

@@ -287,23 +287,6 @@ class CQZinMainDlg : public platform::Window,
   uint8_t ClientPowerOn() const override { return m_pClient ? m_pClient->m_bPowerOn.load() : 0; }
   void SetProjectorPower(uint8_t value) override { m_byProjectorPower = value; }
 
-  // ---- Media, sliders and notices (still set directly by tests) ----
-  int m_nVolume = 49;
-  uint8_t m_bIsDeviceNotice = 1;
-  uint8_t m_bPresentConnImage = 1;
-  uint8_t m_bMuted = 0;
-  int m_nTimeBallWidth = 0;
-  double m_fTimeBallPos = 0;
-  int m_nMediaDuration = 0;
-  uint8_t m_bAudioFile = 0;
-  std::atomic<uint8_t> m_bSignalIdle{1};
-  uint8_t m_bStartGoToPause = 0;
-  std::string m_strMediaFile;
-  std::atomic<uint8_t> m_bPowerOnPending{0};
-  // The presenter confirmed the exit while a play was on.
-  std::atomic<uint8_t> m_bExitConfirmed{0};
-  int animation_frame_ = 0;
-
  protected:
   platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
 
@@ -446,7 +429,9 @@ class CQZinMainDlg : public platform::Window,
   // ---- State (names as the rest of the program knows them; the flows reach it through their
   // hosts) ----
   int m_nPanelMode = kPanelPresentation;
+  int m_nVolume = 49;
   std::atomic<uint8_t> m_bPaintIdle{1};
+  uint8_t m_bIsDeviceNotice = 1;
   std::atomic<uint32_t> m_dwUIState{0};
   std::string m_strAppFolder;
   std::string m_strFontName;
@@ -459,14 +444,26 @@ class CQZinMainDlg : public platform::Window,
   int screen_height_ = 0;
   uint8_t m_bIgnoreDisplayChange = 0;
   uint8_t m_bLargeUI = 0;
+  uint8_t m_bPresentConnImage = 1;
+  uint8_t m_bMuted = 0;
+  int m_nTimeBallWidth = 0;
+  double m_fTimeBallPos = 0;
+  int m_nMediaDuration = 0;
+  uint8_t m_bAudioFile = 0;
   // A command file from a second start was read.
   std::atomic<uint8_t> m_bCommandFileSeen{0};
   uint8_t m_bSending = 0;
+  std::atomic<uint8_t> m_bSignalIdle{1};
+  uint8_t m_bStartGoToPause = 0;
   // Position of the running image play as last started: 0 full screen, 1 to 4 split.
   int m_nPlayPosition = 0;
+  std::string m_strMediaFile;
   uint8_t m_bScreenVideoOn = 0;
   uint8_t m_bRepeat = 0;
+  std::atomic<uint8_t> m_bPowerOnPending{0};
   std::atomic<uint8_t> m_bSendAudio{0};
+  // The presenter confirmed the exit while a play was on.
+  std::atomic<uint8_t> m_bExitConfirmed{0};
   uint8_t m_bUseProfile = 0;
   std::unique_ptr<dialogs::ProfileRecord> m_pCurrentProfile;
   uint8_t m_byProjectorPower = 0;
@@ -475,6 +472,7 @@ class CQZinMainDlg : public platform::Window,
   // The network a lost connection joins again (the rest of that connection, its key included,
   // stays inside the Wi-Fi switch).
   std::string m_strLastSsid;
+  int animation_frame_ = 0;
   int connection_image_phase_ = 0;
   int wzc_windows_setting_ = 0;
 

@@ -511,6 +511,7 @@ void CQZinMainDlg::OnExit() {
   exit_gate_.ConfirmExit();
   // No worker may use the SDK object once the exit logs it out.
   ShutDownWorkers();
+  startup_search_.End();
   RestoreVolume();
   m_vecDevices.clear();
   RunExitSteps();

@@ -290,6 +290,7 @@ TEST(StartUpFlowTest, FindsTheReceiverAndLogsInWithTheCodeItShows) {
     }
   });
   h.Advance(app::kApSearchMs);
+  h.FinishStartUpSearch();
   done = true;
   hands.join();
 

@@ -446,6 +446,7 @@ TEST(MainWindowSearch, StartUpFlow) {
     h.log.Clear();
     h.Advance(10);
     h.Advance(10);  // one shot
+    h.FinishStartUpSearch();
     std::vector<std::string> calls;
     for (const auto& c : h.log.All()) {
       if (c != "RecordVolume" && c.rfind("SetAccel", 0) != 0)
@@ -470,6 +471,7 @@ TEST(MainWindowSearch, NoWifiServiceSwitchesAutoWifiOff) {
   h.Create();
   h.log.Clear();
   h.Advance(10);
+  h.FinishStartUpSearch();
   EXPECT_EQ(h.log.Count("ShowMessage 12 2 Warning"), 1);
   EXPECT_EQ(h.log.Count("OnMenuCommand 2025"), 1);
   EXPECT_NE(h.dialogs.last_text.find("Wi"), std::string::npos);

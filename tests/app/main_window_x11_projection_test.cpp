@@ -46,6 +46,8 @@ TEST_F(MainWindowX11ProjectionTest, ClickOnFullScreenProjects) {
   MainWindowHarness h(options);
   CQZinMainDlg& w = h.Create();
   vp::KillTimer(w.hwnd(), IDT_APSEARCH);
+  // On the real clock the search may have fallen due during the set-up: it runs to its end.
+  h.FinishStartUpSearch();
   ASSERT_EQ(w.m_pClient->Login(receiver->address(), "presenter", "Zq7x"), 0)
       << w.m_pClient->GetErrorText();
   w.m_pClient->m_bSplitAllowed = 1;

@@ -134,7 +134,7 @@ void CQZinMainDlg::StepAnimation(int which) {
   vp::InvalidateRect(hwnd(), nullptr, true);
 }
 
-// ---- The start-up search's host (the steps are app/receiver_search/startup_search) ----
+// ---- The start-up search's host (the steps are app/main_window/startup_search) ----
 
 bool CQZinMainDlg::CanRunStartupStep() {
   return !IsExitConfirming() && !command_file_reads_.reading() && !InSdkWait();

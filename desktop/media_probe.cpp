@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "desktop/dynamic_media_info_library.h"
 #include "desktop/media_codec_tables.h"
 
 namespace velmora::desktop {
@@ -39,8 +38,6 @@ int LeadingNumber(std::string_view text) {
 }
 
 }  // namespace
-
-CMediaProbe::CMediaProbe() : CMediaProbe(SharedMediaInfoLibrary()) {}
 
 CMediaProbe::CMediaProbe(std::shared_ptr<MediaInfoLibrary> library)
     : library_(std::move(library)), handle_(library_ ? library_->New() : nullptr) {}

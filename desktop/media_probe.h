@@ -12,8 +12,7 @@ namespace velmora::desktop {
 
 class CMediaProbe {
  public:
-  // Uses the process-wide MediaInfo library.
-  CMediaProbe();
+  // Probes through `library` (null: every query is empty).
   explicit CMediaProbe(std::shared_ptr<MediaInfoLibrary> library);
   // Releases the handle when Close() was not called.
   ~CMediaProbe();

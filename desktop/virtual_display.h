@@ -24,8 +24,7 @@ class VirtualDisplay {
 
   // Takes the version code (the 5.2 server editions count as 9) and, for codes 12 to 18, loads the
   // driver plug-in from the program folder when it is there.
-  void SetUp(int os_version_code,
-             const std::filesystem::path& program_folder = platform::ProgramFolder());
+  void SetUp(int os_version_code, const std::filesystem::path& program_folder);
 
   // Whether a virtual display can be used; for codes 17 and 18 it also notes whether the driver
   // will be needed because no extended display is attached.

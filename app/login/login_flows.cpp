@@ -116,7 +116,7 @@ bool LoginWithDialog(LoginHost& host, const LoginEnvironment& env, const char* a
   host.ShowLoginLook();
   if (client.m_bNoCodeNeeded == 1) {
     // The SDK sends the built-in code itself.
-    const std::string user = env.login_name ? env.login_name() : LoginUserName();
+    const std::string user = env.login_name();
     client.m_strLoginCode.clear();
     const uint32_t receiver = client.m_dwReceiverIp;
     const int result = client.Login(receiver, user, "");

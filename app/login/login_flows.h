@@ -18,7 +18,7 @@ namespace velmora::app {
 // What the login flows use besides the window.
 struct LoginEnvironment {
   ReceiverDialogs* dialogs = nullptr;
-  // The PC's user name for a receiver that needs no code (LoginUserName).
+  // The PC's user name for a receiver that needs no code; required.
   std::function<std::string()> login_name;
   // The capture library's SetDXEMode.
   std::function<void(int mode)> set_dxe_mode;

@@ -73,6 +73,12 @@ MainWindowServices& Complete(MainWindowServices& services) {
     throw std::invalid_argument(
         "the main window needs a clock, the common dialogs, the receiver connection and the "
         "system menu");
+  if (!services.settings.registry || !services.settings.current_directory)
+    throw std::invalid_argument("the main window needs the settings' registry and current folder");
+  if (!services.sdk.make || !services.media_info || !services.os_version_code || !services.spawn)
+    throw std::invalid_argument(
+        "the main window needs the SDK objects' maker, the MediaInfo library, the version code "
+        "and the program starter");
   const WifiConnectionServices& wifi = services.wifi;
   if (!services.wlan || !wifi.clock || !wifi.make_watcher || !wifi.lan_connected ||
       !wifi.dialogs.secret_box || !wifi.dialogs.wlan)

@@ -169,6 +169,10 @@ class CQZinMainDlg : public platform::Window,
   // The disconnect of the menu's search command and the reconnect button: stops play and media,
   // logs out, forgets the code and the address, shows the disconnected look.
   void DisconnectReceiverSteps();
+  // The profile the presenter picked: the next login and Wi-Fi switch use it.
+  void UseProfile(const dialogs::ProfileRecord& profile) override;
+  // No reconnect worker runs, or the running one has made its last attempt.
+  bool IsReconnectDone() const { return m_bReconnectDone.load() != 0; }
   // Applies the Advanced Screen Capture setting again for a new receiver: the layer switch by the
   // receiver's setting.
   void ReapplyCaptureLayer() override;
@@ -198,6 +202,11 @@ class CQZinMainDlg : public platform::Window,
   // The time ball's position, kept on its bar.
   float GetTimeBallPos() const;
 
+  // The state mask (ui_state.h; any thread) and the panel shown (kPanel...).
+  uint32_t UIState() const override { return m_dwUIState.load(); }
+  int PanelMode() const { return m_nPanelMode; }
+  // A play this window started (or the receiver reported) runs: image or media.
+  bool IsSending() const { return m_bSending != 0; }
   // Any thread: the new mask (or bits set and cleared) and one refresh posted to the UI thread.
   void PostUIState(uint32_t mask) override;
   void UpdateUIStateBits(uint32_t set_bits, uint32_t clear_bits);
@@ -210,6 +219,9 @@ class CQZinMainDlg : public platform::Window,
   // The same, making and connecting the object when there is none; -1 when the receiver cannot
   // be reached.
   int FindOrCreateClient(const std::string& address);
+  // The command file's SDK objects, one for each receiver it named, in the order they were made.
+  int CommandFileClientCount() const { return static_cast<int>(m_clients.size()); }
+  CQZJXSClientEx& CommandFileClient(int index) { return *m_clients[index]; }
 
   // ---- Layout size and restart (the "UI Size" and "Number of Profiles to Display" commands) ----
   // Handles menu commands 2047, 2048 and 2050-2059; false for any other id.
@@ -275,65 +287,22 @@ class CQZinMainDlg : public platform::Window,
   uint8_t ClientPowerOn() const override { return m_pClient ? m_pClient->m_bPowerOn.load() : 0; }
   void SetProjectorPower(uint8_t value) override { m_byProjectorPower = value; }
 
-  // ---- State (names as the rest of the program knows them) ----
-  int m_nPanelMode = kPanelPresentation;
+  // ---- Media, sliders and notices (still set directly by tests) ----
   int m_nVolume = 49;
-  std::atomic<uint8_t> m_bPaintIdle{1};
   uint8_t m_bIsDeviceNotice = 1;
-  std::atomic<uint32_t> m_dwUIState{0};
-  std::string m_strAppFolder;
-  std::string m_strFontName;
-  std::unique_ptr<CQZJXSClientEx> m_pClient;
-  std::unique_ptr<desktop::AudioPrograms> audio_;
-  std::vector<std::unique_ptr<CQZJXSClientEx>> m_clients;
-  int m_iClientWidth = 0;
-  int m_iClientHeight = 0;
-  int screen_width_ = 0;
-  int screen_height_ = 0;
-  uint8_t m_bIgnoreDisplayChange = 0;
-  uint8_t m_bLargeUI = 0;
   uint8_t m_bPresentConnImage = 1;
   uint8_t m_bMuted = 0;
   int m_nTimeBallWidth = 0;
   double m_fTimeBallPos = 0;
   int m_nMediaDuration = 0;
   uint8_t m_bAudioFile = 0;
-  // A command file from a second start was read.
-  std::atomic<uint8_t> m_bCommandFileSeen{0};
-  uint8_t m_bSending = 0;
   std::atomic<uint8_t> m_bSignalIdle{1};
   uint8_t m_bStartGoToPause = 0;
-  // Position of the running image play as last started: 0 full screen, 1 to 4 split.
-  int m_nPlayPosition = 0;
   std::string m_strMediaFile;
-  uint8_t m_bScreenVideoOn = 0;
-  uint8_t m_bRepeat = 0;
   std::atomic<uint8_t> m_bPowerOnPending{0};
-  std::atomic<uint8_t> m_bSendAudio{0};
   // The presenter confirmed the exit while a play was on.
   std::atomic<uint8_t> m_bExitConfirmed{0};
-  uint8_t m_bUseProfile = 0;
-  std::unique_ptr<dialogs::ProfileRecord> m_pCurrentProfile;
-  uint8_t m_byProjectorPower = 0;
-  int m_nVacMissing = 0;
-  uint8_t m_bConnectionLost = 0;
-  // The network a lost connection joins again (the rest of that connection, its key included,
-  // stays inside the Wi-Fi switch).
-  std::string m_strLastSsid;
   int animation_frame_ = 0;
-  int connection_image_phase_ = 0;
-  int wzc_windows_setting_ = 0;
-
-  // ---- Login, receiver search and reconnection (UI thread unless atomic) ----
-  // User name of the last login (its address and code are private).
-  std::string m_strUserName;
-  // The exit is under way: searches and waits stop; 0 again only when the presenter cancels it.
-  std::atomic<uint8_t> m_bExitConfirming{0};
-  // 0 while the reconnect worker runs, 1 once it has finished.
-  std::atomic<uint8_t> m_bReconnectDone{1};
-  // The reconnect button started the current search.
-  std::atomic<uint8_t> m_bManualReconnect{0};
-  uint8_t m_bVideoMode = 0;
 
  protected:
   platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
@@ -403,7 +372,6 @@ class CQZinMainDlg : public platform::Window,
   void ReorderFoundReceivers(std::vector<DeviceRecord> receivers) override;
   int SelectedServer() const override { return m_nSelectedServer; }
   void SelectServer(int index) override { m_nSelectedServer = index; }
-  uint32_t UIState() const override { return m_dwUIState.load(); }
   void MarkReconnectDone(bool done) override { m_bReconnectDone.store(done ? 1 : 0); }
   bool IsManualReconnect() const override { return m_bManualReconnect.load() != 0; }
   void EndManualReconnect() override { m_bManualReconnect.store(0); }
@@ -414,7 +382,6 @@ class CQZinMainDlg : public platform::Window,
   // StartupSearchHost
   bool CanRunStartupStep() override;
   std::unique_ptr<ProfilePicker> PrepareProfilePicker() override;
-  void UseProfile(const dialogs::ProfileRecord& profile) override;
   bool UsesProfile() const override { return m_bUseProfile == 1; }
   bool StartWifiSwitch(std::function<void()> finished) override;
   int FinishWifiSwitch() override;
@@ -486,7 +453,53 @@ class CQZinMainDlg : public platform::Window,
   void RunCloseHeldDuringWait();
   bool InSdkWait();
 
-  // State only the window itself touches (the flows reach it through their hosts).
+  // ---- State (names as the rest of the program knows them; the flows reach it through their
+  // hosts) ----
+  int m_nPanelMode = kPanelPresentation;
+  std::atomic<uint8_t> m_bPaintIdle{1};
+  std::atomic<uint32_t> m_dwUIState{0};
+  std::string m_strAppFolder;
+  std::string m_strFontName;
+  std::unique_ptr<CQZJXSClientEx> m_pClient;
+  std::unique_ptr<desktop::AudioPrograms> audio_;
+  std::vector<std::unique_ptr<CQZJXSClientEx>> m_clients;
+  int m_iClientWidth = 0;
+  int m_iClientHeight = 0;
+  int screen_width_ = 0;
+  int screen_height_ = 0;
+  uint8_t m_bIgnoreDisplayChange = 0;
+  uint8_t m_bLargeUI = 0;
+  // A command file from a second start was read.
+  std::atomic<uint8_t> m_bCommandFileSeen{0};
+  uint8_t m_bSending = 0;
+  // Position of the running image play as last started: 0 full screen, 1 to 4 split.
+  int m_nPlayPosition = 0;
+  uint8_t m_bScreenVideoOn = 0;
+  uint8_t m_bRepeat = 0;
+  std::atomic<uint8_t> m_bSendAudio{0};
+  uint8_t m_bUseProfile = 0;
+  std::unique_ptr<dialogs::ProfileRecord> m_pCurrentProfile;
+  uint8_t m_byProjectorPower = 0;
+  int m_nVacMissing = 0;
+  uint8_t m_bConnectionLost = 0;
+  // The network a lost connection joins again (the rest of that connection, its key included,
+  // stays inside the Wi-Fi switch).
+  std::string m_strLastSsid;
+  int connection_image_phase_ = 0;
+  int wzc_windows_setting_ = 0;
+
+  // Login, receiver search and reconnection (UI thread unless atomic).
+  // User name of the last login.
+  std::string m_strUserName;
+  // The exit is under way: searches and waits stop; 0 again only when the presenter cancels it.
+  std::atomic<uint8_t> m_bExitConfirming{0};
+  // 0 while the reconnect worker runs, 1 once it has finished.
+  std::atomic<uint8_t> m_bReconnectDone{1};
+  // The reconnect button started the current search.
+  std::atomic<uint8_t> m_bManualReconnect{0};
+  uint8_t m_bVideoMode = 0;
+
+  // Only the window and its hosts.
   int m_nOSCode = 0;
   std::unique_ptr<platform::CWlanJoin> m_pWlanJoin;
   std::unique_ptr<desktop::VirtualDisplay> m_pVirtualDisplay;

@@ -21,9 +21,11 @@ class WindowCommandFileHost final : public CommandFileHost {
   int FindOrCreateClient(const std::string& address) override {
     return dlg_.FindOrCreateClient(address);
   }
-  int ClientCount() const override { return static_cast<int>(dlg_.m_clients.size()); }
-  JXSClient& Client(int index) override { return *dlg_.m_clients[index]; }
-  bool NoCodeNeeded(int index) const override { return dlg_.m_clients[index]->m_bNoCodeNeeded; }
+  int ClientCount() const override { return dlg_.CommandFileClientCount(); }
+  JXSClient& Client(int index) override { return dlg_.CommandFileClient(index); }
+  bool NoCodeNeeded(int index) const override {
+    return dlg_.CommandFileClient(index).m_bNoCodeNeeded;
+  }
   void Exit() override { dlg_.OnExit(); }
 
  private:

@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "app/main_window/CQZinMainDlg.h"
-#include "desktop/dynamic_media_info_library.h"
 #include "desktop/media_probe.h"
 #include "i18n/translation.h"
 #include "platform/ui/dialog_service.h"
@@ -65,8 +64,7 @@ std::string CQZinMainDlg::ChooseMediaFile() {
     case MediaFileKind::kVideo:
       break;
   }
-  desktop::CMediaProbe probe(services_.media_info ? services_.media_info()
-                                                  : desktop::SharedMediaInfoLibrary());
+  desktop::CMediaProbe probe(services_.media_info());
   // Without MediaInfo the file goes unchecked, its duration unknown.
   if (!probe.IsAvailable())
     return path;

@@ -28,9 +28,11 @@ class MediaInfoLibrary;
 
 namespace velmora::app {
 
-// Required (the window refuses to be made without them): the clock, the Wi-Fi backend, the Wi-Fi
-// switch's services and the three parts built on top of the window. An empty one of the others
-// leaves its step out unless it says otherwise.
+// Only the composition root picks the system's services; nothing below it falls back to one.
+// Required (the window refuses to be made without them): the clock, the settings' registry and
+// current folder, the Wi-Fi backend, the Wi-Fi switch's services, the SDK objects' maker, the
+// MediaInfo library, the version code, the program starter and the three parts built on top of
+// the window. An empty one of the others leaves its step out.
 struct MainWindowServices {
   platform::Clock* clock = nullptr;
   // Also where the window finds its program folder (`settings.app_folder`: the executable's).
@@ -54,7 +56,7 @@ struct MainWindowServices {
   std::function<bool(const std::string& face)> font_installed;
   // The name logins go out with when nobody typed one (the system's user name).
   std::function<std::string()> login_user_name;
-  // The MediaInfo library that probes a chosen video; unset: the process-wide one.
+  // The MediaInfo library that probes a chosen video (null: the video goes unchecked).
   std::function<std::shared_ptr<desktop::MediaInfoLibrary>()> media_info;
   // What the sound routing's outside programs use; unset: they are never started.
   const desktop::AudioRoutingServices* audio = nullptr;

@@ -14,8 +14,6 @@
 #include "platform/ui/user.h"
 #include "skin/CQZImage.h"
 
-using velmora::dialogs::ProfileRecord;
-
 namespace velmora::app {
 
 namespace vp = platform;
@@ -143,11 +141,6 @@ bool CQZinMainDlg::CanRunStartupStep() {
 std::unique_ptr<ProfilePicker> CQZinMainDlg::PrepareProfilePicker() {
   return services_.dialogs->PrepareProfilePicker(
       {DialogLook(), settings_->data_folder(), settings_->values().m_bAutoWifi, m_pClient.get()});
-}
-
-void CQZinMainDlg::UseProfile(const ProfileRecord& profile) {
-  m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
-  m_bUseProfile = 1;
 }
 
 bool CQZinMainDlg::IsWifiServiceOn() {

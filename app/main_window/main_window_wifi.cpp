@@ -1,5 +1,6 @@
 // The main window's side of the Wi-Fi switch: the request built from the window's state, the
 // settings the switch records, the stop at exit and the way back at the end.
+#include <memory>
 #include <utility>
 
 #include "app/main_window/CQZinMainDlg.h"
@@ -42,6 +43,11 @@ int CQZinMainDlg::FinishWifiSwitch() {
   const int result = wifi_->FinishConnectAccessPoint();
   m_strLastSsid = wifi_->last_connection().ssid;
   return result;
+}
+
+void CQZinMainDlg::UseProfile(const dialogs::ProfileRecord& profile) {
+  m_pCurrentProfile = std::make_unique<dialogs::ProfileRecord>(profile);
+  m_bUseProfile = 1;
 }
 
 void CQZinMainDlg::SetExitConfirming(bool confirming) {

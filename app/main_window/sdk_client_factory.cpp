@@ -3,7 +3,7 @@
 namespace velmora::app {
 
 std::unique_ptr<CQZJXSClientEx> SdkClientFactory::Create() const {
-  std::unique_ptr<CQZJXSClientEx> client = make ? make() : std::make_unique<CQZJXSClientEx>();
+  std::unique_ptr<CQZJXSClientEx> client = make();
   if (!control_ports.empty())
     client->SetControlPorts(control_ports);
   if (!image_ports.empty())

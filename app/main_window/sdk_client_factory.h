@@ -1,5 +1,5 @@
-// How the main window makes its SDK objects (CQZJXSClientEx, one per receiver): the receivers'
-// ports, the search's ports and networks; tests make their own objects.
+// How the main window makes its SDK objects (CQZJXSClientEx, one per receiver): the maker, the
+// receivers' ports, the search's ports and networks.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,8 @@ struct SdkClientFactory {
   // How long a search listens for answers.
   int discovery_timeout_s = 5;
   platform::NetworkInterfaces* interfaces = nullptr;
-  // Tests give their own objects; empty makes ones for this desktop with the ports above.
+  // Required: makes a bare object (the composition root's on this desktop, tests' their own);
+  // Create gives it the ports above.
   std::function<std::unique_ptr<CQZJXSClientEx>()> make;
 
   std::unique_ptr<CQZJXSClientEx> Create() const;

@@ -1,6 +1,7 @@
 #include "app/receiver_search/receiver_connection_flows.h"
 
-#include "app/login/login_text.h"
+#include <stdexcept>
+
 #include "app/main_window/ui_state.h"
 #include "app/receiver_search/receiver_search.h"
 #include "app/receiver_search/receiver_search_host.h"
@@ -15,9 +16,11 @@ ReceiverConnectionFlows::ReceiverConnectionFlows(ReceiverDialogs& dialogs,
                                                  std::function<void(int)> set_dxe_mode,
                                                  std::function<std::string()> login_name)
     : dialogs_(dialogs) {
+  if (!login_name)
+    throw std::invalid_argument("the receiver connection needs the PC's user name");
   env_.dialogs = &dialogs_;
   env_.set_dxe_mode = std::move(set_dxe_mode);
-  env_.login_name = login_name ? std::move(login_name) : [] { return LoginUserName(); };
+  env_.login_name = std::move(login_name);
 }
 
 bool ReceiverConnectionFlows::ConnectWithProfile(ReceiverSearchHost& host) {

@@ -15,7 +15,8 @@ namespace velmora::app {
 class ReceiverConnectionFlows final : public ReceiverConnection {
  public:
   // `dialogs` runs the login dialog, the server list and the reconnect notice; `set_dxe_mode` is
-  // the capture library's switch; `login_name` the PC's user name.
+  // the capture library's switch (empty: not switched); `login_name` the PC's user name, required
+  // (std::invalid_argument without it).
   ReceiverConnectionFlows(ReceiverDialogs& dialogs, std::function<void(int)> set_dxe_mode,
                           std::function<std::string()> login_name);
 

@@ -1,16 +1,23 @@
 #include "app/sdk_client/CQZJXSClientEx.h"
 
+#include <stdexcept>
 #include <utility>
 
-#include "base/system_info/os_version_code.h"
 #include "desktop/audio_routing.h"
-#include "platform/audio/pulse_audio_output_devices.h"
 
 namespace velmora::app {
 namespace {
 
 // The device notice the window shows; the receiver's other notices are not for it.
 constexpr uint8_t kShownNotice = 0xB6;
+
+// The object asks these without looking; an environment without them is a wiring fault. The
+// input's clock is the remote-input provider's to check.
+SdkClientEnvironment& Required(SdkClientEnvironment& environment) {
+  if (!environment.os_version_code)
+    throw std::invalid_argument("an SDK object needs the version code");
+  return environment;
+}
 
 }  // namespace
 
@@ -34,23 +41,10 @@ const char* SdkEventName(SdkEventKind kind) {
   return "";
 }
 
-SdkClientEnvironment SdkClientEnvironment::ThisDesktop() {
-  SdkClientEnvironment environment;
-  environment.input = QzRdpPlatform::X11Desktop();
-  environment.is_virtual_audio_cable_present = [] {
-    platform::PulseAudioOutputDevices devices;
-    return desktop::IsVirtualAudioCablePresent(devices);
-  };
-  return environment;
-}
-
-CQZJXSClientEx::CQZJXSClientEx() : CQZJXSClientEx(SdkClientEnvironment::ThisDesktop()) {}
-
 CQZJXSClientEx::CQZJXSClientEx(SdkClientEnvironment environment)
-    : QzRdpProvider(std::move(environment.input)), environment_(std::move(environment)) {
+    : QzRdpProvider(std::move(Required(environment).input)), environment_(std::move(environment)) {
   BindSoundBeam();
-  const int version_code =
-      environment_.os_version_code ? environment_.os_version_code() : base::GetOSVersionCode();
+  const int version_code = environment_.os_version_code();
   const auto& cable_present = environment_.is_virtual_audio_cable_present;
   m_bAudioAvailable =
       desktop::CapturesSoundDirectly(version_code) || (cable_present && cable_present());

@@ -26,21 +26,18 @@
 
 namespace velmora::app {
 
-// What the SDK object takes from this desktop; tests give their own.
+// What the SDK object takes from this desktop: the composition root gives this desktop's, tests
+// their own. Required (the object refuses to be made without them): the input's clock and the
+// version code.
 struct SdkClientEnvironment {
   // Remote input (keys, pointer, touch) from the receiver; handed to the remote-input provider.
   QzRdpPlatform input;
   std::filesystem::path sound_beam_library = platform::PluginPath("SoundBeam");
-  // The version code that decides whether PC sound may be sent (16 to 18: always); empty asks
-  // the program's version provider.
+  // The version code that decides whether PC sound may be sent (16 to 18: always).
   std::function<int()> os_version_code;
   // Whether a virtual audio cable is installed (asked only for other version codes); empty
   // means none.
   std::function<bool()> is_virtual_audio_cable_present;
-
-  // The X display of $DISPLAY, the installed SoundBeam, the program's version code and the sound
-  // server's outputs.
-  static SdkClientEnvironment ThisDesktop();
 };
 
 // Also the receiver the common dialog describes (its CommonDlgDevice), read on the UI thread.
@@ -48,7 +45,7 @@ class CQZJXSClientEx : public QzRdpProvider, public dialogs::CommonDlgDevice {
  public:
   static constexpr const char* kOwnerClass = "CQZinMainDlg";
 
-  CQZJXSClientEx();
+  // Throws std::invalid_argument when a required service is missing (a wiring fault).
   explicit CQZJXSClientEx(SdkClientEnvironment environment);
   // Ends the connections first, so no callback reaches an object that is going; then frees
   // SoundBeam.

@@ -11,7 +11,9 @@
 #include "base/system_info/os_version_code.h"
 #include "desktop/audio_routing.h"
 #include "desktop/display_config_extended_display.h"
+#include "desktop/dynamic_media_info_library.h"
 #include "dialogs/common_dialog/receiver_page.h"
+#include "platform/audio/pulse_audio_output_devices.h"
 #include "platform/capture/display_switches.h"
 #include "platform/display/DisplayConfig.h"
 #include "platform/net/address_watcher.h"
@@ -27,6 +29,22 @@ using velmora::dialogs::LanguageTagFromLocale;
 using velmora::dialogs::SystemUrlLauncher;
 
 namespace velmora::app {
+namespace {
+
+// What an SDK object takes from this desktop: the X display of $DISPLAY for remote input, the
+// installed SoundBeam, the program's version code and the sound server's outputs.
+SdkClientEnvironment ThisDesktopForSdkObjects(platform::Clock& clock) {
+  SdkClientEnvironment environment;
+  environment.input = QzRdpPlatform::X11Desktop(clock);
+  environment.os_version_code = [] { return base::GetOSVersionCode(); };
+  environment.is_virtual_audio_cable_present = [] {
+    platform::PulseAudioOutputDevices devices;
+    return desktop::IsVirtualAudioCablePresent(devices);
+  };
+  return environment;
+}
+
+}  // namespace
 
 int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_file,
                           const platform::TerminationSignals* signals) {
@@ -80,6 +98,10 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_fil
   services.os_version_code = [] { return base::GetOSVersionCode(); };
   services.font_installed = [](const std::string& face) { return base::IsFontInstalled(face); };
   services.login_user_name = [] { return LoginUserName(); };
+  services.media_info = [] { return desktop::SharedMediaInfoLibrary(); };
+  services.sdk.make = [&clock] {
+    return std::make_unique<CQZJXSClientEx>(ThisDesktopForSdkObjects(clock));
+  };
   services.dialogs = &dialogs;
   services.connection = &connection;
   services.system_menu = &system_menu;

@@ -74,20 +74,21 @@ class CommandFileReceiverTest : public ::testing::Test {
 TEST_F(CommandFileReceiverTest, SwitchesMakeTheRunningWindowProjectAtPositionTwo) {
   CQZinMainDlg& w = harness_->Create();
   SecondStart("-P 127.0.0.1 -o 2 -c 4321");
-  ASSERT_EQ(w.m_clients.size(), 1u);
-  EXPECT_EQ(w.m_clients[0]->GetState(), SDK_STATE_IMAGE) << w.m_clients[0]->GetErrorText();
+  ASSERT_EQ(w.CommandFileClientCount(), 1);
+  EXPECT_EQ(w.CommandFileClient(0).GetState(), SDK_STATE_IMAGE)
+      << w.CommandFileClient(0).GetErrorText();
   const auto start = receiver_->WaitForFrame(wire::kStartPlayAckImage, 5000);
   ASSERT_TRUE(start.has_value());
   EXPECT_EQ(start->payload.at(0), PLAY_POSITION_TOP_RIGHT);
   const auto logins = receiver_->Logins();
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_TRUE(logins[0].accepted);
-  EXPECT_EQ(w.m_pClient->GetState(), SDK_STATE_DISCONNECTED) << "the window's own receiver";
+  EXPECT_EQ(ClientOf(w).GetState(), SDK_STATE_DISCONNECTED) << "the window's own receiver";
 
   SecondStart("-F 127.0.0.1");
-  EXPECT_EQ(w.m_clients[0]->GetState(), SDK_STATE_IMAGE_PAUSED);
+  EXPECT_EQ(w.CommandFileClient(0).GetState(), SDK_STATE_IMAGE_PAUSED);
   SecondStart("-X 127.0.0.1");
-  EXPECT_EQ(w.m_clients[0]->GetState(), SDK_STATE_IDLE);
+  EXPECT_EQ(w.CommandFileClient(0).GetState(), SDK_STATE_IDLE);
 }
 
 TEST_F(CommandFileReceiverTest, VideoSwitchPlaysTheFileOnTheReceiver) {
@@ -97,18 +98,18 @@ TEST_F(CommandFileReceiverTest, VideoSwitchPlaysTheFileOnTheReceiver) {
   CQZinMainDlg& w = harness_->Create();
   SecondStart("-V 127.0.0.1 \"" + file + "\" -c 4321");
   ASSERT_TRUE(receiver_->WaitForFrame(wire::kPlayVideo, 5000).has_value());
-  ASSERT_EQ(w.m_clients.size(), 1u);
+  ASSERT_EQ(w.CommandFileClientCount(), 1);
   // The receiver's pre-buffer is full: the play settles.
   ASSERT_TRUE(receiver_->SendEvent(wire::kDeviceNotice, {0xB6}));
-  EXPECT_TRUE(velmora::testing::WaitUntil([&] { return !w.m_clients[0]->IsBusy(); }));
-  EXPECT_EQ(w.m_clients[0]->GetState(), SDK_STATE_MEDIA);
+  EXPECT_TRUE(velmora::testing::WaitUntil([&] { return !w.CommandFileClient(0).IsBusy(); }));
+  EXPECT_EQ(w.CommandFileClient(0).GetState(), SDK_STATE_MEDIA);
 }
 
 TEST_F(CommandFileReceiverTest, WrongCodeLeavesTheObjectDisconnected) {
   CQZinMainDlg& w = harness_->Create();
   SecondStart("-P 127.0.0.1 -o 2 -c 1111");
-  ASSERT_EQ(w.m_clients.size(), 1u);
-  EXPECT_EQ(w.m_clients[0]->GetState(), SDK_STATE_DISCONNECTED);
+  ASSERT_EQ(w.CommandFileClientCount(), 1);
+  EXPECT_EQ(w.CommandFileClient(0).GetState(), SDK_STATE_DISCONNECTED);
   EXPECT_EQ(receiver_->CountFrames(wire::kStartPlayAckImage), 0u);
 }
 

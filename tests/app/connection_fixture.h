@@ -23,6 +23,8 @@ namespace connection_test {
 namespace vp = velmora::platform;
 namespace app = velmora::app;
 using main_window_test::CallLog;
+using main_window_test::Click;
+using main_window_test::ClientOf;
 using main_window_test::CQZinMainDlg;
 using main_window_test::ExpectNoSearchRunning;
 using main_window_test::MenuHost;
@@ -144,7 +146,7 @@ struct ConnectionHarness {
     profile.ServerIP = "127.0.0.1";
     profile.UserName = "anna";
     profile.LoginCode = code;
-    h.window->m_pCurrentProfile = std::make_unique<velmora::dialogs::ProfileRecord>(profile);
+    h.window->UseProfile(profile);
     return flows.ConnectWithProfile(*h.window);
   }
   // The window's SDK objects are made as T; `made` points at the latest.
@@ -165,7 +167,7 @@ struct ConnectionHarness {
     h.log.Clear();
     return dlg;
   }
-  app::CQZJXSClientEx& client() { return *h.window->m_pClient; }
+  app::CQZJXSClientEx& client() { return ClientOf(*h.window); }
 
   main_window_test::MainWindowHarness h;
   ScriptedReceiverDialogs dialogs{h.log, h.services.wifi.dialogs};
@@ -227,7 +229,7 @@ inline bool DriveReconnection(main_window_test::MainWindowHarness& h) {
   CQZinMainDlg& dlg = *h.window;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < give_up) {
-    if (dlg.m_bReconnectDone.load() == 1 && !dlg.workers().IsRunning(app::kReconnectWorker)) {
+    if (dlg.IsReconnectDone() && !dlg.workers().IsRunning(app::kReconnectWorker)) {
       h.Pump();
       return true;
     }

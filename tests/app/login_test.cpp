@@ -105,9 +105,8 @@ TEST_F(LoginFlowTest, ReceiverWithoutCodeLogsInWithoutDialogAndTheCodeWindowStay
   ASSERT_EQ(receiver->Logins().size(), 1u);
   EXPECT_EQ(receiver->Logins()[0].user, "presenter");
   EXPECT_TRUE(receiver->Logins()[0].accepted);
-  EXPECT_EQ(dlg.m_strUserName, "presenter");
   EXPECT_EQ(MenuHost(dlg).ServerIp(), receiver->address());
-  EXPECT_EQ(dlg.m_dwUIState.load(), app::ui_state::kConnected);
+  EXPECT_EQ(dlg.UIState(), app::ui_state::kConnected);
   EXPECT_EQ(c.h.log.Count("SendUartCommand 53 0"), 1);
   EXPECT_EQ(c.h.log.Count("SetDXEMode 1"), 1);
 
@@ -137,7 +136,7 @@ TEST_F(LoginFlowTest, WrongCodeShowsTheMessageAndTheDialogAgainThenTheRightCodeC
   EXPECT_EQ(c.client().m_strLoginCode, "1234");
   EXPECT_EQ(c.client().m_strDeviceName, receiver->config().name);
   EXPECT_EQ(c.client().m_dwReceiverIp, receiver->address());
-  EXPECT_EQ(dlg.m_nPanelMode, app::kPanelPresentation);
+  EXPECT_EQ(dlg.PanelMode(), app::kPanelPresentation);
   EXPECT_EQ(c.h.log.Count("StartPlayImage 128"), 1) << "a free receiver projects at once";
 }
 
@@ -169,8 +168,8 @@ TEST_F(LoginFlowTest, BusyReceiverConnectsWithoutProjecting) {
   EXPECT_TRUE(app::ConnectByDialog(dlg, c.flows.environment()));
 
   EXPECT_EQ(c.h.log.Count("StartPlayImage 128"), 0);
-  EXPECT_EQ(dlg.m_dwUIState.load(), app::ui_state::kImageStopped);
-  EXPECT_EQ(dlg.m_nPanelMode, app::kPanelPresentation);
+  EXPECT_EQ(dlg.UIState(), app::ui_state::kImageStopped);
+  EXPECT_EQ(dlg.PanelMode(), app::kPanelPresentation);
 }
 
 TEST_F(LoginFlowTest, ProfileConnectsWithItsCodeAndNameAndAWrongOneEndsWithTheMessage) {
@@ -181,20 +180,36 @@ TEST_F(LoginFlowTest, ProfileConnectsWithItsCodeAndNameAndAWrongOneEndsWithTheMe
   profile.ServerIP = "127.0.0.1";
   profile.UserName = "anna";
   profile.LoginCode = "0000";
-  dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+  dlg.UseProfile(profile);
   EXPECT_FALSE(c.flows.ConnectWithProfile(dlg));
   EXPECT_EQ(c.h.log.Count("StartPlayImage 128"), 0);
 
   profile.LoginCode = "1234";
-  dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+  dlg.UseProfile(profile);
   EXPECT_TRUE(c.flows.ConnectWithProfile(dlg));
   EXPECT_EQ(c.client().m_strDeviceName, "Room 4");
   EXPECT_EQ(MenuHost(dlg).LoginCode(), "1234");
-  EXPECT_EQ(dlg.m_strLastSsid, receiver->config().name);
-  EXPECT_EQ(dlg.m_bUseProfile, 0);
   EXPECT_EQ(c.h.log.Count("StartPlayImage 128"), 1);
   const bool best = dlg.settings().values().m_bQualityBest;
   EXPECT_EQ(c.h.log.Count(best ? "OnMenuCommand 2019" : "OnMenuCommand 2018"), 1);
+
+  // The login named the receiver's network and the next Wi-Fi switch takes no profile's: after
+  // a lost connection the switch joins that network again, without the list.
+  dlg.OnSdkEvent({app::SdkEventKind::kConnectClose});
+  ASSERT_EQ(c.h.log.Count("RunReconnectNotice"), 1);
+  c.h.log.Clear();
+  vp::ScriptedWlanBackend::Network office;
+  office.info = {"Office", "wlan0", 80, 1};
+  c.h.wlan->SetNetworks({office});
+  dlg.ConnectAccessPoint();
+  EXPECT_EQ(c.h.log.Count("AccessPointDialog 1"), 0);
+  std::vector<std::string> joins;
+  for (const std::string& call : c.h.wlan->Calls()) {
+    if (call.starts_with("WlanJoin"))
+      joins.push_back(call);
+  }
+  ASSERT_EQ(joins.size(), 1u);
+  EXPECT_NE(joins[0].find(" " + receiver->config().name + " "), std::string::npos) << joins[0];
 }
 
 TEST_F(LoginFlowTest, CancelledDialogEndsTheFlowWithTheFailureLook) {
@@ -206,7 +221,7 @@ TEST_F(LoginFlowTest, CancelledDialogEndsTheFlowWithTheFailureLook) {
 
   // Once the exit runs, no login dialog opens any more (it would hold the ending program).
   c.h.log.Clear();
-  dlg.m_bExitConfirming = 1;
+  dlg.SetExitConfirming(true);
   c.dialogs.logins = {Typed("anna", "1234")};
   EXPECT_FALSE(app::ConnectByDialog(dlg, c.flows.environment()));
   EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 0);
@@ -247,23 +262,34 @@ TEST(LoginCodeWindowTest, SizesByDesktopWidthHidesOnClickAndEndsWithTheTimer) {
   }
 }
 
+// The window with the real receiver dialogs and flows, its SDK objects talking to `receiver`.
+struct RealDialogsHarness {
+  explicit RealDialogsHarness(const TestReceiver& receiver) {
+    h.services.connection = &flows;
+    h.services.sdk.make = [this] { return std::make_unique<RecordingClient>(h.log); };
+    h.services.sdk.interfaces = &LoopbackOnly();
+    h.services.sdk.discovery_timeout_s = 1;
+    h.services.sdk.control_ports = {receiver.control_port()};
+    h.services.sdk.discovery_low_port = h.services.sdk.discovery_high_port =
+        receiver.discovery_port();
+  }
+  // The window goes first: it calls the flows while it is torn down.
+  ~RealDialogsHarness() { h.window.reset(); }
+
+  main_window_test::MainWindowHarness h;
+  app::CommonDialogAdapter adapter{h.services.wifi.dialogs};
+  app::CommonDlgReceiverDialogs dialogs{adapter, [] { return std::string("presenter"); }};
+  app::ReceiverConnectionFlows flows{dialogs, RecordedDxeMode(h.log), TestUserName};
+};
+
 // The start-up flow with the real dialogs: no stored profile, so the search finds the receiver,
 // the presenter takes it from the list with Enter, types the code the receiver shows, and the
 // window projects.
 TEST(StartUpFlowTest, FindsTheReceiverAndLogsInWithTheCodeItShows) {
   TestReceiver receiver;
   ASSERT_EQ(receiver.Start(), 0);
-  main_window_test::MainWindowHarness h;
-  app::CommonDialogAdapter adapter(h.services.wifi.dialogs);
-  app::CommonDlgReceiverDialogs dialogs(adapter, [] { return std::string("presenter"); });
-  app::ReceiverConnectionFlows flows(dialogs, RecordedDxeMode(h.log), TestUserName);
-  h.services.connection = &flows;
-  h.services.sdk.make = [&h] { return std::make_unique<RecordingClient>(h.log); };
-  h.services.sdk.interfaces = &LoopbackOnly();
-  h.services.sdk.discovery_timeout_s = 1;
-  h.services.sdk.control_ports = {receiver.control_port()};
-  h.services.sdk.discovery_low_port = h.services.sdk.discovery_high_port =
-      receiver.discovery_port();
+  RealDialogsHarness real(receiver);
+  main_window_test::MainWindowHarness& h = real.h;
   CQZinMainDlg& dlg = h.Create();
 
   // The presenter's hands: another thread looks for each dialog as it opens and acts on the UI
@@ -301,7 +327,7 @@ TEST(StartUpFlowTest, FindsTheReceiverAndLogsInWithTheCodeItShows) {
   EXPECT_EQ(logins[0].user, "presenter");
   EXPECT_EQ(MenuHost(dlg).LoginCode(), "1234");
   EXPECT_TRUE(SearchHost(dlg).IsFromServerList());
-  EXPECT_EQ(dlg.m_pClient->m_strDeviceName, receiver.config().name);
+  EXPECT_EQ(ClientOf(dlg).m_strDeviceName, receiver.config().name);
   EXPECT_EQ(h.log.Count("StartPlayImage 128"), 1);
   h.window.reset();
 }
@@ -311,14 +337,8 @@ TEST(StartUpFlowTest, FindsTheReceiverAndLogsInWithTheCodeItShows) {
 TEST(LoginDialogTypingTest, TheTypedAddressIsTheOneLoggedInTo) {
   TestReceiver receiver;
   ASSERT_EQ(receiver.Start(), 0);
-  main_window_test::MainWindowHarness h;
-  app::CommonDialogAdapter adapter(h.services.wifi.dialogs);
-  app::CommonDlgReceiverDialogs dialogs(adapter, [] { return std::string("presenter"); });
-  app::ReceiverConnectionFlows flows(dialogs, RecordedDxeMode(h.log), TestUserName);
-  h.services.connection = &flows;
-  h.services.sdk.make = [&h] { return std::make_unique<RecordingClient>(h.log); };
-  h.services.sdk.interfaces = &LoopbackOnly();
-  h.services.sdk.control_ports = {receiver.control_port()};
+  RealDialogsHarness real(receiver);
+  main_window_test::MainWindowHarness& h = real.h;
   CQZinMainDlg& dlg = h.Create();
   vp::KillTimer(dlg.hwnd(), app::IDT_APSEARCH);
 
@@ -354,7 +374,7 @@ TEST(LoginDialogTypingTest, TheTypedAddressIsTheOneLoggedInTo) {
       });
     }
   });
-  const bool connected = app::ConnectByDialog(dlg, flows.environment());
+  const bool connected = app::ConnectByDialog(dlg, real.flows.environment());
   done = true;
   hands.join();
 

@@ -22,6 +22,18 @@ std::vector<std::string> Calls(MainWindowHarness& h) {
   return h.log.All();
 }
 
+// The mask of a full-screen picture play with no media.
+constexpr uint32_t kFullScreenPlay =
+    ui_state::kConnected | ui_state::kImageFullScreen | ui_state::kMediaStopped;
+
+// The receiver reported a picture play started: the window sends, showing `mask`; no call
+// recorded yet.
+void Sending(MainWindowHarness& h, CQZinMainDlg& w, uint32_t mask) {
+  w.OnSdkEvent({SdkEventKind::kStartPlayImage});
+  SearchHost(w).SetUIStateMask(mask);
+  h.log.Clear();
+}
+
 // A connected window with nothing playing and no call recorded yet.
 CQZinMainDlg& Connected(MainWindowHarness& h) {
   CQZinMainDlg& w = h.Create();
@@ -98,10 +110,10 @@ TEST(MainWindowDispatcher, ClicksByControlId) {
     h.client->state = row.state;
     if (row.setup)
       row.setup(h);
-    w.m_dwUIState = row.mask_before;
+    SearchHost(w).SetUIStateMask(row.mask_before);
     Click(w, row.id);
     EXPECT_EQ(Calls(h), row.calls);
-    EXPECT_EQ(w.m_dwUIState.load(), row.mask_after);
+    EXPECT_EQ(w.UIState(), row.mask_after);
     EXPECT_EQ(w.m_bIsDeviceNotice, 1);
   }
 }
@@ -111,12 +123,10 @@ TEST(MainWindowDispatcher, PanelButtonsMinimiseAndLoginCode) {
   CQZinMainDlg& w = Connected(h);
   h.client->m_bMediaSupported = 1;
   Click(w, 10030);
-  EXPECT_EQ(w.m_bVideoMode, 1);
-  EXPECT_EQ(w.m_nPanelMode, kPanelVideo);
+  EXPECT_EQ(w.PanelMode(), kPanelVideo);
   EXPECT_EQ(w.FindById(10044)->m_bVisible, 1);
   Click(w, 10029);
-  EXPECT_EQ(w.m_bVideoMode, 0);
-  EXPECT_EQ(w.m_nPanelMode, kPanelPresentation);
+  EXPECT_EQ(w.PanelMode(), kPanelPresentation);
   w.DoEvent(DOEVENT_OSD_PRESSED, w.FindById(10034));
   EXPECT_EQ(h.log.Count("ShowLoginCode"), 1);
   Click(w, 10010);
@@ -172,7 +182,7 @@ TEST(MainWindowDispatcher, FullScreenGoesToPauseOnceWhenAsked) {
   h.Advance(1);
   h.Advance(400);
   EXPECT_EQ(h.log.Count("PausePlayImage"), 1);
-  EXPECT_TRUE(w.m_dwUIState.load() & ui_state::kImagePaused);
+  EXPECT_TRUE(w.UIState() & ui_state::kImagePaused);
 }
 
 TEST(MainWindowProjection, FailedStartShowsTheMessageAndTheStoppedState) {
@@ -180,31 +190,31 @@ TEST(MainWindowProjection, FailedStartShowsTheMessageAndTheStoppedState) {
   CQZinMainDlg& w = Connected(h);
   h.client->start_result = -1;
   h.client->error_code = -6528002;  // connection closed
-  w.m_dwUIState = 0x80050000;
+  SearchHost(w).SetUIStateMask(kFullScreenPlay);
   Click(w, 10036);
   EXPECT_EQ(h.log.Count("ShowMessage 10 0 Warning"), 1);
   EXPECT_EQ(h.dialogs.last_text, "Server disconnected.");
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80800000u);
-  EXPECT_EQ(w.m_bSending, 0);
-  EXPECT_EQ(w.m_nPlayPosition, 2);
+  EXPECT_EQ(w.UIState(), ui_state::kConnected | ui_state::kImageStopped);
+  EXPECT_FALSE(w.IsSending());
+  EXPECT_EQ(MenuHost(w).ImagePlayPosition(), 2);
 
   // Another play of this sender was running: its state stays while the SDK still plays it; one
   // the SDK stopped on the way before the start failed shows as stopped.
   struct Row {
     SdkState state;
     uint32_t mask;
-    uint8_t sending;
+    bool sending;
   };
   for (const Row& row :
-       {Row{SDK_STATE_IMAGE, 0x80050000u, 1}, Row{SDK_STATE_IMAGE_PAUSED, 0x80050000u, 1},
-        Row{SDK_STATE_IDLE, 0x80800000u, 0}}) {
+       {Row{SDK_STATE_IMAGE, kFullScreenPlay, true},
+        Row{SDK_STATE_IMAGE_PAUSED, kFullScreenPlay, true},
+        Row{SDK_STATE_IDLE, ui_state::kConnected | ui_state::kImageStopped, false}}) {
     SCOPED_TRACE(row.state);
     h.client->state = row.state;
-    w.m_bSending = 1;
-    w.m_dwUIState = 0x80050000;
+    Sending(h, w, kFullScreenPlay);
     Click(w, 10037);
-    EXPECT_EQ(w.m_dwUIState.load(), row.mask);
-    EXPECT_EQ(w.m_bSending, row.sending);
+    EXPECT_EQ(w.UIState(), row.mask);
+    EXPECT_EQ(w.IsSending(), row.sending);
   }
 }
 
@@ -220,20 +230,21 @@ TEST(MainWindowMedia, FailedStartShowsWhatStillRuns) {
   struct Row {
     SdkState state;
     uint32_t mask;
-    uint8_t sending;
+    bool sending;
   };
   for (const Row& row :
-       {Row{SDK_STATE_IDLE, 0x80810000u, 0}, Row{SDK_STATE_IMAGE, 0x80050000u, 1}}) {
+       {Row{SDK_STATE_IDLE,
+            ui_state::kConnected | ui_state::kImageStopped | ui_state::kMediaStopped, false},
+        Row{SDK_STATE_IMAGE, kFullScreenPlay, true}}) {
     SCOPED_TRACE(row.state);
     h.client->state = row.state;
-    w.m_bSending = 1;
-    w.m_dwUIState = 0x80050000;
+    Sending(h, w, kFullScreenPlay);
     h.message_boxes.AddFileChoice(song);
     Click(w, 10044);
     EXPECT_EQ(h.dialogs.last_text.rfind("Failed to stream the selected file.", 0), 0u)
         << h.dialogs.last_text;
-    EXPECT_EQ(w.m_dwUIState.load(), row.mask);
-    EXPECT_EQ(w.m_bSending, row.sending);
+    EXPECT_EQ(w.UIState(), row.mask);
+    EXPECT_EQ(w.IsSending(), row.sending);
   }
 }
 
@@ -241,17 +252,19 @@ TEST(MainWindowProjection, RefusedResumeKeepsThePauseAndShowsTheMessage) {
   MainWindowHarness h;
   CQZinMainDlg& w = Connected(h);
   h.client->state = SDK_STATE_IMAGE_PAUSED;
-  w.m_dwUIState = 0x80070000;
+  SearchHost(w).SetUIStateMask(ui_state::kConnected | ui_state::kImageFullScreen |
+                               ui_state::kImagePaused | ui_state::kMediaStopped);
   h.client->start_result = -1;
   h.client->error_code = -6528101;  // command time-out
   EXPECT_FALSE(w.TogglePause());
   EXPECT_EQ(h.log.Count("ShowMessage 10 0 Warning"), 1);
   EXPECT_EQ(h.dialogs.last_text, "System is busy now. Please retry later!");
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80070000u);
+  EXPECT_EQ(w.UIState(), ui_state::kConnected | ui_state::kImageFullScreen |
+                             ui_state::kImagePaused | ui_state::kMediaStopped);
   // Pressed again once the receiver takes it, the same button resumes.
   h.client->start_result = 0;
   EXPECT_TRUE(w.TogglePause());
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80050000u);
+  EXPECT_EQ(w.UIState(), kFullScreenPlay);
 }
 
 TEST(MainWindowProjection, FailedStopPauseAndMediaCallsKeepTheState) {
@@ -260,11 +273,11 @@ TEST(MainWindowProjection, FailedStopPauseAndMediaCallsKeepTheState) {
   h.client->error_code = -6528303;  // stop refused
   h.client->pause_result = -1;
   h.client->media_result = -1;
-  w.m_dwUIState = 0x80050000;
+  SearchHost(w).SetUIStateMask(kFullScreenPlay);
   EXPECT_FALSE(w.TogglePause());
   EXPECT_FALSE(w.StopMediaPlay());
   EXPECT_FALSE(w.ToggleMediaPause());
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80050000u);
+  EXPECT_EQ(w.UIState(), kFullScreenPlay);
   EXPECT_EQ(h.log.Count("ShowMessage 10 0 Warning"), 3);
   EXPECT_EQ(h.dialogs.last_text, "Project stop fail.");
 }
@@ -288,8 +301,8 @@ TEST(MainWindowMedia, PlayAndOpenFile) {
   h.message_boxes.AddFileChoice(song);
   Click(w, 10044);
   EXPECT_EQ(Calls(h), (std::vector<std::string>{"SetVolLevel 49", "PlayAudioFileW talk.mp3"}));
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80001000u);
-  EXPECT_EQ(w.m_bSending, 1);
+  EXPECT_EQ(w.UIState(), ui_state::kConnected | ui_state::kMediaPlaying);
+  EXPECT_TRUE(w.IsSending());
   EXPECT_EQ(w.m_strMediaFile, song);
 
   // Play with the kept file asks nothing.
@@ -301,10 +314,10 @@ TEST(MainWindowMedia, PlayAndOpenFile) {
   // Play while the media play is paused resumes it.
   h.log.Clear();
   h.client->state = SDK_STATE_MEDIA_PAUSED;
-  w.m_dwUIState = 0x80002000;
+  SearchHost(w).SetUIStateMask(ui_state::kConnected | ui_state::kMediaPaused);
   Click(w, 10042);
   EXPECT_EQ(Calls(h), std::vector<std::string>{"PauseResumeVideoFile"});
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80001000u);
+  EXPECT_EQ(w.UIState(), ui_state::kConnected | ui_state::kMediaPlaying);
   // A cancelled choice plays nothing.
   h.log.Clear();
   h.client->state = SDK_STATE_IDLE;
@@ -471,7 +484,7 @@ TEST(MainWindowMouse, DragMovesTheWindowAndAReleaseClicksTheSlider) {
   vp::SendMessage(w.hwnd(), vp::WM_MOUSEMOVE, 0, vp::MakeLParam(90, 90));
   EXPECT_EQ(vp::GetWindowRect(w.hwnd()).left, before.left + 20);
   EXPECT_EQ(Calls(h), std::vector<std::string>{});
-  w.m_bVideoMode = 1;
+  Click(w, 10030);  // the video panel
   vp::SendMessage(w.hwnd(), vp::WM_LBUTTONDOWN, vp::MK_LBUTTON, vp::MakeLParam(1, 1));
   vp::SendMessage(w.hwnd(), vp::WM_LBUTTONUP, 0, vp::MakeLParam(bar.m_nX + 20, bar.m_nY + 5));
   EXPECT_EQ(Calls(h), std::vector<std::string>{"SetVolLevel 12"});
@@ -517,7 +530,7 @@ TEST(MainWindowExit, IdlePlayingCancelledAndPlayingConfirmed) {
       EXPECT_EQ(h.dialogs.last_text,
                 "Projecting!!\nAre you sure you want to close this application?");
     }
-    EXPECT_EQ(w.m_bExitConfirming.load(), row.ends ? 1 : 0);
+    EXPECT_EQ(SearchHost(w).IsExitConfirming(), row.ends);
     EXPECT_EQ(w.m_bExitConfirmed.load(), asked && row.ends ? 1 : 0);
     EXPECT_EQ(vp::IsWindow(w.hwnd()), !row.ends);
     EXPECT_EQ(SearchHost(w).FoundReceivers().empty(), row.ends);
@@ -600,7 +613,7 @@ TEST(MainWindowExit, LostConnectionDuringTheExitQuestion) {
     } else {
       // Cancelled: the close is handled once, after the question.
       EXPECT_EQ(h.log.Count("ShowReconnectDialog"), 1);
-      EXPECT_EQ(w.m_nPanelMode, kPanelDisconnected);
+      EXPECT_EQ(w.PanelMode(), kPanelDisconnected);
       EXPECT_EQ(h.log.Count("Logout"), 0);
       // A later close is handled as usual.
       w.OnSdkEvent({SdkEventKind::kConnectClose});
@@ -627,23 +640,23 @@ TEST(MainWindowEvents, StartedPlayByPositionAndStoppedPlay) {
     SCOPED_TRACE(position);
     MainWindowHarness h;
     CQZinMainDlg& w = Connected(h);
-    w.m_dwUIState.store(0x80800000);
+    SearchHost(w).SetUIStateMask(ui_state::kConnected | ui_state::kImageStopped);
     w.RefreshUI();
     ASSERT_EQ(w.Button(10040)->m_nState, SKIN_BUTTON_DISABLED);
     h.client->play_position = position;
     w.OnSdkEvent({SdkEventKind::kStartPlayImage});
-    EXPECT_EQ(w.m_dwUIState.load(), mask);
-    EXPECT_EQ(w.m_bSending, 1);
+    EXPECT_EQ(w.UIState(), mask);
+    EXPECT_TRUE(w.IsSending());
     EXPECT_EQ(w.m_bSignalIdle.load(), 0);
     EXPECT_NE(w.Button(10040)->m_nState, SKIN_BUTTON_DISABLED);
     EXPECT_NE(w.Button(10039)->m_nState, SKIN_BUTTON_DISABLED);
   }
   MainWindowHarness h;
   CQZinMainDlg& w = Connected(h);
-  w.m_bSending = 1;
+  w.OnSdkEvent({SdkEventKind::kStartPlayImage});
   w.OnSdkEvent({SdkEventKind::kStopPlayImage});
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80800000u);
-  EXPECT_EQ(w.m_bSending, 0);
+  EXPECT_EQ(w.UIState(), ui_state::kConnected | ui_state::kImageStopped);
+  EXPECT_FALSE(w.IsSending());
   EXPECT_EQ(w.m_bSignalIdle.load(), 1);
   EXPECT_EQ(w.Button(10040)->m_nState, SKIN_BUTTON_DISABLED);
 }
@@ -654,7 +667,8 @@ TEST(MainWindowEvents, StoppedMediaPlayWithAndWithoutRepeat) {
     MainWindowHarness h;
     CQZinMainDlg& w = Connected(h);
     h.client->mute_state = 0;
-    w.m_bRepeat = repeat;
+    if (repeat)
+      MenuHost(w).ToggleMediaRepeat();
     w.m_nVolume = 30;
     w.m_nMediaDuration = 100;
     w.m_fTimeBallPos = 50;
@@ -663,9 +677,11 @@ TEST(MainWindowEvents, StoppedMediaPlayWithAndWithoutRepeat) {
     EXPECT_EQ(w.m_fTimeBallPos, 0);
     h.Advance(1000);
     EXPECT_EQ(w.m_fTimeBallPos, 0) << "progress timer stopped";
-    EXPECT_EQ(w.m_bSending, repeat);
+    EXPECT_EQ(w.IsSending(), repeat == 1);
     // The refresh of a stopped media play leaves the mute bit as the event set it.
-    EXPECT_EQ(w.m_dwUIState.load(), repeat ? 0x80010000u : 0x80014000u);
+    EXPECT_EQ(w.UIState(),
+              repeat ? (ui_state::kConnected | ui_state::kMediaStopped)
+                     : (ui_state::kConnected | ui_state::kMediaStopped | ui_state::kMuted));
     EXPECT_EQ(w.m_nVolume, repeat ? 30 : 49);
     EXPECT_EQ(h.log.Count(repeat ? "SetVolLevel 30" : "SetVolLevel 49"), 2);
   }
@@ -688,13 +704,15 @@ TEST(MainWindowEvents, DeviceNoticeRestartsTheProgressOnlyWithADuration) {
 TEST(MainWindowEvents, ProjectorReportsAndThePowerOnFollowUp) {
   MainWindowHarness h;
   CQZinMainDlg& w = Connected(h);
-  w.m_dwUIState = 0x80060000;  // paused full screen
+  SearchHost(w).SetUIStateMask(ui_state::kConnected | ui_state::kImageFullScreen |
+                               ui_state::kImagePaused);  // paused full screen
   h.client->m_bPowerOn = 1;
   w.OnSdkEvent({SdkEventKind::kChangeValue, 2});
   EXPECT_EQ(w.Button(10284)->m_nState, SKIN_BUTTON_PRESSED);
   EXPECT_EQ(w.Button(10284)->m_nBitmapID, 5116);
   // The report leaves the play state for the pause button to resume.
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80060000u);
+  EXPECT_EQ(w.UIState(),
+            ui_state::kConnected | ui_state::kImageFullScreen | ui_state::kImagePaused);
 
   w.m_bPowerOnPending = 1;
   w.OnSdkEvent({SdkEventKind::kChangeValue, 1, true});
@@ -716,27 +734,26 @@ TEST(MainWindowEvents, LostConnectionSequence) {
     h.client->m_strLoginCode = "1234";
     h.client->m_strUserName = "anna";
     h.client->m_dwReceiverIp = 0x0100007F;
-    w.m_bSending = 1;
-    w.m_dwUIState = 0x80050000;
-    w.m_bManualReconnect = 1;
+    Sending(h, w, kFullScreenPlay);
+    // The presenter had pressed the reconnect button: a loss ends that search's mark.
+    Click(w, 10007);
     h.connection.on_reconnect_dialog = [&](CQZinMainDlg& dlg) {
       // The dialog opens with the window back to the presentation panel, compact.
-      EXPECT_EQ(dlg.m_nPanelMode, kPanelPresentation);
+      EXPECT_EQ(dlg.PanelMode(), kPanelPresentation);
       EXPECT_EQ(vp::GetWindowRect(dlg.hwnd()).Width(), 320);
-      EXPECT_EQ(dlg.m_bManualReconnect, 0);
+      EXPECT_FALSE(SearchHost(dlg).IsManualReconnect());
       if (reconnected)
-        dlg.m_bReconnectDone = 1;
+        SearchHost(dlg).MarkReconnectDone(true);
     };
     w.OnSdkEvent({SdkEventKind::kConnectClose});
     EXPECT_EQ(h.log.Count("ShowReconnectDialog"), 1);
     if (reconnected) {
-      EXPECT_EQ(w.m_nPanelMode, kPanelPresentation);
+      EXPECT_EQ(w.PanelMode(), kPanelPresentation);
       EXPECT_EQ(h.client->m_strLoginCode, "1234");
     } else {
-      EXPECT_EQ(w.m_nPanelMode, kPanelDisconnected);
-      EXPECT_EQ(w.m_bConnectionLost, 1);
-      EXPECT_EQ(w.m_bSending, 0);
-      EXPECT_EQ(w.m_dwUIState.load(), 0x810000u);
+      EXPECT_EQ(w.PanelMode(), kPanelDisconnected);
+      EXPECT_FALSE(w.IsSending());
+      EXPECT_EQ(w.UIState(), ui_state::kImageStopped | ui_state::kMediaStopped);
       EXPECT_EQ(h.client->m_strLoginCode, "");
       EXPECT_EQ(h.client->m_strUserName, "");
       EXPECT_EQ(h.client->m_dwReceiverIp.load(), vp::kIpv4None);
@@ -782,17 +799,16 @@ TEST(MainWindowEvents, EventsPostedFromAnotherThreadRunOnTheUiThread) {
     h.client->OnDeviceNotice(notice);
   });
   sdk.join();
-  EXPECT_EQ(w.m_dwUIState.load(), 0u) << "nothing ran on the SDK thread";
+  EXPECT_EQ(w.UIState(), 0u) << "nothing ran on the SDK thread";
   h.Pump();
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80200000u);
-  EXPECT_EQ(w.m_bSending, 1);
+  EXPECT_EQ(w.UIState(), ui_state::kConnected | ui_state::kImageSplit2);
+  EXPECT_TRUE(w.IsSending());
 }
 
 TEST(MainWindowEvents, GivenUpPictureEndsTheSessionShowsWhyAndReconnects) {
   MainWindowHarness h;
   CQZinMainDlg& w = Connected(h);
-  w.m_dwUIState = 0x80050000;
-  w.m_bSending = 1;
+  Sending(h, w, kFullScreenPlay);
   h.client->m_strLoginCode = "1234";
   h.client->error_code = SDK_E_IMAGE_BLOCK_SEND;
   bool reconnecting_behind_message = false;
@@ -805,10 +821,12 @@ TEST(MainWindowEvents, GivenUpPictureEndsTheSessionShowsWhyAndReconnects) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     reconnecting_behind_message = h.log.Count("AutoReconnect start") == 1;
     // Reconnected, and the new picture is given up too: this message tells of it as well.
-    w.m_bReconnectDone = 1;
+    SearchHost(w).MarkReconnectDone(true);
     w.OnSdkEvent(SdkEventMessage::SendIBError(SDK_E_IMAGE_BLOCK_SEND));
   };
-  h.connection.on_reconnect_dialog = [](CQZinMainDlg& dlg) { dlg.m_bReconnectDone = 1; };
+  h.connection.on_reconnect_dialog = [](CQZinMainDlg& dlg) {
+    SearchHost(dlg).MarkReconnectDone(true);
+  };
   // From the SDK's thread, as the stalled image connection's close notifier calls it.
   std::thread sdk([&] { h.client->OnSendIBError(); });
   sdk.join();
@@ -820,8 +838,8 @@ TEST(MainWindowEvents, GivenUpPictureEndsTheSessionShowsWhyAndReconnects) {
   EXPECT_EQ(h.dialogs.last_text, "Server disconnected.");
   EXPECT_TRUE(reconnecting_behind_message);
   // Back to the presentation panel with the play the reconnection restarts still in the mask.
-  EXPECT_EQ(w.m_nPanelMode, kPanelPresentation);
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80050000u);
+  EXPECT_EQ(w.PanelMode(), kPanelPresentation);
+  EXPECT_EQ(w.UIState(), kFullScreenPlay);
   EXPECT_EQ(h.client->m_strLoginCode, "1234");
 }
 
@@ -868,10 +886,9 @@ TEST(MainWindowLayerCapture, SwitchByPlayState) {
     h.client->state = row.state;
     h.client->start_result = row.start_result;
     h.client->error_code = -6528202;
-    w.m_nPlayPosition = row.position;
-    w.m_dwUIState = 0x80050000;
-    w.m_bSending = 1;
-    w.m_nPanelMode = kPanelVideo;
+    Sending(h, w, kFullScreenPlay);
+    SearchHost(w).SetImagePlayPosition(row.position);
+    Click(w, 10030);  // the video panel
     const uint64_t before = h.clock().NowMs();
     if (row.on) {
       w.EnableLayerCapture();
@@ -882,11 +899,11 @@ TEST(MainWindowLayerCapture, SwitchByPlayState) {
     EXPECT_EQ(Calls(h), row.calls);
     if (row.start_result < 0) {
       EXPECT_EQ(h.dialogs.last_text, "Server disconnected.");
-      EXPECT_EQ(w.m_dwUIState.load(), 0x800000u);
-      EXPECT_EQ(w.m_bSending, 0);
+      EXPECT_EQ(w.UIState(), ui_state::kImageStopped);
+      EXPECT_FALSE(w.IsSending());
       EXPECT_EQ(w.FindById(10034)->m_bVisible, 1) << "presentation panel";
     } else {
-      EXPECT_EQ(w.m_dwUIState.load(), 0x80050000u);
+      EXPECT_EQ(w.UIState(), kFullScreenPlay);
     }
   }
 }

@@ -124,9 +124,9 @@ TEST_F(CommandFileWindowTest, SecondStartProjectsThroughAnObjectOfItsOwnAndReuse
   EXPECT_EQ(Calls(), (std::vector<std::string>{"own: ConnectToDeviceThruIP 10.0.0.5 10",
                                                "c1: Login 10.0.0.5 presenter 1234",
                                                "c1: StartPlayImage 2"}));
-  EXPECT_EQ(w.m_bCommandFileSeen.load(), 1);
-  ASSERT_EQ(w.m_clients.size(), 1u);
-  EXPECT_NE(w.m_clients[0]->Owner(), nullptr);
+  EXPECT_TRUE(w.IsCommandFileSeen());
+  ASSERT_EQ(w.CommandFileClientCount(), 1);
+  EXPECT_NE(w.CommandFileClient(0).Owner(), nullptr);
   EXPECT_EQ(w.FindClientIndex("10.0.0.5"), 0);
   EXPECT_EQ(w.FindClientIndex("10.0.0.50"), -1);
 
@@ -134,7 +134,7 @@ TEST_F(CommandFileWindowTest, SecondStartProjectsThroughAnObjectOfItsOwnAndReuse
   EXPECT_EQ(Calls(), (std::vector<std::string>{"c1: StopVideoFile", "c1: StopPlayImage"}));
   SecondStart("-X 10.0.0.6");
   EXPECT_EQ(Calls(), std::vector<std::string>{}) << "no object is made to stop";
-  EXPECT_EQ(w.m_clients.size(), 1u);
+  EXPECT_EQ(w.CommandFileClientCount(), 1);
 }
 
 TEST_F(CommandFileWindowTest, UnreachableReceiverAddsNoObject) {
@@ -143,7 +143,7 @@ TEST_F(CommandFileWindowTest, UnreachableReceiverAddsNoObject) {
   h.log.Clear();
   SecondStart("-C 10.0.0.5 1234");
   EXPECT_EQ(Calls(), std::vector<std::string>{"own: ConnectToDeviceThruIP 10.0.0.5 10"});
-  EXPECT_TRUE(w.m_clients.empty());
+  EXPECT_EQ(w.CommandFileClientCount(), 0);
   EXPECT_EQ(w.FindOrCreateClient("not an address"), -1);
 }
 
@@ -181,17 +181,16 @@ TEST_F(CommandFileWindowTest, ExitStopsEveryObjectThenRunsTheExit) {
 TEST_F(CommandFileWindowTest, EventsOfTheCommandFilesReceiversDoNotReachTheWindow) {
   CQZinMainDlg& w = h.Create();
   SecondStart("-P 10.0.0.5 -o 2 -c 1234");
-  ASSERT_EQ(w.m_clients.size(), 1u);
+  ASSERT_EQ(w.CommandFileClientCount(), 1);
   own->state = SDK_STATE_IMAGE;
-  w.m_dwUIState.store(velmora::app::ui_state::kConnected);
+  SearchHost(w).SetUIStateMask(velmora::app::ui_state::kConnected);
   h.log.Clear();
   // That receiver stops the picture and then drops out.
-  w.m_clients[0]->OnStopPlayImage(nullptr);
-  w.m_clients[0]->OnConnectClose();
+  w.CommandFileClient(0).OnStopPlayImage(nullptr);
+  w.CommandFileClient(0).OnConnectClose();
   h.Pump();
   EXPECT_EQ(h.log.Count("ShowReconnectDialog"), 0) << ::testing::PrintToString(h.log.All());
-  EXPECT_EQ(w.m_bConnectionLost, 0);
-  EXPECT_EQ(w.m_dwUIState.load(), velmora::app::ui_state::kConnected);
+  EXPECT_EQ(w.UIState(), velmora::app::ui_state::kConnected);
   // The window's own receiver still reports to it.
   own->OnConnectClose();
   h.Pump();
@@ -214,7 +213,7 @@ TEST_F(CommandFileWindowTest, FirstStartCarriesOutItsSwitchesOnceSetUpAndTheSear
   ASSERT_LT(at("PrepareProfilePicker"), static_cast<long>(log.size()));
   EXPECT_LT(at("c1: StartPlayImage 2"), at("PrepareProfilePicker"))
       << "the search with its dialogs comes after the action, not inside it";
-  EXPECT_EQ(w.m_clients.size(), 1u);
+  EXPECT_EQ(w.CommandFileClientCount(), 1);
   // What was read is not carried out again, and the code does not stay on disk.
   EXPECT_EQ(fs::file_size(CommandFilePath(h.services.settings.local_app_data)), 0u);
 }
@@ -223,8 +222,8 @@ TEST_F(CommandFileWindowTest, StartWithoutSwitchesReadsNothing) {
   WriteFor("-P 10.0.0.5 -o 2 -c 1234");  // an older start's, never handed over
   CQZinMainDlg& w = h.Create();
   h.Advance(50);
-  EXPECT_TRUE(w.m_clients.empty());
-  EXPECT_EQ(w.m_bCommandFileSeen.load(), 0);
+  EXPECT_EQ(w.CommandFileClientCount(), 0);
+  EXPECT_FALSE(w.IsCommandFileSeen());
 }
 
 // ---- Media-file choice ----

@@ -26,6 +26,7 @@
 #include "platform/wifi/scripted_wlan_backend.h"
 #include "skin/CQZButton.h"
 #include "skin/CQZImage.h"
+#include "tests/desktop/fake_media_info_library.h"
 #include "tests/desktop/fake_power_backend.h"
 #include "tests/support/fake_address_watcher.h"
 #include "tests/support/temp_dir.h"
@@ -60,9 +61,11 @@ class CallLog {
   std::vector<std::string> calls_;
 };
 
-// The desktop an SDK object of the tests gets: no input injection, no PC-sound plug-in.
+// The desktop an SDK object of the tests gets: no input injection, no PC-sound plug-in, the
+// real clock (its connections run in real time).
 inline velmora::app::SdkClientEnvironment TestClientEnvironment() {
   velmora::app::SdkClientEnvironment environment;
+  environment.input.clock = &vp::RealClock::Instance();
   environment.sound_beam_library = "/nonexistent/SoundBeam.so";
   environment.os_version_code = [] { return 17; };
   return environment;
@@ -400,6 +403,10 @@ inline velmora::app::ReceiverSearchHost& SearchHost(CQZinMainDlg& w) {
 inline velmora::app::SystemMenuHost& MenuHost(CQZinMainDlg& w) {
   return w;
 }
+// The window's SDK object, as its flows reach it.
+inline velmora::app::CQZJXSClientEx& ClientOf(CQZinMainDlg& w) {
+  return *SearchHost(w).Client();
+}
 // No search is left marked as running: a new one can begin.
 inline void ExpectNoSearchRunning(CQZinMainDlg& w) {
   EXPECT_TRUE(SearchHost(w).BeginSearch()) << "a search is still marked as running";
@@ -446,6 +453,7 @@ class MainWindowHarness {
     services.restore_display_settings = [this] { log.Add("RestoreAllDispSetting"); };
     services.os_version_code = [this] { return options_.os_version_code; };
     services.font_installed = [](const std::string&) { return true; };
+    services.media_info = [this] { return media_info; };
     services.sdk.make = [this] {
       auto c = std::make_unique<FakeClient>(log);
       client = c.get();
@@ -522,6 +530,9 @@ class MainWindowHarness {
   vp::ScriptedDialogService message_boxes;
   std::shared_ptr<vp::ScriptedWlanBackend> wlan = std::make_shared<vp::ScriptedWlanBackend>();
   AccessPointAnswers access_points{log};
+  // What a chosen video is probed with: a MediaInfo that knows no field.
+  std::shared_ptr<velmora::testing::FakeMediaInfoLibrary> media_info =
+      std::make_shared<velmora::testing::FakeMediaInfoLibrary>();
   velmora::app::MainWindowServices services;
   FakeClient* client = nullptr;
   std::unique_ptr<CQZinMainDlg> window;

@@ -40,10 +40,10 @@ Lines PlayAfterAReconnection() {
   ReconnectClient* fake = nullptr;
   c.MakeClientsAs(&fake);
   CQZinMainDlg& dlg = c.Create();
-  dlg.m_pClient->m_dwReceiverIp = vp::MakeIpv4(10, 0, 0, 7);
-  dlg.m_pClient->m_strLoginCode = "1234";
-  dlg.m_dwUIState = ui_state::kConnected | ui_state::kImageFullScreen;
-  dlg.m_nPanelMode = app::kPanelPresentation;
+  fake->m_dwReceiverIp = vp::MakeIpv4(10, 0, 0, 7);
+  fake->m_strLoginCode = "1234";
+  SearchHost(dlg).SetUIStateMask(ui_state::kConnected | ui_state::kImageFullScreen);
+  SearchHost(dlg).ShowConnectedPanel(true);
   fake->position = PLAY_POSITION_FULL;
   vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
   c.h.Advance(app::kReconnectMs);

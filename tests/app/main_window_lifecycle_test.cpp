@@ -11,14 +11,17 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/main_window/main_window_control_ids.h"
 #include "desktop/audio_routing.h"
 #include "platform/audio/scripted_audio_output_devices.h"
 #include "platform/gfx/png.h"
+#include "tests/app/connection_fixture.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace main_window_test {
 namespace {
 
+namespace ui_state = velmora::app::ui_state;
 using velmora::app::IDT_RECONNECT;
 
 // The positions of `wanted` in `calls`, in the order they were made (first occurrence each).
@@ -70,7 +73,7 @@ TEST(MainWindowLifecycle, SetUpKeepsItsDependentStepsInOrderAndPlacesTheRoundWin
   // The SDK object reports to the window: an event it hears reaches the window's reaction.
   h.client->OnStopPlayImage(nullptr);
   h.Pump();
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80800000u);
+  EXPECT_EQ(w.UIState(), ui_state::kConnected | ui_state::kImageStopped);
 
   EXPECT_EQ(vp::GetWindowText(w.hwnd()), "Velmora3");
   EXPECT_EQ(vp::GetWindowRect(w.hwnd()), vp::Rect::FromXywh(480, 211, 320, 86));
@@ -90,27 +93,60 @@ TEST(MainWindowLifecycle, SetUpKeepsItsDependentStepsInOrderAndPlacesTheRoundWin
 }
 
 // Only the composition root chooses the system's services: a required one left empty is a wiring
-// fault the window refuses, never a cue to pick the real one itself.
+// fault the window, its SDK objects and its receiver connection refuse, never a cue to pick the
+// real one themselves.
 TEST(MainWindowLifecycle, RequiredServicesLeftEmptyAreRefused) {
   using Services = velmora::app::MainWindowServices;
+  const auto window_without = [](std::function<void(Services&)> leave_empty) {
+    return [leave_empty] {
+      MainWindowHarness h;
+      leave_empty(h.services);
+      CQZinMainDlg window(h.services);
+    };
+  };
+  const auto sdk_object_without =
+      [](std::function<void(velmora::app::SdkClientEnvironment&)> leave_empty) {
+        return [leave_empty] {
+          velmora::app::SdkClientEnvironment environment = TestClientEnvironment();
+          leave_empty(environment);
+          velmora::app::CQZJXSClientEx client(std::move(environment));
+        };
+      };
   struct Row {
     const char* service;
-    std::function<void(Services&)> leave_empty;
+    std::function<void()> make;
   };
   const Row rows[] = {
-      {"clock", [](Services& s) { s.clock = nullptr; }},
-      {"Wi-Fi backend", [](Services& s) { s.wlan = nullptr; }},
-      {"Wi-Fi switch's clock", [](Services& s) { s.wifi.clock = nullptr; }},
-      {"address watcher", [](Services& s) { s.wifi.make_watcher = nullptr; }},
-      {"LAN probe", [](Services& s) { s.wifi.lan_connected = nullptr; }},
-      {"dialogs' secret box", [](Services& s) { s.wifi.dialogs.secret_box = nullptr; }},
-      {"dialogs' Wi-Fi backend", [](Services& s) { s.wifi.dialogs.wlan = nullptr; }},
+      {"clock", window_without([](Services& s) { s.clock = nullptr; })},
+      {"settings' registry", window_without([](Services& s) { s.settings.registry = nullptr; })},
+      {"current folder",
+       window_without([](Services& s) { s.settings.current_directory = nullptr; })},
+      {"Wi-Fi backend", window_without([](Services& s) { s.wlan = nullptr; })},
+      {"Wi-Fi switch's clock", window_without([](Services& s) { s.wifi.clock = nullptr; })},
+      {"address watcher", window_without([](Services& s) { s.wifi.make_watcher = nullptr; })},
+      {"LAN probe", window_without([](Services& s) { s.wifi.lan_connected = nullptr; })},
+      {"dialogs' secret box",
+       window_without([](Services& s) { s.wifi.dialogs.secret_box = nullptr; })},
+      {"dialogs' Wi-Fi backend",
+       window_without([](Services& s) { s.wifi.dialogs.wlan = nullptr; })},
+      {"SDK objects' maker", window_without([](Services& s) { s.sdk.make = nullptr; })},
+      {"MediaInfo library", window_without([](Services& s) { s.media_info = nullptr; })},
+      {"version code", window_without([](Services& s) { s.os_version_code = nullptr; })},
+      {"program starter", window_without([](Services& s) { s.spawn = nullptr; })},
+      {"SDK object's version code",
+       sdk_object_without([](auto& environment) { environment.os_version_code = nullptr; })},
+      {"remote input's clock",
+       sdk_object_without([](auto& environment) { environment.input.clock = nullptr; })},
+      {"receiver connection's user name",
+       [] {
+         MainWindowHarness h;
+         connection_test::ScriptedReceiverDialogs dialogs(h.log, h.services.wifi.dialogs);
+         velmora::app::ReceiverConnectionFlows flows(dialogs, {}, nullptr);
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.service);
-    MainWindowHarness h;
-    row.leave_empty(h.services);
-    EXPECT_THROW(CQZinMainDlg window(h.services), std::invalid_argument);
+    EXPECT_THROW(row.make(), std::invalid_argument);
   }
 }
 
@@ -168,7 +204,7 @@ TEST(MainWindowLifecycle, OlderSystemsStartTheAudioProgramsAndTheTeardownJoinsTh
   CQZinMainDlg& w = h.Create();
   // The mixer folder is missing: the notice is shown and the audio button disabled.
   EXPECT_EQ(h.log.Count("ShowMessage 22 0 "), 1);
-  EXPECT_EQ(w.m_nVacMissing, -1);
+  EXPECT_FALSE(MenuHost(w).FindVirtualAudio());
   for (int i = 0; i < 2000 && launcher.Launches().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   h.ui_sleeps_pass = true;  // the raised stop is seen at the end of a pause slice
@@ -317,20 +353,21 @@ TEST(MainWindowLifecycle, DisplayChangeRestartsARunningImageStream) {
     CQZinMainDlg& w = h.Create();
     vp::KillTimer(w.hwnd(), velmora::app::IDT_APSEARCH);
     h.clock().SetAutoAdvance(true);  // the handler settles for 100 ms
-    w.m_bIgnoreDisplayChange = row.ignore ? 1 : 0;
-    w.m_nPlayPosition = 3;
-    w.m_bSending = 1;
-    w.m_nPanelMode = velmora::app::kPanelVideo;
-    w.m_dwUIState = 0x80400000;
+    // Split 1 plays on the video panel; the last one started was split 3.
+    h.client->play_position = 1;
+    w.OnSdkEvent({velmora::app::SdkEventKind::kStartPlayImage});
+    ASSERT_EQ(w.UIState(), ui_state::kConnected | ui_state::kImageSplit1);
+    Click(w, velmora::app::main_window_ids::kVideoModeButton);
+    SearchHost(w).SetImagePlayPosition(3);
+    MenuHost(w).IgnoreDisplayChanges(row.ignore);
     h.client->state = row.state;
     h.client->start_result = row.start_result;
     h.log.Clear();
     vp::WindowSystem::Current()->InjectDisplayChange({1024, 768});
     h.Pump();
     EXPECT_EQ(h.log.All(), row.calls);
-    EXPECT_EQ(w.m_dwUIState.load(), row.mask);
-    EXPECT_EQ(w.m_bSending, row.start_result < 0 ? 0 : 1);
-    EXPECT_EQ(w.screen_width_, row.ignore ? 1280 : 1024);
+    EXPECT_EQ(w.UIState(), row.mask);
+    EXPECT_EQ(w.IsSending(), row.start_result >= 0);
   }
 }
 
@@ -396,13 +433,15 @@ TEST(MainWindowLifecycle, ProjectorOffKeepsTheRestOfTheStateMask) {
   auto* power = w.Button(10284);
   power->m_nState = SKIN_BUTTON_PRESSED;
   // Connected, full-screen image play, paused, media repeat on.
-  w.m_dwUIState = 0x80068000;
+  SearchHost(w).SetUIStateMask(ui_state::kConnected | ui_state::kImageFullScreen |
+                               ui_state::kImagePaused | ui_state::kMediaRepeat);
   w.SendSerialCommand2();
   EXPECT_EQ(h.log.Count("SendUartCommand 2 0"), 1);
   EXPECT_EQ(h.client->m_bPowerOn, 0);
   EXPECT_EQ(power->m_nState, SKIN_BUTTON_NORMAL);
   EXPECT_EQ(power->m_nBitmapID, 5116);
-  EXPECT_EQ(w.m_dwUIState.load(), 0x80068000u);
+  EXPECT_EQ(w.UIState(), ui_state::kConnected | ui_state::kImageFullScreen |
+                             ui_state::kImagePaused | ui_state::kMediaRepeat);
 }
 
 TEST(MainWindowLifecycle, SnapshotOfTheStartedWindow) {

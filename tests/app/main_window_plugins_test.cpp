@@ -47,9 +47,9 @@ class MainWindowPluginsTest : public velmora::testing::FacadeTest {
     harness_ = std::make_unique<MainWindowHarness>(options);
     CQZinMainDlg& w = harness_->Create();
     vp::KillTimer(w.hwnd(), IDT_APSEARCH);
-    w.m_pClient->m_dwReceiverIp = receiver->address();
-    EXPECT_EQ(w.m_pClient->Login(receiver->address(), "presenter", "Zq7x"), 0)
-        << w.m_pClient->GetErrorText();
+    ClientOf(w).m_dwReceiverIp = receiver->address();
+    EXPECT_EQ(ClientOf(w).Login(receiver->address(), "presenter", "Zq7x"), 0)
+        << ClientOf(w).GetErrorText();
     w.ApplyPanelMode(kPanelPresentation);
     return w;
   }
@@ -68,7 +68,9 @@ TEST_F(MainWindowPluginsTest, AMissingMediaServerIsNamedAndTheStoppedPictureShow
     client.SetMediaServerPlugin(kMissingPlugin);
   });
   Click(kPlayFullButton);
-  ASSERT_EQ(w.m_dwUIState.load() & 0xFFFF0000u, 0x80050000u) << harness_->dialogs.last_text;
+  ASSERT_EQ(w.UIState() & 0xFFFF0000u,
+            ui_state::kConnected | ui_state::kImageFullScreen | ui_state::kMediaStopped)
+      << harness_->dialogs.last_text;
 
   const std::string song = harness_->cwd() + "/talk.mp3";
   std::ofstream(song) << "not empty";
@@ -79,11 +81,12 @@ TEST_F(MainWindowPluginsTest, AMissingMediaServerIsNamedAndTheStoppedPictureShow
       << "shown: \"" << harness_->dialogs.last_text << "\"";
   // The start stopped the picture before the server failed: nothing runs, and the window says so.
   EXPECT_GE(receiver->CountFrames(wire::kStopPlayImage), 1u);
-  EXPECT_EQ(w.m_pClient->GetState(), SDK_STATE_IDLE);
-  EXPECT_EQ(w.m_bSending, 0);
-  EXPECT_EQ(w.m_dwUIState.load() & 0xFFFF0000u, 0x80810000u);
+  EXPECT_EQ(ClientOf(w).GetState(), SDK_STATE_IDLE);
+  EXPECT_FALSE(w.IsSending());
+  EXPECT_EQ(w.UIState() & 0xFFFF0000u,
+            ui_state::kConnected | ui_state::kImageStopped | ui_state::kMediaStopped);
   Click(kPresentationModeButton);
-  EXPECT_EQ(w.m_dwUIState.load() & ui_state::kImageButtonBits, ui_state::kImageStopped);
+  EXPECT_EQ(w.UIState() & ui_state::kImageButtonBits, ui_state::kImageStopped);
 }
 
 TEST_F(MainWindowPluginsTest, AMissingJpegEncoderIsNamedAndNoProjectionShows) {
@@ -95,8 +98,8 @@ TEST_F(MainWindowPluginsTest, AMissingJpegEncoderIsNamedAndNoProjectionShows) {
   Click(kPlayFullButton);
   EXPECT_EQ(harness_->dialogs.last_text, "Internal error - no start function.");
   EXPECT_EQ(Starts(), 0u);
-  EXPECT_EQ(w.m_bSending, 0);
-  EXPECT_EQ(w.m_dwUIState.load() & 0xFFFF0000u, 0x80800000u);
+  EXPECT_FALSE(w.IsSending());
+  EXPECT_EQ(w.UIState() & 0xFFFF0000u, ui_state::kConnected | ui_state::kImageStopped);
 }
 
 }  // namespace

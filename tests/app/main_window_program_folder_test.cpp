@@ -42,7 +42,7 @@ TEST(MainWindowProgramFolder, ProgramsComeFromTheExecutablesFolderAndSettingsFro
   started.Record(h);
   CQZinMainDlg& w = h.Create();
 
-  EXPECT_EQ(w.m_strAppFolder, program_folder);
+  EXPECT_EQ(MenuHost(w).ProgramFolder(), program_folder);
   EXPECT_EQ(w.DialogLook().program_folder, program_folder);
   const auto paths = started.Paths();
   ASSERT_GE(paths.size(), 3u);  // Record, Volume, Volume and the three mutes

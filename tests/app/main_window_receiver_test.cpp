@@ -32,7 +32,7 @@ class MainWindowReceiverTest : public velmora::testing::FacadeTest {
     harness_ = std::make_unique<MainWindowHarness>(options);
     window_ = &harness_->Create();
     vp::KillTimer(window_->hwnd(), IDT_APSEARCH);
-    CQZJXSClientEx& client = *window_->m_pClient;
+    CQZJXSClientEx& client = ClientOf(*window_);
     client.m_dwReceiverIp = receiver->address();
     ASSERT_EQ(client.Login(receiver->address(), "presenter", "Zq7x"), 0) << client.GetErrorText();
     client.m_bSplitAllowed = 1;
@@ -77,32 +77,34 @@ TEST_F(MainWindowReceiverTest, FullScreenSplitPauseResumeStop) {
   Click(10034);
   ASSERT_EQ(Starts(), 1u);
   EXPECT_EQ(LastStartPosition(), PLAY_POSITION_FULL);
-  EXPECT_EQ(w.m_dwUIState.load() & 0xFFFF0000u, 0x80050000u)
-      << w.m_pClient->GetErrorText() << " / " << harness_->dialogs.last_text;
+  EXPECT_EQ(w.UIState() & 0xFFFF0000u,
+            ui_state::kConnected | ui_state::kImageFullScreen | ui_state::kMediaStopped)
+      << ClientOf(w).GetErrorText() << " / " << harness_->dialogs.last_text;
   EXPECT_TRUE(image->WaitFor([&] { return image->BlockCount() > 0; }, std::chrono::seconds(10)));
 
   // The pause holds the stream on this side; the resume takes it up at the same position.
   Click(10039);
-  EXPECT_EQ(w.m_pClient->GetState(), SDK_STATE_IMAGE_PAUSED);
-  EXPECT_TRUE(w.m_dwUIState.load() & ui_state::kImagePaused);
+  EXPECT_EQ(ClientOf(w).GetState(), SDK_STATE_IMAGE_PAUSED);
+  EXPECT_TRUE(w.UIState() & ui_state::kImagePaused);
   Click(10039);
-  EXPECT_EQ(w.m_pClient->GetState(), SDK_STATE_IMAGE);
-  EXPECT_EQ(w.m_pClient->GetPlayPosition(), PLAY_POSITION_FULL);
-  EXPECT_FALSE(w.m_dwUIState.load() & ui_state::kImagePaused);
+  EXPECT_EQ(ClientOf(w).GetState(), SDK_STATE_IMAGE);
+  EXPECT_EQ(ClientOf(w).GetPlayPosition(), PLAY_POSITION_FULL);
+  EXPECT_FALSE(w.UIState() & ui_state::kImagePaused);
 
   Click(10036);
   EXPECT_EQ(LastStartPosition(), 2);
-  EXPECT_EQ(w.m_dwUIState.load() & 0xFFFF0000u, 0x80210000u);
+  EXPECT_EQ(w.UIState() & 0xFFFF0000u,
+            ui_state::kConnected | ui_state::kImageSplit2 | ui_state::kMediaStopped);
   EXPECT_EQ(SearchHost(w).SelectedPlayPosition(), 2);
 
   Click(10040);
   EXPECT_GE(Count(wire::kStopPlayImage), 1u);
-  EXPECT_EQ(w.m_dwUIState.load() & 0xFFFF0000u, 0x80800000u);
-  EXPECT_EQ(w.m_bSending, 0);
+  EXPECT_EQ(w.UIState() & 0xFFFF0000u, ui_state::kConnected | ui_state::kImageStopped);
+  EXPECT_FALSE(w.IsSending());
 }
 
 TEST_F(MainWindowReceiverTest, PowerButtonSendsTheSerialFrame) {
-  window_->m_pClient->m_bPowerOn = 0;
+  ClientOf(*window_).m_bPowerOn = 0;
   Click(10284);
   ASSERT_TRUE(receiver->WaitForFrame(wire::kGetValue, 5000).has_value());
   const Bytes name = LastPayload(wire::kGetValue);
@@ -118,13 +120,14 @@ TEST_F(MainWindowReceiverTest, ReceiverEventsAndADroppedConnectionReachTheWindow
   ASSERT_EQ(LastStartPosition(), 3);
   // The receiver stops the picture itself.
   ASSERT_TRUE(receiver->SendEvent(wire::kEvtStopPlayImage, Bytes{3}));
-  EXPECT_TRUE(PumpUntil([&] { return w.m_dwUIState.load() == 0x80800000u; }));
-  EXPECT_EQ(w.m_bSending, 0);
+  EXPECT_TRUE(
+      PumpUntil([&] { return w.UIState() == (ui_state::kConnected | ui_state::kImageStopped); }));
+  EXPECT_FALSE(w.IsSending());
   // The receiver goes away: the window takes the lost-connection steps on its own thread.
   ASSERT_TRUE(receiver->DropControlConnection());
   EXPECT_TRUE(PumpUntil([&] { return harness_->log.Count("ShowReconnectDialog") == 1; }));
-  EXPECT_EQ(w.m_nPanelMode, kPanelDisconnected);
-  EXPECT_EQ(w.m_pClient->m_dwReceiverIp.load(), vp::kIpv4None);
+  EXPECT_EQ(w.PanelMode(), kPanelDisconnected);
+  EXPECT_EQ(ClientOf(w).m_dwReceiverIp.load(), vp::kIpv4None);
 }
 
 }  // namespace

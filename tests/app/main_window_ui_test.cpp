@@ -144,7 +144,7 @@ TEST(MainWindowRefresh, StateMaskToButtonStates) {
     for (int id : ids)
       w.Button(id)->m_nState = K;
     w.Button(10282)->m_nState = K;
-    w.m_dwUIState = row.mask;
+    SearchHost(w).SetUIStateMask(row.mask);
     w.RefreshUI();
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(StateOf(w, ids[i]), row.states[i]) << ids[i];
@@ -156,7 +156,7 @@ TEST(MainWindowRefresh, SplitButtonsStayClickableWithoutSplitAndMuteFollowsTheRe
   MainWindowHarness h(LargeLayout());
   CQZinMainDlg& w = h.Create();
   h.client->m_bSplitAllowed = 0;
-  w.m_dwUIState = 0x80040000;
+  SearchHost(w).SetUIStateMask(ui_state::kConnected | ui_state::kImageFullScreen);
   w.RefreshUI();
   // Their click tells why they do not split.
   for (int id = 10035; id <= 10038; ++id)
@@ -164,15 +164,15 @@ TEST(MainWindowRefresh, SplitButtonsStayClickableWithoutSplitAndMuteFollowsTheRe
   EXPECT_EQ(BitmapOf(w, 10039), 5136);
 
   h.client->mute_state = 0;  // 0: the receiver is muted
-  w.m_dwUIState = 0x80001000;
+  SearchHost(w).SetUIStateMask(ui_state::kConnected | ui_state::kMediaPlaying);
   w.RefreshUI();
   EXPECT_EQ(w.m_bMuted, 1);
-  EXPECT_TRUE(w.m_dwUIState.load() & 0x4000);
+  EXPECT_TRUE(w.UIState() & ui_state::kMuted);
   EXPECT_EQ(BitmapOf(w, 10046), 5174);
   h.client->mute_state = 1;
   w.RefreshUI();
   EXPECT_EQ(w.m_bMuted, 0);
-  EXPECT_FALSE(w.m_dwUIState.load() & 0x4000);
+  EXPECT_FALSE(w.UIState() & ui_state::kMuted);
   EXPECT_EQ(BitmapOf(w, 10046), 5162);
 }
 
@@ -183,7 +183,7 @@ TEST(MainWindowRefresh, WorkersChangeTheMaskAndTheUiThreadDraws) {
   std::thread worker([&] {
     for (int i = 0; i < 50; ++i)
       w.UpdateUIStateBits(ui_state::kConnected | ui_state::kImageStopped, ui_state::kImagePaused);
-    w.PostUIState(0x80800000);
+    w.PostUIState(ui_state::kConnected | ui_state::kImageStopped);
   });
   worker.join();
   // Nothing was drawn on the worker; the UI thread refreshes once it runs its messages.
@@ -257,7 +257,7 @@ TEST(MainWindowTimers, ConnectionImageBlinksWhileSending) {
   MainWindowHarness h;
   CQZinMainDlg& w = h.Create();
   auto* image = w.Image(10033);
-  w.m_bSending = 1;
+  w.OnSdkEvent({velmora::app::SdkEventKind::kStartPlayImage});
   h.client->state = 1;
   std::vector<int> frames;
   for (int i = 0; i < 4; ++i) {
@@ -265,12 +265,10 @@ TEST(MainWindowTimers, ConnectionImageBlinksWhileSending) {
     frames.push_back(image->m_nFrame);
   }
   EXPECT_EQ(frames, (std::vector<int>{1, 0, 1, 0}));
-  EXPECT_EQ(w.m_bSignalIdle.load(), 0);
   h.client->state = 3;
   h.Advance(1000);
   EXPECT_EQ(image->m_nFrame, 2);
-  w.m_bSending = 0;
-  w.m_bSignalIdle = 1;
+  w.OnSdkEvent({velmora::app::SdkEventKind::kStopPlayImage});
   h.Advance(1000);
   EXPECT_EQ(image->m_nFrame, 0);
 }
@@ -455,10 +453,16 @@ TEST(MainWindowSearch, StartUpFlow) {
     EXPECT_EQ(calls, row.calls);
     // The picker's editors follow the Wi-Fi setting and show the receiver in use.
     EXPECT_EQ(h.dialogs.last_picker.auto_wifi, w.settings().values().m_bAutoWifi);
-    EXPECT_EQ(h.dialogs.last_picker.device, w.m_pClient.get());
-    EXPECT_EQ(w.m_bUseProfile, row.groups > 0 && row.picker_answer == vp::IDOK ? 1 : 0);
+    EXPECT_EQ(h.dialogs.last_picker.device, &ClientOf(w));
+    // A picked profile is the one the next search connects with.
+    h.log.Clear();
+    // The Wi-Fi result message starts the search from the receiver search on.
+    vp::PostMessage(w.hwnd(), vp::WM_COMMAND, IDC_APCONNECT_NOTIFY, kApConnectDone);
+    h.FinishStartUpSearch();
+    EXPECT_EQ(h.log.Count("ConnectWithProfile"),
+              row.groups > 0 && row.picker_answer == vp::IDOK ? 1 : 0);
     if (row.dialog_login) {
-      EXPECT_EQ(w.m_nPanelMode, kPanelPresentation);
+      EXPECT_EQ(w.PanelMode(), kPanelPresentation);
     }
   }
 }

@@ -84,7 +84,7 @@ TEST_F(MainWindowWifi, AProfileJoinsItsReceiversNetworkBeforeTheProfileConnects)
   h_.dialogs.profile.SSID = "Receiver";
   h_.dialogs.profile.WPAKey = "receiver-key";
   h_.connection.connect_with_profile_results = {true};
-  CQZinMainDlg& w = h_.Create();
+  h_.Create();
   // Set up: the way back of an earlier run is forgotten.
   EXPECT_EQ(h_.Setting("isQZZCFlag"), "0");
   EXPECT_EQ(h_.Setting("isRestore"), "0");
@@ -100,7 +100,6 @@ TEST_F(MainWindowWifi, AProfileJoinsItsReceiversNetworkBeforeTheProfileConnects)
   EXPECT_EQ(h_.Setting("oldAPName"), "wlan0");
   EXPECT_EQ(h_.Setting("oldNTName"), "Office");
   EXPECT_EQ(h_.Setting("isRestore"), "1");
-  EXPECT_EQ(w.m_strLastSsid, "Receiver");
   // The key went to the library only; the settings file never holds it.
   std::ifstream file(h_.cwd() + "/jxs.ini");
   const std::string text((std::istreambuf_iterator<char>(file)), {});
@@ -154,8 +153,9 @@ TEST_F(MainWindowWifi, ALostConnectionJoinsTheNetworkALoginNamedWithoutAsking) {
   ASSERT_EQ(Joins(*h_.wlan).size(), 1u);
 
   // A login names the receiver's network; then the connection is lost.
-  w.m_strLastSsid = "Receiver-5G";
-  w.m_bConnectionLost = 1;
+  SearchHost(w).RememberReceiverNetwork("Receiver-5G");
+  w.OnSdkEvent({app::SdkEventKind::kConnectClose});
+  ASSERT_EQ(h_.log.Count("ShowReconnectDialog"), 1);
   h_.log.Clear();
   EXPECT_EQ(w.ConnectAccessPoint(), app::kApConnectDone);
   EXPECT_EQ(h_.log.Count("AccessPointDialog 1"), 0);
@@ -245,7 +245,7 @@ TEST_F(MainWindowWifi, ExitDuringASwitchEndsItsOpenListAndTheLoop) {
   h_.clock().Advance(10ms);
   EXPECT_EQ(vp::RunModalLoop(main), vp::IDOK);
   EXPECT_TRUE(exit_posted);
-  EXPECT_EQ(w.m_bExitConfirming.load(), 1);
+  EXPECT_TRUE(SearchHost(w).IsExitConfirming());
   EXPECT_TRUE(Joins(*h_.wlan).empty());
   EXPECT_EQ(h_.Setting("isQZZCFlag"), "0");
   // The list ended with its worker.

@@ -52,9 +52,9 @@ TEST_F(MainWindowX11ProjectionTest, ClickOnFullScreenProjects) {
   vp::KillTimer(w.hwnd(), IDT_APSEARCH);
   // On the real clock the search may have fallen due during the set-up: it runs to its end.
   h.FinishStartUpSearch();
-  ASSERT_EQ(w.m_pClient->Login(receiver->address(), "presenter", "Zq7x"), 0)
-      << w.m_pClient->GetErrorText();
-  w.m_pClient->m_bSplitAllowed = 1;
+  ASSERT_EQ(ClientOf(w).Login(receiver->address(), "presenter", "Zq7x"), 0)
+      << ClientOf(w).GetErrorText();
+  ClientOf(w).m_bSplitAllowed = 1;
   w.ApplyPanelMode(kPanelPresentation);
   w.RedrawIfIdle();
 
@@ -89,16 +89,17 @@ TEST_F(MainWindowX11ProjectionTest, ClickOnFullScreenProjects) {
     h.Pump();
   }
   XCloseDisplay(probe);
-  EXPECT_GT(image->BlockCount(), 0u) << w.m_pClient->GetErrorText();
+  EXPECT_GT(image->BlockCount(), 0u) << ClientOf(w).GetErrorText();
   // The full-screen button, not one of the split buttons around it, took the click.
   Bytes start = LastPayload(velmora::testing::wire::kStartPlayAckImage);
   if (start.empty())
     start = LastPayload(velmora::testing::wire::kStartPlayImage);
   ASSERT_FALSE(start.empty());
   EXPECT_EQ(start[0], PLAY_POSITION_FULL);
-  EXPECT_EQ(w.m_dwUIState.load() & 0xFFFF0000u, 0x80050000u);
+  EXPECT_EQ(w.UIState() & 0xFFFF0000u,
+            ui_state::kConnected | ui_state::kImageFullScreen | ui_state::kMediaStopped);
   EXPECT_EQ(SearchHost(w).SelectedPlayPosition(), 0);
-  EXPECT_EQ(w.m_bSending, 1);
+  EXPECT_TRUE(w.IsSending());
   EXPECT_TRUE(image->Errors().empty());
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/main_window/main_window_control_ids.h"
 #include "app/receiver_search/receiver_search.h"
 #include "app/receiver_search/reconnection.h"
 #include "platform/gfx/png.h"
@@ -158,16 +159,16 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   c.UseRealClientsOn(*receiver);
   CQZinMainDlg& dlg = c.Create();
 
-  dlg.m_bExitConfirming = 1;
+  dlg.SetExitConfirming(true);
   EXPECT_EQ(app::DoSearchServers(dlg), -2);
   ExpectNoSearchRunning(dlg);
-  dlg.m_bExitConfirming = 0;
+  dlg.SetExitConfirming(false);
   EXPECT_EQ(app::DoSearchServers(dlg), 1);
 
   // On the worker: a long discovery that the exit cuts short.
   c.h.services.sdk.discovery_timeout_s = 30;
   vp::PostTask(dlg.hwnd(), [&] {
-    dlg.m_bExitConfirming = 1;
+    dlg.SetExitConfirming(true);
     c.h.clock().Advance(100ms);
   });
   CQZCommonDlg list(c.h.services.wifi.dialogs);
@@ -179,7 +180,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   EXPECT_TRUE(WaitUntil([&] { return !dlg.workers().IsRunning(app::kSearchWorker); }))
       << "the discovery saw the stop";
 
-  dlg.m_bExitConfirming = 0;
+  dlg.SetExitConfirming(false);
   c.h.services.sdk.discovery_timeout_s = 1;
   vp::PointerShape during = vp::PointerShape::kArrow;
   vp::PostTask(dlg.hwnd(), [&] { during = c.h.backend().cursor(); });
@@ -192,7 +193,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   // A search still running when the window goes is stopped and joined first.
   c.h.services.sdk.discovery_timeout_s = 30;
   vp::PostTask(dlg.hwnd(), [&] {
-    dlg.m_bExitConfirming = 1;
+    dlg.SetExitConfirming(true);
     c.h.clock().Advance(100ms);
   });
   app::SearchServers(dlg, list);
@@ -206,10 +207,10 @@ class ReconnectTest : public ::testing::Test {
   ReconnectTest() { c.MakeClientsAs(&fake); }
   CQZinMainDlg& Connected(uint32_t mask) {
     CQZinMainDlg& dlg = c.Create();
-    dlg.m_pClient->m_dwReceiverIp = vp::MakeIpv4(10, 0, 0, 7);
-    dlg.m_pClient->m_strLoginCode = "1234";
-    dlg.m_dwUIState = mask;
-    dlg.m_nPanelMode = app::kPanelPresentation;
+    fake->m_dwReceiverIp = vp::MakeIpv4(10, 0, 0, 7);
+    fake->m_strLoginCode = "1234";
+    SearchHost(dlg).SetUIStateMask(mask);
+    SearchHost(dlg).ShowConnectedPanel(true);
     return dlg;
   }
   // Timer 173 as the connection-close handler sets it.
@@ -230,7 +231,7 @@ TEST_F(ReconnectTest, ReceiverBackWithinTwentySecondsGetsItsSplitPlayBackPausedA
   FireReconnectTimer();
   ASSERT_TRUE(WaitUntil([&] { return fake->attempts.load() >= 1; }));
   // The worker copied the code at its start: the UI thread clearing it changes nothing.
-  dlg.m_pClient->m_strLoginCode.clear();
+  fake->m_strLoginCode.clear();
   // The attempts pause a second apart instead of reconnecting back to back.
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(fake->attempts.load(), 1);
@@ -239,9 +240,9 @@ TEST_F(ReconnectTest, ReceiverBackWithinTwentySecondsGetsItsSplitPlayBackPausedA
   EXPECT_EQ(fake->attempts.load(), 4);
   EXPECT_EQ(fake->Logins(), std::vector<std::string>{"10.0.0.7 presenter 1234"});
   EXPECT_EQ(fake->Plays(), (std::vector<std::string>{"start 2", "pause"}));
-  EXPECT_EQ(dlg.m_nPlayPosition, 2);
-  EXPECT_EQ(dlg.m_nPanelMode, app::kPanelPresentation) << "still connected";
-  EXPECT_EQ(dlg.m_bReconnectDone.load(), 1);
+  EXPECT_EQ(MenuHost(dlg).ImagePlayPosition(), 2);
+  EXPECT_EQ(dlg.PanelMode(), app::kPanelPresentation) << "still connected";
+  EXPECT_TRUE(dlg.IsReconnectDone());
 }
 
 TEST_F(ReconnectTest, MediaIsNotRestartedAndItsButtonsShowStopped) {
@@ -249,7 +250,8 @@ TEST_F(ReconnectTest, MediaIsNotRestartedAndItsButtonsShowStopped) {
   FireReconnectTimer();
   RunReconnection();
   EXPECT_TRUE(fake->Plays().empty());
-  EXPECT_EQ(dlg.m_dwUIState.load(), 0x80810000u);
+  EXPECT_EQ(dlg.UIState(),
+            ui_state::kConnected | ui_state::kImageStopped | ui_state::kMediaStopped);
 }
 
 TEST_F(ReconnectTest, FailureClearsTheConnectionUnlessTheReconnectButtonStartedASearch) {
@@ -260,24 +262,32 @@ TEST_F(ReconnectTest, FailureClearsTheConnectionUnlessTheReconnectButtonStartedA
     fresh.MakeClientsAs(&client);
     CQZinMainDlg& dlg = fresh.Create();
     client->failing_attempts = 1000;
-    dlg.m_pClient->m_strLoginCode = "1234";
-    dlg.m_pClient->m_dwReceiverIp = vp::MakeIpv4(10, 0, 0, 7);
-    dlg.m_dwUIState = ui_state::kConnected | ui_state::kImageFullScreen;
-    dlg.m_nPanelMode = app::kPanelPresentation;
-    dlg.m_bManualReconnect = manual ? 1 : 0;
+    client->m_strLoginCode = "1234";
+    client->m_dwReceiverIp = vp::MakeIpv4(10, 0, 0, 7);
+    SearchHost(dlg).SetUIStateMask(ui_state::kConnected | ui_state::kImageFullScreen);
+    SearchHost(dlg).ShowConnectedPanel(true);
     vp::SetTimer(dlg.hwnd(), app::IDT_RECONNECT, app::kReconnectMs);
     fresh.h.Advance(app::kReconnectMs);
+    if (manual) {
+      // The presenter presses the reconnect button while the reconnection runs: it logs out and
+      // searches anew (the search itself is not this test's).
+      ASSERT_TRUE(WaitUntil([&] { return client->attempts.load() >= 1; }));
+      Click(dlg, app::main_window_ids::kReconnectButton);
+      vp::KillTimer(dlg.hwnd(), app::IDT_APSEARCH);
+      ASSERT_TRUE(SearchHost(dlg).IsManualReconnect());
+    }
     ASSERT_TRUE(DriveReconnection(fresh.h));
     // At most one attempt a second in the twenty seconds.
     EXPECT_GE(client->attempts.load(), 2);
     EXPECT_LE(client->attempts.load(), 21);
     if (manual) {
-      EXPECT_EQ(dlg.m_bManualReconnect.load(), 0);
-      EXPECT_EQ(dlg.m_pClient->m_strLoginCode, "1234") << "left to the new search";
+      EXPECT_FALSE(SearchHost(dlg).IsManualReconnect());
+      EXPECT_EQ(dlg.UIState(), 0u) << "left to the new search, not cleared";
+      EXPECT_EQ(dlg.PanelMode(), app::kPanelPresentation);
     } else {
-      EXPECT_EQ(dlg.m_dwUIState.load(), 0x810000u);
-      EXPECT_TRUE(dlg.m_pClient->m_strLoginCode.empty());
-      EXPECT_EQ(dlg.m_pClient->m_dwReceiverIp, vp::kIpv4None);
+      EXPECT_EQ(dlg.UIState(), ui_state::kImageStopped | ui_state::kMediaStopped);
+      EXPECT_TRUE(client->m_strLoginCode.empty());
+      EXPECT_EQ(client->m_dwReceiverIp, vp::kIpv4None);
     }
   }
 }
@@ -320,7 +330,7 @@ TEST_F(ReconnectTest, TheReconnectionClosesItsNotice) {
     EXPECT_TRUE(notice.Create(params));
     FireReconnectTimer();
     vp::PostTask(dlg.hwnd(), [&] {
-      for (int i = 0; i < 40 && dlg.m_bReconnectDone.load() == 0; ++i) {
+      for (int i = 0; i < 40 && !dlg.IsReconnectDone(); ++i) {
         c.h.clock().Advance(1000ms);
         std::this_thread::sleep_for(5ms);
       }
@@ -328,7 +338,7 @@ TEST_F(ReconnectTest, TheReconnectionClosesItsNotice) {
     return vp::RunModalLoop(notice.hwnd());
   };
   c.flows.ShowReconnectDialog(dlg);
-  EXPECT_EQ(dlg.m_bReconnectDone.load(), 1);
+  EXPECT_TRUE(dlg.IsReconnectDone());
   EXPECT_EQ(fake->Logins().size(), 1u);
 }
 
@@ -365,7 +375,7 @@ TEST(ReconnectReceiverTest, DroppedReceiverIsLoggedInAgain) {
   ASSERT_TRUE(receiver.DropControlConnection());
   ASSERT_TRUE(receiver.WaitForNoConnection(5000));
   // The reconnection starts from the SDK's report of the closed connection.
-  ASSERT_TRUE(WaitUntil([&] { return dlg.m_pClient->GetState() == SDK_STATE_DISCONNECTED; }));
+  ASSERT_TRUE(WaitUntil([&] { return ClientOf(dlg).GetState() == SDK_STATE_DISCONNECTED; }));
 
   // The window hears of it on its own thread: its notice stays open while the reconnection
   // that its timer starts runs, as the real notice's loop would.
@@ -380,12 +390,12 @@ TEST(ReconnectReceiverTest, DroppedReceiverIsLoggedInAgain) {
   }
   ASSERT_EQ(c.h.log.Count("RunReconnectNotice"), 1);
   ASSERT_TRUE(reconnected);
-  EXPECT_EQ(dlg.m_nPanelMode, app::kPanelPresentation) << "not the disconnected panel";
+  EXPECT_EQ(dlg.PanelMode(), app::kPanelPresentation) << "not the disconnected panel";
   const auto logins = receiver.Logins();
   ASSERT_EQ(logins.size(), 2u);
   EXPECT_TRUE(logins[1].accepted);
   EXPECT_EQ(logins[1].user, "presenter");
-  EXPECT_EQ(dlg.m_pClient->GetState(), SDK_STATE_IDLE);
+  EXPECT_EQ(ClientOf(dlg).GetState(), SDK_STATE_IDLE);
 }
 
 // What the main window shows: where it is, each element's place, picture and visibility, the
@@ -445,7 +455,7 @@ TEST(ReconnectReceiverTest, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
   profile.ServerIP = "127.0.0.1";
   profile.UserName = "anna";
   profile.LoginCode = "1234";
-  dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+  dlg.UseProfile(profile);
   ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
   const WindowLook before = LookOf(c.h);
   ASSERT_EQ(before.window.Width(), CQZinMainDlg::kLargeWidth);
@@ -458,7 +468,7 @@ TEST(ReconnectReceiverTest, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
     return vp::IDOK;
   };
   ASSERT_TRUE(receiver.DropControlConnection());
-  ASSERT_TRUE(WaitUntil([&] { return dlg.m_pClient->GetState() == SDK_STATE_DISCONNECTED; }));
+  ASSERT_TRUE(WaitUntil([&] { return ClientOf(dlg).GetState() == SDK_STATE_DISCONNECTED; }));
   for (int i = 0; i < 200 && c.h.log.Count("RunReconnectNotice") == 0; ++i) {
     c.h.Pump();
     std::this_thread::sleep_for(5ms);
@@ -528,9 +538,10 @@ TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain
     };
     CQZinMainDlg& dlg = c.Create();
     ASSERT_TRUE(c.LogInWithProfile());
-    ASSERT_EQ(dlg.m_pClient->StartPlayImage(2), 0) << dlg.m_pClient->GetErrorText();
-    ASSERT_EQ(dlg.m_pClient->PausePlayImage(), 0) << dlg.m_pClient->GetErrorText();
-    dlg.m_dwUIState = ui_state::kConnected | ui_state::kImageSplit2 | ui_state::kImagePaused;
+    ASSERT_EQ(ClientOf(dlg).StartPlayImage(2), 0) << ClientOf(dlg).GetErrorText();
+    ASSERT_EQ(ClientOf(dlg).PausePlayImage(), 0) << ClientOf(dlg).GetErrorText();
+    SearchHost(dlg).SetUIStateMask(ui_state::kConnected | ui_state::kImageSplit2 |
+                                   ui_state::kImagePaused);
 
     // The SDK reports the closed connection; the window's notice stays open while the
     // reconnection that its timer starts runs, as the real notice's loop would.
@@ -541,7 +552,7 @@ TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain
       return vp::IDOK;
     };
     ASSERT_TRUE(receiver->DropControlConnection());
-    ASSERT_TRUE(WaitUntil([&] { return dlg.m_pClient->GetState() == SDK_STATE_DISCONNECTED; }));
+    ASSERT_TRUE(WaitUntil([&] { return ClientOf(dlg).GetState() == SDK_STATE_DISCONNECTED; }));
     for (int i = 0; i < 200 && c.h.log.Count("RunReconnectNotice") == 0; ++i) {
       c.h.Pump();
       std::this_thread::sleep_for(5ms);
@@ -553,11 +564,11 @@ TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_TRUE(logins[1].accepted);
     const auto start = receiver->WaitForFrame(wire::kStartPlayAckImage, 5000, starts);
-    ASSERT_TRUE(start) << dlg.m_pClient->GetErrorText();
+    ASSERT_TRUE(start) << ClientOf(dlg).GetErrorText();
     ASSERT_FALSE(start->payload.empty());
     EXPECT_EQ(start->payload[0], 2);
-    EXPECT_EQ(dlg.m_nPlayPosition, 2);
-    EXPECT_EQ(dlg.m_pClient->GetState(), SDK_STATE_IMAGE_PAUSED) << "paused again";
+    EXPECT_EQ(MenuHost(dlg).ImagePlayPosition(), 2);
+    EXPECT_EQ(ClientOf(dlg).GetState(), SDK_STATE_IMAGE_PAUSED) << "paused again";
   }
   receiver.reset();
   image.reset();

@@ -181,7 +181,7 @@ TEST_F(WindowManagerX11Test, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
   profile.ServerIP = "127.0.0.1";
   profile.UserName = "anna";
   profile.LoginCode = "1234";
-  dlg.m_pCurrentProfile = std::make_unique<ProfileRecord>(profile);
+  dlg.UseProfile(profile);
   ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
   PumpFor(500ms);
   const vp::Rect before_rect = probe_->ScreenRect(Xid(dlg.hwnd()));
@@ -195,10 +195,7 @@ TEST_F(WindowManagerX11Test, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
     PumpFor(300ms);
     during_rect = probe_->ScreenRect(Xid(dlg.hwnd()));
     reconnected = PumpUntil(
-        [&] {
-          return dlg.m_bReconnectDone.load() == 1 &&
-                 !dlg.workers().IsRunning(app::kReconnectWorker);
-        },
+        [&] { return dlg.IsReconnectDone() && !dlg.workers().IsRunning(app::kReconnectWorker); },
         30s);
     return vp::IDOK;
   };

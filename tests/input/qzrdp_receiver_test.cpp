@@ -38,6 +38,7 @@ class QzRdpReceiverTest : public ::testing::Test {
     ASSERT_TRUE(platform.monitors);
     platform.injector = vp::X11InputInjector::Open(*platform.monitors);
     ASSERT_TRUE(platform.injector);
+    platform.clock = &vp::RealClock::Instance();
     provider_ = std::make_unique<QzRdpProvider>(std::move(platform));
     provider_->SetViewport(-1, -1, -1, -1);
     ASSERT_EQ(receiver_.Start(), 0);

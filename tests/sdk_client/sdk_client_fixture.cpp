@@ -105,6 +105,7 @@ void SdkClientTest::TearDown() {
 
 app::SdkClientEnvironment SdkClientTest::Environment(const std::filesystem::path& sound_beam) {
   app::SdkClientEnvironment environment;
+  environment.input.clock = &platform::RealClock::Instance();  // connections run in real time
   environment.sound_beam_library = sound_beam;
   environment.os_version_code = [] { return 17; };
   return environment;

@@ -165,6 +165,7 @@ TEST(SoundAvailabilityTest, VistaToEightSendSoundOtherVersionsNeedTheVirtualCabl
     SCOPED_TRACE(c.version_code);
     bool asked = false;
     app::SdkClientEnvironment environment;
+    environment.input.clock = &velmora::platform::RealClock::Instance();
     environment.sound_beam_library = "/nonexistent/libSoundBeam.so";
     environment.os_version_code = [&] { return c.version_code; };
     if (c.cable) {

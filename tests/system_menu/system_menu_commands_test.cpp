@@ -317,18 +317,19 @@ TEST_F(SystemMenuCommandsTest, RepeatFollowsTheNewValueWhateverTheMaskSays) {
   h.client->state = SDK_STATE_IDLE;
   h.client->m_bMediaSupported = 1;
   // Repeat is on, but a play cleared the mask's bit while the SDK kept its flag.
-  h.window->m_bRepeat = 1;
-  h.client->repeat = true;
-  h.window->m_dwUIState.store(velmora::app::ui_state::kConnected);
   Command(2011);
-  EXPECT_EQ(h.window->m_bRepeat, 0);
+  ASSERT_TRUE(MenuHost(*h.window).IsMediaRepeatOn());
+  h.client->repeat = true;
+  SearchHost(*h.window).SetUIStateMask(velmora::app::ui_state::kConnected);
+  Command(2011);
+  EXPECT_FALSE(MenuHost(*h.window).IsMediaRepeatOn());
   EXPECT_FALSE(h.client->repeat);
-  EXPECT_EQ(h.window->m_dwUIState.load() & velmora::app::ui_state::kMediaRepeat, 0u);
+  EXPECT_EQ(h.window->UIState() & velmora::app::ui_state::kMediaRepeat, 0u);
   EXPECT_EQ(CheckOf(2011), "unchecked");
   Command(2011);
-  EXPECT_EQ(h.window->m_bRepeat, 1);
+  EXPECT_TRUE(MenuHost(*h.window).IsMediaRepeatOn());
   EXPECT_TRUE(h.client->repeat);
-  EXPECT_NE(h.window->m_dwUIState.load() & velmora::app::ui_state::kMediaRepeat, 0u);
+  EXPECT_NE(h.window->UIState() & velmora::app::ui_state::kMediaRepeat, 0u);
 }
 
 TEST_F(SystemMenuCommandsTest, OutsideProgramsAndPagesOpenWithTheirArguments) {
@@ -514,7 +515,11 @@ TEST(VirtualScreenTest, ErrorsByVersionDetectionActivationAndDeviceNumber) {
       EXPECT_EQ(harness->Ini("ProjectMode"), "1");
       EXPECT_EQ(harness->CheckOf(2021), "checked");
     }
-    EXPECT_EQ(hh.window->m_bIgnoreDisplayChange, 0);
+    // Display changes count again after the switch: one now restarts the picture.
+    hh.client->state = SDK_STATE_IMAGE;
+    hh.log.Clear();
+    hh.window->OnDisplayChange(1024, 768);
+    EXPECT_EQ(hh.log.Count("StopPlayImage"), 1);
   }
 }
 

@@ -52,7 +52,7 @@ class SystemMenuLoopbackTest : public ::testing::Test {
     };
     h.system_menu.forward_to = &commands;
     h.Create();
-    client = h.window->m_pClient.get();
+    client = &ClientOf(*h.window);
     ASSERT_EQ(client->Login(receiver->address(), "presenter", "Zq7x"), 0) << client->GetErrorText();
     // Best quality, as that command leaves it: the stream starts with LZO.
     client->SetImageCoding(IMAGE_CODING_LZO);
@@ -95,7 +95,7 @@ TEST_F(SystemMenuLoopbackTest, SearchServerAsksThenLogsOutAndSearchesAgain) {
   EXPECT_TRUE(receiver->WaitForNoConnection(10'000));
   EXPECT_EQ(client->GetState(), SDK_STATE_DISCONNECTED);
   EXPECT_TRUE(client->m_strLoginCode.empty());
-  EXPECT_EQ(h.window->m_dwUIState.load(), 0u);
+  EXPECT_EQ(h.window->UIState(), 0u);
   EXPECT_EQ(vp::GetWindowRect(h.window->hwnd()).Width(), CQZinMainDlg::kCompactWidth);
 }
 

@@ -6,8 +6,9 @@
 
 namespace vp = velmora::platform;
 
-QzRdpPlatform QzRdpPlatform::X11Desktop() {
+QzRdpPlatform QzRdpPlatform::X11Desktop(vp::Clock& clock) {
   QzRdpPlatform platform;
+  platform.clock = &clock;
   platform.monitors = vp::XRandRMonitorLayout::Open();
   if (platform.monitors)
     platform.injector = vp::X11InputInjector::Open(*platform.monitors);

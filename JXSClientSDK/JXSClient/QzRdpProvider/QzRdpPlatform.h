@@ -15,10 +15,11 @@ struct QzRdpPlatform {
   std::shared_ptr<velmora::platform::MonitorLayout> monitors;
   std::shared_ptr<velmora::platform::InputInjector> injector;   // null: input goes nowhere
   std::shared_ptr<velmora::platform::LockKeySource> lock_keys;  // null: every lock key off
-  velmora::platform::Clock* clock = &velmora::platform::RealClock::Instance();
+  // Required: the provider refuses to be made without one (std::invalid_argument).
+  velmora::platform::Clock* clock = nullptr;
   std::filesystem::path touch_library = velmora::platform::PluginPath("QZTouchInjection");
 
-  // The X display of $DISPLAY through XRandR, XTest and XKB; the parts that cannot be opened
-  // stay null.
-  static QzRdpPlatform X11Desktop();
+  // The X display of $DISPLAY through XRandR, XTest and XKB, on `clock`; the parts that cannot
+  // be opened stay null.
+  static QzRdpPlatform X11Desktop(velmora::platform::Clock& clock);
 };

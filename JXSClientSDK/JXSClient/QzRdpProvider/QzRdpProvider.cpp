@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include <boost/thread/lock_guard.hpp>
 
@@ -24,6 +25,14 @@ bool WindowsHasTouchInjection() {
   const velmora::platform::WindowsVersionFields fields =
       velmora::platform::CurrentWindowsVersionProvider().Fields();
   return fields.major == 6 && fields.minor > 1;
+}
+
+// The provider times the lock keys and the viewport's resend on the platform's clock; a platform
+// without one is a wiring fault.
+QzRdpPlatform Required(QzRdpPlatform platform) {
+  if (!platform.clock)
+    throw std::invalid_argument("the remote-input provider needs a clock");
+  return platform;
 }
 
 // The SDK facade's own bodies, reached past the provider's overrides.
@@ -92,7 +101,7 @@ QzRdpProvider::QzRdpProvider(QzRdpFacade& facade, QzRdpPlatform platform)
 QzRdpProvider::QzRdpProvider(QzRdpFacade* facade, QzRdpPlatform platform)
     : own_facade_(facade ? nullptr : std::make_unique<OwnFacadeBodies>(*this)),
       facade_(facade ? *facade : *own_facade_),
-      platform_(std::move(platform)) {
+      platform_(Required(std::move(platform))) {
   if (!WindowsHasTouchInjection())
     return;
   facade_.SetSidebar(1);

@@ -44,7 +44,8 @@ class QzRdpProvider : public virtual JXSClient {
   static constexpr uint64_t kViewportResendMs = 1500;
   static constexpr size_t kStringInputHeaderSize = 16;
 
-  // A facade of its own, driving the receiver it logs in to.
+  // A facade of its own, driving the receiver it logs in to. Both throw std::invalid_argument
+  // when the platform has no clock.
   explicit QzRdpProvider(QzRdpPlatform platform);
   // Extends the given facade bodies instead of its own (tests).
   QzRdpProvider(QzRdpFacade& facade, QzRdpPlatform platform);

@@ -6,6 +6,7 @@
 
 using velmora::dialogs::CommonDlgHost;
 using velmora::dialogs::CommonDlgServices;
+using velmora::dialogs::CommonDlgSetup;
 using velmora::dialogs::CQZCommonDlg;
 using velmora::dialogs::ServerListEntry;
 namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
@@ -18,19 +19,19 @@ namespace {
 class RefreshHost final : public CommonDlgHost {
  public:
   explicit RefreshHost(const ServerListRefresh& refresh) : refresh_(refresh) {}
-  void SearchServers(CQZCommonDlg& dialog) override {
-    if (refresh_)
-      refresh_(dialog);
+  std::vector<ServerListEntry> SearchServers() override {
+    return refresh_ ? refresh_() : std::vector<ServerListEntry>{};
   }
 
  private:
   const ServerListRefresh& refresh_;
 };
 
-void ApplyLook(CQZCommonDlg& dialog, const CommonDialogLook& look) {
-  dialog.m_bLayered = look.layered ? 1 : 0;
-  dialog.m_strAppFolder = look.program_folder;
-  dialog.m_strFontName = look.font_name;
+CommonDlgSetup SetupOf(int mode, const CommonDialogLook& look) {
+  CommonDlgSetup setup;
+  setup.mode = mode;
+  setup.look = DialogLookOf(look);
+  return setup;
 }
 
 }  // namespace
@@ -38,17 +39,17 @@ void ApplyLook(CQZCommonDlg& dialog, const CommonDialogLook& look) {
 LoginDialogAnswer CommonDlgReceiverDialogs::RunLogin(const LoginDialogRequest& request) {
   CommonDlgServices services = adapter_.services();
   services.login_name = login_name_;
-  CQZCommonDlg dialog(services);
-  dialog.m_nMode = common_dlg_mode::kLogin;
-  ApplyLook(dialog, request.look);
-  dialog.m_pDevice = request.device;
-  dialog.m_dwServerIp = request.server_ip;
+  CommonDlgSetup setup = SetupOf(common_dlg_mode::kLogin, request.look);
+  setup.device = request.device;
+  setup.page = dialogs::LoginSetup{request.server_ip};
+  CQZCommonDlg dialog(services, std::move(setup));
   LoginDialogAnswer answer;
   answer.ok = adapter_.RunTracked(dialog) == platform::IDOK;
   if (answer.ok) {
-    answer.address = dialog.m_dwServerIp;
-    answer.user = dialog.m_strUserName;
-    answer.code = dialog.m_strLoginCode;
+    const dialogs::CommonDlgOutcome typed = dialog.Outcome();
+    answer.address = typed.server_ip;
+    answer.user = typed.user_name;
+    answer.code = typed.login_code;
   }
   return answer;
 }
@@ -61,24 +62,22 @@ ServerListAnswer CommonDlgReceiverDialogs::RunServerList(const CommonDialogLook&
   CommonDlgServices services = adapter_.services();
   services.login_name = login_name_;
   services.host = &host;
-  CQZCommonDlg dialog(services);
-  dialog.m_nMode = common_dlg_mode::kServerList;
-  ApplyLook(dialog, look);
-  dialog.servers_ = std::move(entries);
-  dialog.m_nSelected = selected;
+  CommonDlgSetup setup = SetupOf(common_dlg_mode::kServerList, look);
+  setup.page = dialogs::ServerListSetup{std::move(entries), selected};
+  CQZCommonDlg dialog(services, std::move(setup));
   ServerListAnswer answer;
   answer.result = adapter_.RunTracked(dialog);
-  answer.entries = dialog.servers_;
-  answer.selected = dialog.m_nSelected;
+  dialogs::CommonDlgOutcome chosen = dialog.Outcome();
+  answer.entries = std::move(chosen.servers);
+  answer.selected = chosen.selected;
   return answer;
 }
 
 int CommonDlgReceiverDialogs::RunReconnectNotice(const CommonDialogLook& look,
                                                  platform::Hwnd owner) {
-  CQZCommonDlg dialog(adapter_.services());
-  dialog.m_nMode = common_dlg_mode::kReconnecting;
-  ApplyLook(dialog, look);
-  dialog.reconnect_owner_ = owner;
+  CommonDlgSetup setup = SetupOf(common_dlg_mode::kReconnecting, look);
+  setup.page = dialogs::ReconnectNoticeSetup{owner};
+  CQZCommonDlg dialog(adapter_.services(), std::move(setup));
   return adapter_.RunTracked(dialog);
 }
 

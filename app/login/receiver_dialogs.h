@@ -13,7 +13,6 @@
 #include "platform/ui/types.h"
 
 namespace velmora::dialogs {
-class CQZCommonDlg;
 class CommonDlgDevice;
 }  // namespace velmora::dialogs
 
@@ -41,9 +40,9 @@ struct ServerListAnswer {
   int selected = -1;
 };
 
-// The refresh of an open server list: runs the main window's search with the dialog, which
-// replaces the dialog's entries.
-using ServerListRefresh = std::function<void(dialogs::CQZCommonDlg& dialog)>;
+// The refresh of an open server list: runs the main window's search; the list then shows the
+// entries it returns.
+using ServerListRefresh = std::function<std::vector<dialogs::ServerListEntry>()>;
 
 class ReceiverDialogs {
  public:

@@ -6,6 +6,7 @@
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "platform/ui/user.h"
 
+using velmora::dialogs::CommonDlgSetup;
 using velmora::dialogs::CQZCommonDlg;
 using velmora::dialogs::ProfileRecord;
 
@@ -13,12 +14,6 @@ namespace velmora::app {
 namespace {
 
 constexpr int kProfilePickerMode = 15;
-
-void ApplyLook(CQZCommonDlg& dialog, const CommonDialogLook& look) {
-  dialog.m_bLayered = look.layered ? 1 : 0;
-  dialog.m_strAppFolder = look.program_folder;
-  dialog.m_strFontName = look.font_name;
-}
 
 class CommonDialogPicker final : public ProfilePicker {
  public:
@@ -40,6 +35,10 @@ class CommonDialogPicker final : public ProfilePicker {
 
 }  // namespace
 
+dialogs::CommonDlgLook DialogLookOf(const CommonDialogLook& look) {
+  return {look.layered, look.program_folder, look.font_name};
+}
+
 int CommonDialogAdapter::RunTracked(CQZCommonDlg& dialog) {
   {
     std::lock_guard lock(mutex_);
@@ -54,24 +53,26 @@ int CommonDialogAdapter::RunTracked(CQZCommonDlg& dialog) {
 DialogOutcome CommonDialogAdapter::ShowMessage(int mode, int message_icon, const std::string& title,
                                                const std::string& text,
                                                const CommonDialogLook& look) {
-  CQZCommonDlg dialog(services_);
-  dialog.m_nMode = mode;
-  dialog.m_nMessageIcon = message_icon;
-  dialog.m_strMessageTitle = title;
-  dialog.m_strMessageText = text;
-  ApplyLook(dialog, look);
+  CommonDlgSetup setup;
+  setup.mode = mode;
+  setup.look = DialogLookOf(look);
+  setup.page = dialogs::MessageSetup{title, text, message_icon};
+  CQZCommonDlg dialog(services_, std::move(setup));
   const int modal_result = RunTracked(dialog);
-  return {modal_result, dialog.m_nAnswer};
+  return {modal_result, dialog.Outcome().answer};
 }
 
 std::unique_ptr<ProfilePicker> CommonDialogAdapter::PrepareProfilePicker(
     const ProfilePickerSetup& setup) {
-  auto dialog = std::make_unique<CQZCommonDlg>(services_);
-  dialog->m_nMode = kProfilePickerMode;
-  ApplyLook(*dialog, setup.look);
-  dialog->m_strDataFolder = setup.data_folder;
-  dialog->m_bAllowSsidEdit = setup.auto_wifi ? 1 : 0;
-  dialog->m_pDevice = setup.device;
+  CommonDlgSetup picker;
+  picker.mode = kProfilePickerMode;
+  picker.look = DialogLookOf(setup.look);
+  picker.data_folder = setup.data_folder;
+  picker.device = setup.device;
+  dialogs::ProfileSetup profiles;
+  profiles.allow_ssid_edit = setup.auto_wifi;
+  picker.page = std::move(profiles);
+  auto dialog = std::make_unique<CQZCommonDlg>(services_, std::move(picker));
   return std::make_unique<CommonDialogPicker>(*this, std::move(dialog));
 }
 

@@ -15,6 +15,9 @@ class CQZCommonDlg;
 
 namespace velmora::app {
 
+// The window's look as the common dialog takes it.
+dialogs::CommonDlgLook DialogLookOf(const CommonDialogLook& look);
+
 class CommonDialogAdapter final : public CommonDialogs {
  public:
   // `services` are the ones every dialog it makes gets (see CommonDlgServices: some are required).

@@ -43,7 +43,7 @@ struct ProfilePickerSetup {
 };
 
 // How a message dialog ended: its modal result (IDOK, IDCANCEL) and its answer
-// (CQZCommonDlg::m_nAnswer: 1 confirmed, 2 cancelled, 0 none). Enter in a question closes it with
+// (CommonDlgOutcome::answer: 1 confirmed, 2 cancelled, 0 none). Enter in a question closes it with
 // IDCANCEL but answers 1, so each opener reads the one its question is decided by.
 struct DialogOutcome {
   int modal_result = 0;
@@ -54,7 +54,7 @@ class CommonDialogs {
  public:
   virtual ~CommonDialogs() = default;
   // Shows a message mode (9 question, 12 information) modally with a picture
-  // (CQZCommonDlg::m_nMessageIcon), a title and a text.
+  // (MessageSetup::icon), a title and a text.
   virtual DialogOutcome ShowMessage(int mode, int message_icon, const std::string& title,
                                     const std::string& text, const CommonDialogLook& look) = 0;
   virtual std::unique_ptr<ProfilePicker> PrepareProfilePicker(const ProfilePickerSetup&) = 0;

@@ -7,13 +7,11 @@
 #include "app/main_window/ui_state.h"
 #include "app/receiver_search/receiver_search_host.h"
 #include "app/sdk_client/CQZJXSClientEx.h"
-#include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "platform/net/ipv4.h"
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/user.h"
 #include "platform/ui/waitable_event.h"
 
-using velmora::dialogs::CQZCommonDlg;
 using velmora::dialogs::ServerListEntry;
 
 namespace velmora::app {
@@ -66,7 +64,7 @@ int DoSearchServers(ReceiverSearchHost& host) {
   return EndSearchWith(host, found);
 }
 
-void SearchServers(ReceiverSearchHost& host, CQZCommonDlg& dialog) {
+std::vector<ServerListEntry> SearchServers(ReceiverSearchHost& host) {
   if (host.BeginSearch()) {
     auto outcome = std::make_shared<SearchOutcome>();
     const bool started = host.StartSearchWorker([&host, outcome](platform::ThreadStop& stop) {
@@ -104,7 +102,7 @@ void SearchServers(ReceiverSearchHost& host, CQZCommonDlg& dialog) {
       host.EndSearch();
     }
   }
-  dialog.servers_ = host.ServerEntries();
+  return host.ServerEntries();
 }
 
 void ReorderDevices(ReceiverSearchHost& host, const std::vector<ServerListEntry>& entries) {
@@ -135,7 +133,7 @@ bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env, int f
     host.SelectServer(0);
   const ServerListAnswer answer =
       env.dialogs->RunServerList(host.DialogLook(), host.ServerEntries(), host.SelectedServer(),
-                                 [&host](CQZCommonDlg& dialog) { SearchServers(host, dialog); });
+                                 [&host] { return SearchServers(host); });
   if (answer.result == vp::IDCANCEL) {
     ConnectByDialog(host, env);
     return false;

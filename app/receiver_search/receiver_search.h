@@ -8,10 +8,6 @@
 #include "app/login/login_flows.h"
 #include "dialogs/common_dialog/server_list_entry.h"
 
-namespace velmora::dialogs {
-class CQZCommonDlg;
-}  // namespace velmora::dialogs
-
 namespace velmora::app {
 
 class ReceiverSearchHost;
@@ -28,9 +24,9 @@ int DoSearchServers(ReceiverSearchHost& host);
 // meanwhile) and the search marked as over; DoSearchServers' result.
 int EndSearchWith(ReceiverSearchHost& host, const std::vector<DeviceRecord>& found);
 // The refresh of an open server list: the search on the window's search worker while this
-// thread keeps its windows running; then the dialog's entries are the search's. An exit during
-// the search stops the discovery and leaves the result.
-void SearchServers(ReceiverSearchHost& host, dialogs::CQZCommonDlg& dialog);
+// thread keeps its windows running; returns the entries the list then shows. An exit during the
+// search stops the discovery and leaves the result.
+std::vector<dialogs::ServerListEntry> SearchServers(ReceiverSearchHost& host);
 // Search, then the list; true when a receiver was chosen (m_nSelectedServer).
 bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env);
 // The list after a search that has ended with `found` (DoSearchServers' result).

@@ -4,15 +4,17 @@
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 
 using velmora::dialogs::CommonDlgDevice;
+using velmora::dialogs::CommonDlgSetup;
 using velmora::dialogs::CQZCommonDlg;
 
 namespace velmora::app {
 namespace {
 
-void ApplyLook(CQZCommonDlg& dialog, const CommonDialogLook& look) {
-  dialog.m_bLayered = look.layered ? 1 : 0;
-  dialog.m_strAppFolder = look.program_folder;
-  dialog.m_strFontName = look.font_name;
+CommonDlgSetup SetupOf(int mode, const CommonDialogLook& look) {
+  CommonDlgSetup setup;
+  setup.mode = mode;
+  setup.look = DialogLookOf(look);
+  return setup;
 }
 
 }  // namespace
@@ -22,32 +24,31 @@ CommonDlgMenuDialogs::CommonDlgMenuDialogs(CommonDialogAdapter& adapter)
 
 int CommonDlgMenuDialogs::ShowDeviceDialog(int mode, const CommonDialogLook& look,
                                            CommonDlgDevice* device) {
-  CQZCommonDlg dialog(services_);
-  dialog.m_nMode = mode;
-  ApplyLook(dialog, look);
-  dialog.m_pDevice = device;
+  CommonDlgSetup setup = SetupOf(mode, look);
+  setup.device = device;
+  CQZCommonDlg dialog(services_, std::move(setup));
   return adapter_.RunTracked(dialog);
 }
 
 void CommonDlgMenuDialogs::ShowProfileDialog(int mode, const ProfileDialogSetup& setup) {
-  CQZCommonDlg dialog(services_);
-  dialog.m_nMode = mode;
-  ApplyLook(dialog, setup.look);
-  dialog.m_strDataFolder = setup.data_folder;
-  dialog.m_pDevice = setup.device;
-  dialog.m_bAllowSsidEdit = setup.auto_wifi ? 1 : 0;
+  CommonDlgSetup dialog_setup = SetupOf(mode, setup.look);
+  dialog_setup.data_folder = setup.data_folder;
+  dialog_setup.device = setup.device;
+  dialogs::ProfileSetup profiles;
+  profiles.allow_ssid_edit = setup.auto_wifi;
+  dialog_setup.page = std::move(profiles);
+  CQZCommonDlg dialog(services_, std::move(dialog_setup));
   if (mode == menu_dialog_mode::kSaveProfile)
     dialog.LoadProfileList();
   adapter_.RunTracked(dialog);
 }
 
-void CommonDlgMenuDialogs::ShowReceiverPage(const CommonDialogLook& look,
-                                            const std::string& address,
-                                            const std::string& login_code) {
-  CQZCommonDlg dialog(services_);
-  dialog.m_nMode = menu_dialog_mode::kReceiverPage;
-  ApplyLook(dialog, look);
-  dialog.SetServerInfo(address, login_code);
+void CommonDlgMenuDialogs::ShowReceiverPage(
+    const CommonDialogLook& look, const std::string& address,
+    const std::string& /*login_code: not in the page's address*/) {
+  CommonDlgSetup setup = SetupOf(menu_dialog_mode::kReceiverPage, look);
+  setup.page = dialogs::ReceiverPageSetup{address};
+  CQZCommonDlg dialog(services_, std::move(setup));
   adapter_.RunTracked(dialog);
 }
 

@@ -346,54 +346,54 @@ bool WifiConnection::ChooseTarget(const ApConnectRequest& request, const LastWif
   for (unsigned i = 0; i < list.size(); ++i)
     aps.push_back(list[static_cast<int>(i)]);
   SortBySignal(aps);
-  CQZCommonDlg chooser(services_.dialogs);
-  chooser.m_nMode = common_dlg_mode::kAccessPoints;
-  chooser.m_bLayered = request.layered;
-  chooser.m_strAppFolder = request.app_folder;
-  chooser.m_strFontName = request.font_name;
-  chooser.m_pWlan = wlan_;
-  chooser.m_vecAllAps = std::move(aps);
-  if (RunWorkerDialog(chooser) != vp::IDOK)
+  dialogs::CommonDlgSetup chooser;
+  chooser.mode = common_dlg_mode::kAccessPoints;
+  chooser.look = {request.layered != 0, request.app_folder, request.font_name};
+  chooser.page = dialogs::AccessPointListSetup{wlan_, std::move(aps)};
+  const dialogs::CommonDlgOutcome chosen = RunWorkerDialog(chooser);
+  if (chosen.result != vp::IDOK)
     return false;
-  if (chooser.m_nSelected < 0) {
+  if (chosen.selected < 0) {
     // Returned like every other outcome, so the waiting UI thread goes on to the receiver search
     // itself; a notice posted instead would leave that wait pumping until the program ends.
     out->result = kApConnectNoSelection;
     return false;
   }
-  target.ssid = chooser.GetSelectedSsid();
-  target.interface_text = chooser.GetSelectedApInterface();
+  target.ssid = chosen.access_point.ssid;
+  target.interface_text = chosen.access_point.interface_text;
   if (target.ssid == current)
     return false;
-  if (chooser.GetSelectedApSecured() == 0)
+  if (chosen.access_point.secured == 0)
     return true;
 
   target.auth = wlan.GetAvailableNetworkAuth(target.interface_text, target.ssid);
   const std::string stored = wlan.GetWEPKey(target.interface_text, target.ssid);
-  CQZCommonDlg key_dialog(services_.dialogs);
-  key_dialog.m_nMode = common_dlg_mode::kNetworkSecurity;
-  key_dialog.m_bLayered = request.layered;
-  key_dialog.m_strAppFolder = request.app_folder;
-  key_dialog.m_strFontName = request.font_name;
-  key_dialog.m_strApName = target.ssid;
-  key_dialog.m_nSecurity = SecurityOfAuth(target.auth);
+  dialogs::CommonDlgSetup key_dialog;
+  key_dialog.mode = common_dlg_mode::kNetworkSecurity;
+  key_dialog.look = chooser.look;
   // The stored key itself is never shown: the edit holds a placeholder for it.
-  key_dialog.m_strKey = stored.empty() ? std::string() : kStoredKeyPlaceholder;
-  if (RunWorkerDialog(key_dialog) != vp::IDOK) {
+  key_dialog.page = dialogs::AccessPointKeySetup{
+      target.ssid, SecurityOfAuth(target.auth),
+      stored.empty() ? std::string() : std::string(kStoredKeyPlaceholder)};
+  const dialogs::CommonDlgOutcome typed = RunWorkerDialog(key_dialog);
+  if (typed.result != vp::IDOK) {
     out->result = kApConnectKeyCancelled;
     return false;
   }
-  const std::string entered = key_dialog.GetKey();
+  const std::string entered = typed.key;
   // Without a stored key the placeholder's digits are a key the user typed.
   target.key = !stored.empty() && entered == kStoredKeyPlaceholder ? stored : entered;
   return true;
 }
 
-int WifiConnection::RunWorkerDialog(CQZCommonDlg& dialog) {
+dialogs::CommonDlgOutcome WifiConnection::RunWorkerDialog(const dialogs::CommonDlgSetup& setup) {
+  CQZCommonDlg dialog(services_.dialogs, setup);
   if (services_.dialogs.nested)
-    return services_.dialogs.nested->Run(dialog);
+    return services_.dialogs.nested->Run(dialog, setup);
+  dialogs::CommonDlgOutcome cancelled;
+  cancelled.result = vp::IDCANCEL;
   if (stop_.IsSet() || !dialog.Open())
-    return vp::IDCANCEL;
+    return cancelled;
   {
     std::lock_guard lock(dialog_mutex_);
     open_dialog_ = dialog.hwnd();
@@ -401,10 +401,10 @@ int WifiConnection::RunWorkerDialog(CQZCommonDlg& dialog) {
   // A stop that came before the dialog was registered ends it here; a later one closes it.
   if (stop_.IsSet())
     dialog.EndDialog(vp::IDCANCEL);
-  const int result = dialog.RunModal();
+  dialog.RunModal();
   std::lock_guard lock(dialog_mutex_);
   open_dialog_ = {};
-  return result;
+  return dialog.Outcome();
 }
 
 void WifiConnection::WaitForLanAddress() {

@@ -169,7 +169,7 @@ class WifiConnection {
   // Records the way back (jxs.ini) unless this run has one already.
   void RecordWayBack(const WayBack& way_back);
   // The worker's dialogs: shown on its thread unless a runner answers them.
-  int RunWorkerDialog(dialogs::CQZCommonDlg& dialog);
+  dialogs::CommonDlgOutcome RunWorkerDialog(const dialogs::CommonDlgSetup& setup);
 
   WifiConnectionOwner& owner_;
   platform::CWlanJoin* wlan_;

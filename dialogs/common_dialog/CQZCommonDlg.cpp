@@ -9,7 +9,6 @@
 #include "base/system_info/os_version_code.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "dialogs/common_dialog/pages/common_dlg_page.h"
-#include "dialogs/common_dialog/receiver_page.h"
 #include "i18n/translation.h"
 #include "platform/system/ini_file.h"
 #include "platform/system/registry.h"
@@ -53,27 +52,29 @@ std::string StartFolder(const CommonDlgServices& services) {
   return services.start_folder.empty() ? vp::CurrentDirectory() : services.start_folder;
 }
 
-std::string InitialDataFolder(const CommonDlgServices& services) {
-  vp::Registry& registry = services.registry ? *services.registry : vp::FileRegistry::User();
-  const std::string local =
-      services.local_app_data.empty() ? vp::LocalAppDataFolder() : services.local_app_data;
-  return base::ChooseDataFolder(base::ReadInstallPath(registry, base::kInstallPathBufferChars),
-                                StartFolder(services), local);
-}
-
 // The dialog reads and writes secrets and stored keys without looking; services without the box
 // or the Wi-Fi backend are a wiring fault.
-vp::SecretBox& RequiredBox(const CommonDlgServices& services) {
+CommonDlgServices Complete(CommonDlgServices services) {
   if (!services.secret_box || !services.wlan)
     throw std::invalid_argument("a common dialog needs a secret box and a Wi-Fi backend");
-  return *services.secret_box;
+  return services;
 }
 
 }  // namespace
 
-CQZCommonDlg::CQZCommonDlg(CommonDlgServices services)
-    : m_profileStore(InitialDataFolder(services), RequiredBox(services)),
-      services_(std::move(services)) {}
+CQZCommonDlg::CQZCommonDlg(CommonDlgServices services, CommonDlgSetup setup)
+    : services_(Complete(std::move(services))),
+      m_nMode(setup.mode),
+      m_bLayered(setup.look.layered ? 1 : 0),
+      m_strAppFolder(std::move(setup.look.program_folder)),
+      m_strFontName(std::move(setup.look.font_name)),
+      m_pDevice(setup.device),
+      m_strDataFolder(std::move(setup.data_folder)),
+      modal_owner_(setup.modal_owner),
+      page_setup_(std::move(setup.page)) {
+  // Made now, so that the outcome can be read before the dialog opens.
+  Page();
+}
 
 CQZCommonDlg::~CQZCommonDlg() {
   m_vecChildren.clear();
@@ -83,10 +84,6 @@ CQZCommonDlg::~CQZCommonDlg() {
 
 vp::Registry& CQZCommonDlg::Registry() const {
   return services_.registry ? *services_.registry : vp::FileRegistry::User();
-}
-
-vp::SecretBox& CQZCommonDlg::Box() const {
-  return *services_.secret_box;
 }
 
 // --- Running ---------------------------------------------------------------------------------
@@ -184,6 +181,12 @@ vp::Window* CQZCommonDlg::NativeControlByName(const std::string& name) {
 
 // --- Initialisation ----------------------------------------------------------------------------
 
+CommonDlgOutcome CQZCommonDlg::Outcome() const {
+  CommonDlgOutcome outcome = page_->Outcome();
+  outcome.result = modal_result_.value_or(-1);
+  return outcome;
+}
+
 bool CQZCommonDlg::OnInitDialog() {
   LoadProfileList();
   // The program folder stays a value: the process's current directory is never changed.
@@ -201,14 +204,14 @@ bool CQZCommonDlg::OnInitDialog() {
   }
   RedrawElements();
   vp::SetTimer(hwnd(), id::kFocusTimer, 0);
-  ReportUnreadableProfiles();
+  Page().OnInitialised(*this);
   return true;
 }
 
 CommonDlgPage& CQZCommonDlg::Page() {
-  // The one place the mode picks the page; an opener may set the mode until the dialog opens.
-  if (!page_ || page_->mode() != m_nMode)
-    page_ = MakeCommonDlgPage(m_nMode);
+  // The one place the mode picks the page.
+  if (!page_)
+    page_ = MakeCommonDlgPage(m_nMode, std::move(page_setup_));
   return *page_;
 }
 
@@ -319,8 +322,7 @@ vp::LResult CQZCommonDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam 
       OnShowWindow(w != 0);
       return 0;
     case vp::WM_CLOSE:
-      m_nAnswer = 2;
-      EndDialog(vp::IDCANCEL);
+      Page().OnClose(*this);
       return 0;
     case vp::WM_COMMAND:
       OnCommand(w);
@@ -338,8 +340,7 @@ void CQZCommonDlg::OnCommand(vp::WParam w) {
   // The program's exit closes every open dialog as cancelled, as WM_CLOSE does: no picker or
   // login may act on a choice while the program shuts down.
   if (w == static_cast<vp::WParam>(id::kCloseCommand)) {
-    m_nAnswer = 2;
-    EndDialog(vp::IDCANCEL);
+    Page().OnClose(*this);
     return;
   }
   // The template's hidden OK never closes the dialog; an edited group name needs nothing.
@@ -421,44 +422,51 @@ std::string CQZCommonDlg::LoginNameFromEnvironment() const {
   return "";
 }
 
-// --- Receiver page -----------------------------------------------------------------------------
-
-void CQZCommonDlg::SetServerInfo(const std::string& address, const std::string&) {
-  m_strServerAddr = address;
-}
-
-std::optional<std::string> CQZCommonDlg::ReceiverPageAddress() const {
-  const std::string locale =
-      services_.locale.empty() ? EnvironmentMessageLocale() : services_.locale;
-  return ReceiverPageUrl(m_strServerAddr, LanguageTagFromLocale(locale),
-                         CheckedPageToken(ReadJxsIniValue(kReceiverPageTokenKey)));
-}
-
 // --- Nested dialogs ----------------------------------------------------------------------------
 
-std::unique_ptr<CQZCommonDlg> CQZCommonDlg::MakeNested(int mode) const {
-  auto nested = std::make_unique<CQZCommonDlg>(services_);
-  nested->m_nMode = mode;
-  nested->m_bLayered = m_bLayered;
-  nested->m_strAppFolder = m_strAppFolder;
-  nested->m_strFontName = m_strFontName;
-  nested->m_strDataFolder = m_strDataFolder;
-  nested->m_pDevice = m_pDevice;
-  nested->modal_owner_ = hwnd();
-  return nested;
+CommonDlgSetup CQZCommonDlg::NestedSetup(int mode) const {
+  CommonDlgSetup setup;
+  setup.mode = mode;
+  setup.look = {m_bLayered == 1, m_strAppFolder, m_strFontName};
+  setup.data_folder = m_strDataFolder;
+  setup.device = m_pDevice;
+  setup.modal_owner = hwnd();
+  return setup;
 }
 
-int CQZCommonDlg::RunNested(CQZCommonDlg& nested) {
+CommonDlgOutcome CQZCommonDlg::RunNested(const CommonDlgSetup& setup) {
+  CQZCommonDlg nested(services_, setup);
   if (services_.nested)
-    return services_.nested->Run(nested);
-  return nested.DoModal();
+    return services_.nested->Run(nested, setup);
+  nested.DoModal();
+  return nested.Outcome();
 }
 
 void CQZCommonDlg::ShowNestedMessage(int mode, const std::string& title, const std::string& text) {
-  auto message = MakeNested(mode);
-  message->m_strMessageTitle = title;
-  message->m_strMessageText = text;
-  RunNested(*message);
+  CommonDlgSetup message = NestedSetup(mode);
+  message.page = MessageSetup{title, text};
+  RunNested(message);
+}
+
+// --- Profiles ----------------------------------------------------------------------------------
+
+int CQZCommonDlg::LoadProfileList() {
+  return Page().LoadProfiles(*this, ResolveDataFolder());
+}
+
+void CQZCommonDlg::SelectFirstProfile() {
+  Page().SelectFirstProfile();
+}
+
+void CQZCommonDlg::GetCurrentProfile(ProfileRecord& out) const {
+  // The group is not part of the current profile: `out` keeps its own.
+  const ProfileRecord current = page_->Outcome().profile;
+  out.ProfileName = current.ProfileName;
+  out.SSID = current.SSID;
+  out.ServerIP = current.ServerIP;
+  out.UserName = current.UserName;
+  out.LoginCode = current.LoginCode;
+  out.WPAKey = current.WPAKey;
 }
 
 }  // namespace velmora::dialogs

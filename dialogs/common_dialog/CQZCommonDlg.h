@@ -1,9 +1,10 @@
 // The one skinned modal dialog behind every secondary window of the program: access points, key
 // entry, receivers, About, login, profiles, messages, the reconnect notice, the receiver page
-// and the audio notices. The opener sets m_nMode and the members the mode needs, runs it
-// (DoModal, or Open then RunModal so the open dialog can be looked at), reads the results.
-// The dialog is a shell: it creates, places, paints and runs the window; what a family of modes
-// does its own way is its page's (pages/common_dlg_page.h), which m_nMode picks.
+// and the audio notices. The opener makes it from a CommonDlgSetup (the mode, the look, and the
+// setup of the mode's page), runs it (DoModal, or Open then RunModal so the open dialog can be
+// looked at) and reads the CommonDlgOutcome. The dialog is a shell: it creates, places, paints
+// and runs the window; what a family of modes does its own way, and what it collects, is its
+// page's (pages/common_dlg_page.h), which m_nMode picks.
 #pragma once
 
 #include <map>
@@ -14,9 +15,8 @@
 
 #include "dialogs/common_dialog/caption_rules.h"
 #include "dialogs/common_dialog/common_dlg_services.h"
-#include "dialogs/common_dialog/server_list_entry.h"
+#include "dialogs/common_dialog/common_dlg_setup.h"
 #include "dialogs/layout/skin_layout_record.h"
-#include "dialogs/profile_store/profile_store.h"
 #include "platform/gfx/surface.h"
 #include "platform/ui/controls/browser_frame.h"
 #include "platform/ui/controls/combo_box.h"
@@ -24,7 +24,6 @@
 #include "platform/ui/controls/list_view.h"
 #include "platform/ui/controls/radio_button.h"
 #include "platform/ui/window.h"
-#include "platform/wifi/wlan_join.h"
 #include "skin/CQZContainer.h"
 #include "skin/CQZIPController.h"
 #include "skin/CQZImageDrawing.h"
@@ -67,7 +66,7 @@ class CQZCommonDlg : public velmora::platform::Window,
   static constexpr int kBackBufferHeight = 560;
 
   // Throws std::invalid_argument when a required service is missing (a wiring fault).
-  explicit CQZCommonDlg(CommonDlgServices services);
+  CQZCommonDlg(CommonDlgServices services, CommonDlgSetup setup);
   ~CQZCommonDlg() override;
 
   // --- Running -------------------------------------------------------------------------------
@@ -83,6 +82,8 @@ class CQZCommonDlg : public velmora::platform::Window,
   void EndDialog(int result);
   // The result the dialog was closed with, nullopt while it is open.
   std::optional<int> modal_result() const { return modal_result_; }
+  // How it ended and what its page collected (so far, while it is open).
+  CommonDlgOutcome Outcome() const;
 
   // --- Set-up and painting -------------------------------------------------------------------
   bool OnInitDialog();
@@ -94,6 +95,8 @@ class CQZCommonDlg : public velmora::platform::Window,
   void CaptureNativeControls();
   // Resolves m_strDataFolder; jxs.ini SIZE (0 when absent or not copyable).
   int GetLayoutSize();
+  // A value of jxs.ini in the data folder, "" when absent.
+  std::string ReadJxsIniValue(const std::string& key) const;
 
   // --- Elements ------------------------------------------------------------------------------
   // 0 after creating the elements of the mode's table, -1 when the mode has none.
@@ -117,39 +120,27 @@ class CQZCommonDlg : public velmora::platform::Window,
   std::string GetDeviceNameText() const;
   std::string GetShownLoginCode() const;
   std::string GetReceiverAddressText() const;
-  std::string GetApNameText() const { return m_strApName; }
+  // The code of jxs.ini BuiltInLoginCode, or the shipped one.
+  std::string BuiltInLoginCode() const;
+  // The user's login name, read at initialisation: the start of empty user-name fields.
+  const std::string& InitialUserName() const { return initial_user_name_; }
+  // The receiver the dialog describes, null when it has none.
+  const CommonDlgDevice* device() const { return m_pDevice; }
 
   // --- Profiles ------------------------------------------------------------------------------
+  // Loads the profile file of the data folder into the profile pages: the number of groups, 0
+  // for a file without profiles (and for pages without profiles).
   int LoadProfileList();
-  bool FillProfileForm();
-  void FillGroupCombo();
-  bool SaveProfileForm();
-  void FillKeyForm();
-  bool CheckKeyForm();
-  void FitProfileListHeight();
-  void ShowAllProfiles();
-  void SetShownProfiles(const std::vector<ProfileRecord>& profiles);
-  bool SetCurrentProfile(const ProfileRecord& profile);
-  void GetCurrentProfile(ProfileRecord& out) const;
-  void FillGroupFilterCombo();
-  void ShowGroupProfiles(const std::string& group);
+  // The first loaded profile becomes the current one (the profile picker's single choice).
   void SelectFirstProfile();
-
-  // --- Lists, sorting, receiver page ---------------------------------------------------------
-  void FillAccessPointList();
-  void SortServerList(bool descending, int column);
-  int SortAccessPoints(bool descending);
-  std::string ReadJxsIniValue(const std::string& key) const;
-  void SetServerInfo(const std::string& address, const std::string& login_code);
-  // The receiver page's address (mode 17), nullopt when the receiver address is not usable.
-  std::optional<std::string> ReceiverPageAddress() const;
-  std::string GetKey() const { return m_strKey; }
+  void GetCurrentProfile(ProfileRecord& out) const;
 
   // --- Nested dialogs ------------------------------------------------------------------------
-  // A dialog of `mode` that shares this one's services, folders, font, receiver and layering.
-  std::unique_ptr<CQZCommonDlg> MakeNested(int mode) const;
-  // Runs it through the nested-dialog runner; returns its modal result.
-  int RunNested(CQZCommonDlg& nested);
+  // The setup of a dialog of `mode` over this one: its look, data folder and receiver, and this
+  // dialog as the window it disables.
+  CommonDlgSetup NestedSetup(int mode) const;
+  // Makes the dialog and runs it through the nested-dialog runner (by default modally).
+  CommonDlgOutcome RunNested(const CommonDlgSetup& setup);
   // A message of `mode` (8 to 12) over this dialog.
   void ShowNestedMessage(int mode, const std::string& title, const std::string& text);
 
@@ -160,23 +151,6 @@ class CQZCommonDlg : public velmora::platform::Window,
   void OnListClick();
   void OnListDblClk();
   void OnGroupChanged();
-  // The two key edits (at most 124 characters each) hold the same text.
-  bool KeysMatch();
-  // Takes the key when both edits agree and its length is one a Wi-Fi key can have.
-  bool SaveKey();
-  void ReadLoginFields();
-  void RefillServerList();
-  // The access point chosen in mode 1 (m_vecShownAps at m_nSelected); empty or 0 before a
-  // choice.
-  std::string GetSelectedSsid() const;
-  std::string GetSelectedApInterface() const;
-  int GetSelectedApSecured() const;
-  int GetSelectedApSignal() const;
-
-  // --- Access-point scan ---------------------------------------------------------------------
-  // Lists the access points again on a worker while this thread keeps running its windows, then
-  // refills the list. Returns at once while another scan of the process runs.
-  void ScanAccessPoints();
 
   // --- Native controls -----------------------------------------------------------------------
   velmora::platform::EditControl* Edit(int id);
@@ -200,43 +174,6 @@ class CQZCommonDlg : public velmora::platform::Window,
 
   bool PreTranslateMessage(velmora::platform::Message& message) override;
 
-  // --- Members (opener's "in" and "out") ----------------------------------------------------
-  std::vector<velmora::platform::SAPInfo> m_vecShownAps;
-  std::vector<velmora::platform::SAPInfo> m_vecAllAps;
-  std::vector<ServerListEntry> servers_;
-  int m_nMode = 0;
-  int m_nSelected = 0;
-  int m_nAnswer = 0;
-  ProfileStore m_profileStore;
-  std::string m_strMessageTitle;
-  std::string m_strApName;
-  std::string m_strMessageText;
-  std::string m_strAppFolder;
-  std::string m_strFontName;
-  std::string m_strUserName;
-  std::string m_strLoginCode;
-  std::string m_strLoginExtra;
-  uint8_t m_bLayered = 0;
-  uint32_t m_dwServerIp = 0;  // network order
-  velmora::platform::CWlanJoin* m_pWlan = nullptr;
-  CommonDlgDevice* m_pDevice = nullptr;
-  int m_nMessageIcon = 0;
-  int m_nFormKind = 0;
-  std::string m_strEditGroup;
-  std::string m_strEditName;
-  std::string m_strDataFolder;
-  std::string m_strKey;
-  uint8_t m_bAllowSsidEdit = 0;
-  std::vector<ProfileRecord> m_vecShownProfiles;
-  ProfileRecord m_curProfile;
-  std::string m_strEnteredKey;
-  int m_nSecurity = 0;
-  uint8_t ap_scan_running_ = 0;
-  // Mode 16: the window the notice is laid over (the main window), set by its opener.
-  velmora::platform::Hwnd reconnect_owner_;
-  // The window disabled while this dialog runs: the opening dialog of a nested one.
-  velmora::platform::Hwnd modal_owner_;
-
  protected:
   velmora::platform::LResult WindowProc(uint32_t message, velmora::platform::WParam w,
                                         velmora::platform::LParam l) override;
@@ -245,12 +182,8 @@ class CQZCommonDlg : public velmora::platform::Window,
   void CreateTemplateControls();
   // The edit or the address box with that id; null when there is none.
   velmora::platform::Hwnd ControlOf(int control);
-  // The page of m_nMode, made when first asked for and again when the mode changed.
+  // The page of m_nMode, made from the opener's page setup when first asked for.
   CommonDlgPage& Page();
-  // Actions (common_dlg_actions.cpp).
-  std::string GroupFilterText() const;
-  // The body of the scan's worker: the library's list, in its order.
-  void AccessPointScanThread(std::vector<velmora::platform::SAPInfo>* found);
   void OnTimer(uintptr_t timer_id);
   void OnShowWindow(bool show);
   void OnLButtonDown(velmora::platform::Point point);
@@ -263,17 +196,20 @@ class CQZCommonDlg : public velmora::platform::Window,
   void ShowControl(velmora::platform::Hwnd control, const SkinLayoutRecord& record);
   CaptionContext MakeCaptionContext() const;
   std::optional<CaptionDevice> DeviceFields() const;
-  std::string BuiltInLoginCode() const;
   std::string LoginNameFromEnvironment() const;
   std::string ResolveDataFolder();
-  // Tells the user when the profile modes found a profile file they could not read.
-  void ReportUnreadableProfiles();
-  // Fills a profile record from the profile form's fields.
-  ProfileRecord ReadProfileForm(int* filled_address_fields);
   velmora::platform::Registry& Registry() const;
-  velmora::platform::SecretBox& Box() const;
 
   CommonDlgServices services_;
+  // What the opener gave (CommonDlgSetup); the page's own part is the page's.
+  int m_nMode = 0;
+  uint8_t m_bLayered = 0;
+  std::string m_strAppFolder;
+  std::string m_strFontName;
+  CommonDlgDevice* m_pDevice = nullptr;
+  std::string m_strDataFolder;
+  velmora::platform::Hwnd modal_owner_;
+  CommonDlgPageSetup page_setup_;  // until the page is made
   std::unique_ptr<CommonDlgPage> page_;
   std::optional<int> modal_result_;
   velmora::platform::Surface back_buffer_;
@@ -293,7 +229,6 @@ class CQZCommonDlg : public velmora::platform::Window,
   std::string initial_user_name_;  // the login name read at initialisation
   int focus_index_ = 0;            // where the last Tab put the focus in the page's order
   velmora::platform::Point drag_start_;
-  std::string m_strServerAddr;  // the receiver page's receiver
   velmora::platform::Rect browser_rect_;
 };
 

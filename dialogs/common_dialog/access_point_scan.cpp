@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "dialogs/common_dialog/CQZCommonDlg.h"
+#include "dialogs/common_dialog/pages/access_point_page.h"
 #include "platform/core/owned_thread.h"
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/user.h"
@@ -17,17 +18,28 @@ namespace {
 // One scan at a time in the whole process: the library's list is not made for two callers.
 std::atomic<bool> g_accessPointScanRunning{false};
 
+// The body of the scan's worker: the library's list, in its order.
+std::vector<vp::SAPInfo> ListAccessPoints(vp::CWlanJoin* wlan) {
+  vp::APList list;
+  if (wlan)
+    wlan->ListAP(list, 1);
+  std::vector<vp::SAPInfo> found;
+  for (unsigned i = 0; i < list.size(); ++i)
+    found.push_back(list[static_cast<int>(i)]);
+  return found;
+}
+
 }  // namespace
 
-void CQZCommonDlg::ScanAccessPoints() {
+void AccessPointListPage::ScanAccessPoints(CQZCommonDlg& dialog) {
   if (g_accessPointScanRunning.exchange(true))
     return;
-  // The worker fills its own list; the members change on this thread once it has been joined.
+  // The worker fills its own list; the page changes on this thread once it has been joined.
   std::vector<vp::SAPInfo> found;
   vp::WaitableEvent done(/*auto_reset=*/true);
   vp::OwnedThread worker;
-  if (!worker.Start("vm-ap-scan", [this, &found, &done](vp::ThreadStop&) {
-        AccessPointScanThread(&found);
+  if (!worker.Start("vm-ap-scan", [wlan = m_pWlan, &found, &done](vp::ThreadStop&) {
+        found = ListAccessPoints(wlan);
         done.Set();
       })) {
     g_accessPointScanRunning = false;
@@ -41,16 +53,8 @@ void CQZCommonDlg::ScanAccessPoints() {
   vp::SetCursor(vp::PointerShape::kArrow);
   g_accessPointScanRunning = false;
   m_vecAllAps = std::move(found);
-  FillAccessPointList();
-}
-
-void CQZCommonDlg::AccessPointScanThread(std::vector<vp::SAPInfo>* found) {
-  vp::APList list;
-  if (m_pWlan)
-    m_pWlan->ListAP(list, 1);
-  found->clear();
-  for (unsigned i = 0; i < list.size(); ++i)
-    found->push_back(list[static_cast<int>(i)]);
+  m_vecShownAps = m_vecAllAps;
+  ShowAccessPoints(dialog);
 }
 
 }  // namespace velmora::dialogs

@@ -135,9 +135,9 @@ void CQZCommonDlg::InitTextElement(int format, CQZin* element, const std::array<
 
 void CQZCommonDlg::InitImageElement(CQZin* image, const SkinLayoutRecord& record) {
   int bitmap = record.m_nBitmapID;
-  if (record.m_nCtrlID == id::kMessageIconImage && m_nMessageIcon >= 1 &&
-      m_nMessageIcon <= kMessageIconCount)
-    bitmap = kFirstMessageIcon + m_nMessageIcon - 1;
+  const int icon = Page().MessageIcon();
+  if (record.m_nCtrlID == id::kMessageIconImage && icon >= 1 && icon <= kMessageIconCount)
+    bitmap = kFirstMessageIcon + icon - 1;
   image->m_nBitmapID = bitmap;
   image->m_nFrames = record.m_nFrameCount;
   // A picture of this dialog has no window: the dialog draws it.
@@ -149,14 +149,11 @@ void CQZCommonDlg::InitButtonElement(CQZin* element, const SkinLayoutRecord& rec
   button->m_nFontSize = kButtonFontSize;
   button->m_strCaption = TranslateText(record.m_szCaption);
   button->CreateWithBitmap(record.m_nBitmapID);
-  if (record.m_szName == "PROFILE_CONNECT_BUTTON" ||
-      (record.m_szName == "PROFILE_KEY_BUTTON" && m_bAllowSsidEdit != 1)) {
-    button->m_nState = SKIN_BUTTON_DISABLED;
-  } else {
-    button->m_nState = SKIN_BUTTON_NORMAL;
-  }
+  button->m_nState =
+      record.m_szName == "PROFILE_CONNECT_BUTTON" ? SKIN_BUTTON_DISABLED : SKIN_BUTTON_NORMAL;
   if (record.m_nTooltipID != 0)
     button->m_strTooltip = LoadTranslatedString(record.m_nTooltipID);
+  Page().InitButton(*this, *button, record.m_szName);
 }
 
 void CQZCommonDlg::ShowControl(vp::Hwnd control, const SkinLayoutRecord& record) {
@@ -199,13 +196,11 @@ void CQZCommonDlg::InitEditElement(const SkinLayoutRecord& record) {
   const std::string& name = record.m_szName;
   std::string text;
   if (name == "USER_NAME" || name == "PROFILE_USERNAME") {
-    text = m_strUserName.empty() ? initial_user_name_ : m_strUserName;
+    text = initial_user_name_;
   } else if (name == "PROFILE_SSID") {
     text = GetDeviceNameText();
   } else if (name == "PROFILE_LOGINCODE") {
     text = GetShownLoginCode();
-  } else if (name == "AP_KEY" || name == "AP_KEYCHECK") {
-    text = m_strKey;
   }
   edit->SetLimitText(0);
   edit->SetText(text);
@@ -215,7 +210,7 @@ void CQZCommonDlg::InitEditElement(const SkinLayoutRecord& record) {
 void CQZCommonDlg::InitIpElement(const SkinLayoutRecord& record) {
   ShowControl(ip_control_.hwnd(), record);
   native_by_name_[record.m_szName] = &ip_control_;
-  ip_control_.SetAddress(AddressOctets(m_dwServerIp));
+  ip_control_.SetAddress(AddressOctets(Page().StartAddress()));
 }
 
 void CQZCommonDlg::InitComboElement(const SkinLayoutRecord& record) {
@@ -259,11 +254,8 @@ CaptionContext CQZCommonDlg::MakeCaptionContext() const {
   CaptionContext context;
   context.device = DeviceFields();
   context.builtin_login_code = BuiltInLoginCode();
-  context.message_title = m_strMessageTitle;
-  context.message_text = m_strMessageText;
-  context.ap_name = GetApNameText();
-  context.security = m_nSecurity;
   context.version_text = GetVersionText();
+  page_->AddCaptions(context);
   return context;
 }
 

@@ -1,7 +1,5 @@
-// The access-point and receiver lists of the common dialog: filling, sorting by a column header,
-// and the list's notifications.
+// The list's notifications (header and row clicks), handed to the page.
 #include "dialogs/common_dialog/CQZCommonDlg.h"
-#include "dialogs/common_dialog/list_sorting.h"
 #include "dialogs/common_dialog/pages/common_dlg_page.h"
 #include "platform/ui/messages.h"
 
@@ -9,42 +7,6 @@ namespace velmora::dialogs {
 
 namespace vp = velmora::platform;
 namespace id = common_dlg_id;
-
-void CQZCommonDlg::FillAccessPointList() {
-  m_vecShownAps.clear();
-  list_.DeleteAllItems();
-  m_vecShownAps = m_vecAllAps;
-  std::erase_if(m_vecShownAps, [](const vp::SAPInfo& ap) { return ap.ssid.empty(); });
-  for (const vp::SAPInfo& ap : m_vecShownAps) {
-    list_.InsertItem(list_.GetItemCount(), ap.ssid,
-                     AccessPointIconIndex(ap.signal_quality, ap.secured));
-  }
-  if (!m_vecShownAps.empty())
-    list_.SetSelected(0);
-}
-
-void CQZCommonDlg::SortServerList(bool descending, int column) {
-  list_.DeleteAllItems();
-  SortServerEntries(servers_, column, descending);
-  for (const ServerListEntry& entry : servers_) {
-    const int row = list_.InsertItem(list_.GetItemCount(), entry.address);
-    list_.SetItemText(row, 1, entry.name);
-  }
-}
-
-int CQZCommonDlg::SortAccessPoints(bool descending) {
-  SortAccessPointsBySsid(m_vecShownAps, descending);
-  // Row i shows entry i: an entry without a name gets no row, so it leaves the list too.
-  std::erase_if(m_vecShownAps, [](const vp::SAPInfo& ap) { return ap.ssid.empty(); });
-  list_.DeleteAllItems();
-  for (const vp::SAPInfo& ap : m_vecShownAps) {
-    list_.InsertItem(list_.GetItemCount(), ap.ssid,
-                     AccessPointIconIndex(ap.signal_quality, ap.secured));
-  }
-  if (!m_vecShownAps.empty())
-    list_.SetSelected(0);
-  return 1;
-}
 
 vp::LResult CQZCommonDlg::OnNotify(const void* header) {
   const auto* notify = static_cast<const vp::ListViewNotify*>(header);

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "dialogs/common_dialog/common_dlg_setup.h"
 #include "platform/ui/types.h"
 
 class CQZin;
@@ -40,16 +42,16 @@ class CommonDlgDevice {
 class CommonDlgNestedRunner {
  public:
   virtual ~CommonDlgNestedRunner() = default;
-  // `dialog` is configured by its opener; returns its modal result.
-  virtual int Run(CQZCommonDlg& dialog) = 0;
+  // `dialog` was made from `setup` by its opener and is not open yet; returns how it ended.
+  virtual CommonDlgOutcome Run(CQZCommonDlg& dialog, const CommonDlgSetup& setup) = 0;
 };
 
 // The main window's side of the receiver list (mode 2): its refresh runs the main window's
-// receiver search with the dialog, which refills the dialog's server entries.
+// receiver search, whose entries the list then shows.
 class CommonDlgHost {
  public:
   virtual ~CommonDlgHost() = default;
-  virtual void SearchServers(CQZCommonDlg& dialog) = 0;
+  virtual std::vector<ServerListEntry> SearchServers() = 0;
 };
 
 // Services a dialog uses; nested dialogs share their opener's. The secret box and the Wi-Fi

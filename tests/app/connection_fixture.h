@@ -13,7 +13,6 @@
 
 #include "app/receiver_search/receiver_connection_flows.h"
 #include "app/receiver_search/reconnection.h"
-#include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "platform/net/interfaces.h"
 #include "tests/app/main_window_fixture.h"
 #include "tools/test-receiver/test_receiver.h"
@@ -31,11 +30,10 @@ using main_window_test::MenuHost;
 using main_window_test::SearchHost;
 
 // Answers the receiver dialogs from a script and records what they were opened with; the server
-// list's refresh gets a dialog made with `dialog_services`.
+// list's refresh runs when asked for.
 class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
  public:
-  ScriptedReceiverDialogs(CallLog& log, velmora::dialogs::CommonDlgServices dialog_services)
-      : log_(log), dialog_services_(std::move(dialog_services)) {}
+  explicit ScriptedReceiverDialogs(CallLog& log) : log_(log) {}
   app::LoginDialogAnswer RunLogin(const app::LoginDialogRequest& request) override {
     log_.Add("RunLogin " + vp::FormatIpv4(request.server_ip));
     login_device_names.push_back(request.device->DeviceName());
@@ -53,13 +51,11 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
     shown_entries = entries;
     if (on_list_open)
       on_list_open();
-    velmora::dialogs::CQZCommonDlg dialog(dialog_services_);
-    dialog.servers_ = std::move(entries);
     if (refresh_in_list) {
-      refresh(dialog);
-      refreshed_entries = dialog.servers_;
+      entries = refresh();
+      refreshed_entries = entries;
     }
-    return {server_list_result, dialog.servers_, pick.value_or(selected)};
+    return {server_list_result, std::move(entries), pick.value_or(selected)};
   }
   int RunReconnectNotice(const app::CommonDialogLook&, vp::Hwnd) override {
     log_.Add("RunReconnectNotice");
@@ -77,7 +73,6 @@ class ScriptedReceiverDialogs final : public app::ReceiverDialogs {
 
  private:
   CallLog& log_;
-  velmora::dialogs::CommonDlgServices dialog_services_;
 };
 
 // The SDK object of the receiver, with the picture start and the projector commands recorded
@@ -170,7 +165,7 @@ struct ConnectionHarness {
   app::CQZJXSClientEx& client() { return ClientOf(*h.window); }
 
   main_window_test::MainWindowHarness h;
-  ScriptedReceiverDialogs dialogs{h.log, h.services.wifi.dialogs};
+  ScriptedReceiverDialogs dialogs{h.log};
   app::ReceiverConnectionFlows flows{dialogs, RecordedDxeMode(h.log), TestUserName};
 };
 

@@ -319,17 +319,25 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
 class AccessPointAnswers final : public velmora::dialogs::CommonDlgNestedRunner {
  public:
   explicit AccessPointAnswers(CallLog& log) : log_(log) {}
-  int Run(velmora::dialogs::CQZCommonDlg& dialog) override {
-    log_.Add("AccessPointDialog " + std::to_string(dialog.m_nMode));
-    if (dialog.m_nMode != velmora::dialogs::common_dlg_mode::kAccessPoints)
-      return typed_key.empty() ? vp::IDCANCEL : (dialog.m_strKey = typed_key, vp::IDOK);
-    dialog.m_vecShownAps = dialog.m_vecAllAps;
-    dialog.m_nSelected = -1;
-    for (size_t i = 0; i < dialog.m_vecShownAps.size(); ++i) {
-      if (dialog.m_vecShownAps[i].ssid == choose)
-        dialog.m_nSelected = static_cast<int>(i);
+  velmora::dialogs::CommonDlgOutcome Run(velmora::dialogs::CQZCommonDlg&,
+                                         const velmora::dialogs::CommonDlgSetup& setup) override {
+    log_.Add("AccessPointDialog " + std::to_string(setup.mode));
+    velmora::dialogs::CommonDlgOutcome outcome;
+    if (setup.mode != velmora::dialogs::common_dlg_mode::kAccessPoints) {
+      outcome.result = typed_key.empty() ? vp::IDCANCEL : vp::IDOK;
+      outcome.key = typed_key;
+      return outcome;
     }
-    return chooser_result;
+    outcome.result = chooser_result;
+    outcome.selected = -1;
+    const auto& aps = std::get<velmora::dialogs::AccessPointListSetup>(setup.page).access_points;
+    for (size_t i = 0; i < aps.size(); ++i) {
+      if (aps[i].ssid == choose) {
+        outcome.selected = static_cast<int>(i);
+        outcome.access_point = aps[i];
+      }
+    }
+    return outcome;
   }
 
   int chooser_result = vp::IDCANCEL;

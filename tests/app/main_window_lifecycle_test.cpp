@@ -140,7 +140,7 @@ TEST(MainWindowLifecycle, RequiredServicesLeftEmptyAreRefused) {
       {"receiver connection's user name",
        [] {
          MainWindowHarness h;
-         connection_test::ScriptedReceiverDialogs dialogs(h.log, h.services.wifi.dialogs);
+         connection_test::ScriptedReceiverDialogs dialogs(h.log);
          velmora::app::ReceiverConnectionFlows flows(dialogs, {}, nullptr);
        }},
   };

@@ -16,7 +16,6 @@
 #include "tests/stream/stream_fixtures.h"
 #include "tools/test-receiver/image_stream_server.h"
 
-using velmora::dialogs::CQZCommonDlg;
 using velmora::dialogs::ProfileRecord;
 using velmora::dialogs::ServerListEntry;
 
@@ -171,12 +170,10 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
     dlg.SetExitConfirming(true);
     c.h.clock().Advance(100ms);
   });
-  CQZCommonDlg list(c.h.services.wifi.dialogs);
   const auto started = std::chrono::steady_clock::now();
-  app::SearchServers(dlg, list);
+  EXPECT_EQ(app::SearchServers(dlg).size(), 1u) << "the previous search's entries";
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   ExpectNoSearchRunning(dlg);
-  EXPECT_EQ(list.servers_.size(), 1u) << "the previous search's entries";
   EXPECT_TRUE(WaitUntil([&] { return !dlg.workers().IsRunning(app::kSearchWorker); }))
       << "the discovery saw the stop";
 
@@ -184,10 +181,9 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   c.h.services.sdk.discovery_timeout_s = 1;
   vp::PointerShape during = vp::PointerShape::kArrow;
   vp::PostTask(dlg.hwnd(), [&] { during = c.h.backend().cursor(); });
-  app::SearchServers(dlg, list);
+  EXPECT_EQ(app::SearchServers(dlg).size(), 1u);
   EXPECT_EQ(during, vp::PointerShape::kWait);
   EXPECT_EQ(c.h.backend().cursor(), vp::PointerShape::kArrow);
-  EXPECT_EQ(list.servers_.size(), 1u);
   ExpectNoSearchRunning(dlg);
 
   // A search still running when the window goes is stopped and joined first.
@@ -196,7 +192,7 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
     dlg.SetExitConfirming(true);
     c.h.clock().Advance(100ms);
   });
-  app::SearchServers(dlg, list);
+  app::SearchServers(dlg);
   c.h.window.reset();
 }
 

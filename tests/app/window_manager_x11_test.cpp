@@ -151,10 +151,11 @@ TEST_F(WindowManagerX11Test, TheProgramsWindowsShowOnlyTheirOwnDrawingAndKeepThe
   osd.Hide();
 
   // A dialog opened over the main window belongs to it.
-  CQZCommonDlg dialog(c.h.services.wifi.dialogs);
-  dialog.m_nMode = common_dlg_mode::kError;
-  dialog.m_strFontName = "Tahoma";
-  dialog.modal_owner_ = main;
+  velmora::dialogs::CommonDlgSetup setup;
+  setup.mode = common_dlg_mode::kError;
+  setup.look.font_name = "Tahoma";
+  setup.modal_owner = main;
+  CQZCommonDlg dialog(c.h.services.wifi.dialogs, std::move(setup));
   ASSERT_TRUE(dialog.Open());
   ExpectNoFrame(dialog.hwnd());
   EXPECT_EQ(probe_->TransientFor(Xid(dialog.hwnd())), Xid(main));

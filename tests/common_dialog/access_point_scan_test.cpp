@@ -40,9 +40,10 @@ class AccessPointScanTest : public CommonDialogTest {
                         net("Charlie", "wlan1", 95, 0)});
   }
   std::unique_ptr<CQZCommonDlg> OpenChooser() {
-    auto dialog = Make(common_dlg_mode::kAccessPoints);
-    dialog->m_pWlan = &library_;
-    dialog->m_vecAllAps = {{"Strong", "wlan0", 90, 0}, {"Weak", "wlan0", 10, 0}};
+    auto dialog =
+        Make(Setup(common_dlg_mode::kAccessPoints,
+                   velmora::dialogs::AccessPointListSetup{
+                       &library_, {{"Strong", "wlan0", 90, 0}, {"Weak", "wlan0", 10, 0}}}));
     EXPECT_TRUE(dialog->Open());
     ui_.Pump();
     return dialog;
@@ -71,31 +72,33 @@ TEST_F(AccessPointScanTest, RefreshShowsTheLibrarysOrderWithoutHiddenNetworks) {
   Refresh(*dialog);
   EXPECT_EQ(Scans(), 1);
   EXPECT_EQ(Rows(*dialog), (std::vector<std::string>{"Bravo", "alpha", "Charlie"}));
-  EXPECT_EQ(dialog->m_vecAllAps.size(), 5u);
   EXPECT_EQ(dialog->List().GetSelected(), 0);
   EXPECT_EQ(ui_.backend().cursor(), vp::PointerShape::kArrow);
-  EXPECT_EQ(dialog->ap_scan_running_, 0);
+  // The page's own guard is free again: a second refresh scans.
+  Refresh(*dialog);
+  EXPECT_EQ(Scans(), 2);
 
-  // Rows and the chosen access point stay aligned through a sort by name.
+  // Rows and the chosen access point stay aligned through a sort by name. Connect closes the
+  // dialog with the first choice; later ones still show in the outcome.
+  auto choose = [&](int row) {
+    dialog->List().SetSelected(row);
+    dialog->OnSkinButtonClicked(dialog->FindElementByName("AP_CONNECT_BUTTON"));
+    return dialog->Outcome().access_point;
+  };
   for (int clicks = 0; clicks < 2; ++clicks) {
     const vp::Rect list = ui_.system().GetScreenRect(dialog->List().hwnd());
     ui_.backend().Click({list.left + 20, list.top + vp::ListView::kHeaderHeight / 2});
     ui_.Pump();
     ui_.Advance(vp::WindowSystem::kDoubleClickMs + 1);
-    for (int row = 0; row < dialog->List().GetItemCount(); ++row) {
-      dialog->List().SetSelected(row);
-      dialog->m_nSelected = dialog->List().GetSelected();
-      EXPECT_EQ(dialog->GetSelectedSsid(), dialog->List().GetItemText(row, 0));
-    }
+    for (int row = 0; row < dialog->List().GetItemCount(); ++row)
+      EXPECT_EQ(choose(row).ssid, dialog->List().GetItemText(row, 0));
   }
-  dialog->List().SetSelected(0);
-  dialog->OnSkinButtonClicked(dialog->FindElementByName("AP_CONNECT_BUTTON"));
+  const vp::SAPInfo chosen = choose(0);
   EXPECT_EQ(dialog->modal_result(), vp::IDOK);
-  EXPECT_EQ(dialog->GetSelectedSsid(), dialog->List().GetItemText(0, 0));
-  EXPECT_EQ(dialog->GetSelectedSsid(), "Charlie");  // the second click sorted downwards
-  EXPECT_EQ(dialog->GetSelectedApInterface(), "wlan1");
-  EXPECT_EQ(dialog->GetSelectedApSecured(), 0);
-  EXPECT_EQ(dialog->GetSelectedApSignal(), 95);
+  EXPECT_EQ(chosen.ssid, "Charlie");  // the second click sorted downwards
+  EXPECT_EQ(chosen.interface_text, "wlan1");
+  EXPECT_EQ(chosen.secured, 0);
+  EXPECT_EQ(chosen.signal_quality, 95);
 }
 
 TEST_F(AccessPointScanTest, TheDialogKeepsRunningWhileTheLibraryIsSlowAndScansOnce) {
@@ -140,13 +143,18 @@ TEST_F(AccessPointScanTest, AQuitDuringTheScanWaitsForTheWorkerAndReachesTheOute
     WaitUntil([&] { return quit_posted.load(); });
     std::this_thread::sleep_for(20ms);  // still listing after the quit was taken
   });
-  vp::PostTask(dialog->hwnd(), [&] { Refresh(*dialog); });
+  std::vector<std::string> rows_after_refresh;
+  vp::PostTask(dialog->hwnd(), [&] {
+    Refresh(*dialog);
+    rows_after_refresh = Rows(*dialog);
+  });
   vp::PostTask(dialog->hwnd(), [&] {
     vp::PostQuitMessage(0);
     quit_posted = true;
   });
   EXPECT_EQ(dialog->RunModal(), -1);
-  EXPECT_EQ(dialog->m_vecAllAps.size(), 5u);
+  // The refresh ended with the worker's list.
+  EXPECT_EQ(rows_after_refresh, (std::vector<std::string>{"Bravo", "alpha", "Charlie"}));
   vp::Message message;
   EXPECT_TRUE(vp::PeekMessage(&message, {}, vp::WM_QUIT, vp::WM_QUIT, true));
 }

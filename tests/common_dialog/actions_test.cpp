@@ -11,9 +11,12 @@
 
 using velmora::dialogs::CommonDlgHost;
 using velmora::dialogs::CommonDlgNestedRunner;
+using velmora::dialogs::CommonDlgOutcome;
+using velmora::dialogs::CommonDlgSetup;
 using velmora::dialogs::CQZCommonDlg;
 using velmora::dialogs::kAllProfilesText;
 using velmora::dialogs::ProfileRecord;
+using velmora::dialogs::ProfileSetup;
 namespace common_dlg_id = velmora::dialogs::common_dlg_id;
 namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
 
@@ -61,26 +64,36 @@ void Click(CQZCommonDlg& dialog, const std::string& button) {
   dialog.OnSkinButtonClicked(element);
 }
 
-// Runs nested dialogs through a function of the test.
+// Runs nested dialogs through a function of the test, which sees what the opener set up.
 class FunctionNested : public CommonDlgNestedRunner {
  public:
-  int Run(CQZCommonDlg& dialog) override {
-    modes.push_back(dialog.m_nMode);
-    return run ? run(dialog) : vp::IDCANCEL;
+  CommonDlgOutcome Run(CQZCommonDlg&, const CommonDlgSetup& setup) override {
+    modes.push_back(setup.mode);
+    if (run)
+      return run(setup);
+    CommonDlgOutcome cancelled;
+    cancelled.result = vp::IDCANCEL;
+    return cancelled;
   }
-  std::function<int(CQZCommonDlg&)> run;
+  std::function<CommonDlgOutcome(const CommonDlgSetup&)> run;
   std::vector<int> modes;
 };
 
+CommonDlgOutcome Ended(int result) {
+  CommonDlgOutcome outcome;
+  outcome.result = result;
+  return outcome;
+}
+
 class CountingHost : public CommonDlgHost {
  public:
-  void SearchServers(CQZCommonDlg& dialog) override {
+  std::vector<velmora::dialogs::ServerListEntry> SearchServers() override {
     ++searches;
     if (during)
-      during(dialog);
-    dialog.servers_ = {{"Hall", "", "10.0.0.9"}, {"Lobby", "", "10.0.0.4"}};
+      during();
+    return {{"Hall", "", "10.0.0.9"}, {"Lobby", "", "10.0.0.4"}};
   }
-  std::function<void(CQZCommonDlg&)> during;
+  std::function<void()> during;
   int searches = 0;
 };
 
@@ -99,7 +112,7 @@ TEST_F(ActionsTest, ButtonsCloseWithTheirResultAndAnswer) {
     int mode;
     const char* button;
     std::optional<int> result;  // nullopt: the dialog stays open
-    int answer;
+    int answer;                 // 7: the button leaves the answer as it is
   } cases[] = {
       {9, "MESSAGE_OK_BUTTON", vp::IDOK, 1},
       {9, "MESSAGE_CENCEL_BUTTON", vp::IDCANCEL, 2},
@@ -122,10 +135,14 @@ TEST_F(ActionsTest, ButtonsCloseWithTheirResultAndAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " " + c.button);
     auto dialog = Open(c.mode);
-    dialog->m_nAnswer = 7;  // shows which buttons leave it alone
     Click(*dialog, c.button);
     EXPECT_EQ(dialog->modal_result(), c.result);
-    EXPECT_EQ(dialog->m_nAnswer, c.answer);
+    EXPECT_EQ(dialog->Outcome().answer, c.answer == 7 ? 0 : c.answer);
+    // Closed first (answered 2), the click then shows whether the button changes the answer.
+    auto closed = Open(c.mode);
+    vp::SendMessage(closed->hwnd(), vp::WM_CLOSE, 0, 0);
+    Click(*closed, c.button);
+    EXPECT_EQ(closed->Outcome().answer, c.answer == 7 ? 2 : c.answer);
   }
 }
 
@@ -151,15 +168,15 @@ TEST_F(ActionsTest, KeysActByMode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " key " + std::to_string(c.key));
-    auto dialog = Make(c.mode);
-    dialog->servers_ = {{"Hall", "", "10.0.0.9"}};
+    auto dialog =
+        Make(Setup(c.mode, velmora::dialogs::ServerListSetup{{{"Hall", "", "10.0.0.9"}}, 0}));
     ASSERT_TRUE(dialog->Open());
     ui_.Pump();
     ui_.backend().KeyDown(c.key);
     ui_.Pump();
     EXPECT_EQ(dialog->modal_result(), c.result);
-    EXPECT_EQ(dialog->m_nAnswer, c.answer);
-    EXPECT_EQ(dialog->m_nSelected, c.selected);
+    EXPECT_EQ(dialog->Outcome().answer, c.answer);
+    EXPECT_EQ(dialog->Outcome().selected, c.selected);
   }
 }
 
@@ -187,7 +204,7 @@ TEST_F(ActionsTest, WifiKeyLengthsCloseOrBeep) {
     dialog->Edit(id::kKeyCheckEdit)->SetText(c.check);
     Click(*dialog, "AP_OK_BUTTON");
     EXPECT_EQ(dialog->modal_result().has_value(), c.closes);
-    EXPECT_EQ(dialog->GetKey(), c.closes ? c.key : "");
+    EXPECT_EQ(dialog->Outcome().key, c.closes ? c.key : "");
     const auto bells = ui_.backend().bells();
     ASSERT_EQ(bells.size() - bells_before, c.beeps ? 1u : 0u);
     if (c.beeps) {
@@ -205,12 +222,13 @@ TEST_F(ActionsTest, EnterInTheKeyDialogActsAsItsOkButton) {
   ui_.backend().KeyDown(vp::VK_RETURN);
   ui_.Pump();
   EXPECT_EQ(dialog->modal_result(), vp::IDOK);
-  EXPECT_EQ(dialog->GetKey(), "0123456789");
+  EXPECT_EQ(dialog->Outcome().key, "0123456789");
 }
 
 TEST_F(ActionsTest, LoginOkReadsTheFields) {
-  auto dialog = Make(mode::kLogin);
-  dialog->m_pDevice = &device_;
+  CommonDlgSetup setup = Setup(mode::kLogin);
+  setup.device = &device_;
+  auto dialog = Make(setup);
   ASSERT_TRUE(dialog->Open());
   ui_.Pump();
   dialog->IpControl().SetAddress({172, 16, 5, 40});
@@ -218,10 +236,11 @@ TEST_F(ActionsTest, LoginOkReadsTheFields) {
   dialog->Edit(id::kLoginCodeEdit)->SetText("98765");
   Click(*dialog, "LOGIN_OK_BUTTON");
   EXPECT_EQ(dialog->modal_result(), vp::IDOK);
-  EXPECT_EQ(dialog->m_dwServerIp, vp::MakeIpv4(172, 16, 5, 40));
-  EXPECT_EQ(dialog->m_strUserName, "carol");
-  EXPECT_EQ(dialog->m_strLoginCode, "9876");
-  EXPECT_EQ(dialog->m_strLoginExtra, "");
+  const CommonDlgOutcome typed = dialog->Outcome();
+  EXPECT_EQ(typed.server_ip, vp::MakeIpv4(172, 16, 5, 40));
+  EXPECT_EQ(typed.user_name, "carol");
+  EXPECT_EQ(typed.login_code, "9876");
+  EXPECT_EQ(typed.login_extra, "");
 }
 
 TEST_F(ActionsTest, TabCyclesTheFormFields) {
@@ -238,9 +257,10 @@ TEST_F(ActionsTest, TabCyclesTheFormFields) {
   };
   {
     SCOPED_TRACE("profile form");
-    auto form = Make(mode::kProfileForm);
-    form->m_nFormKind = 2;
-    form->m_bAllowSsidEdit = 1;
+    ProfileSetup adding;
+    adding.form_kind = 2;
+    adding.allow_ssid_edit = true;
+    auto form = Make(Setup(mode::kProfileForm, adding));
     ASSERT_TRUE(form->Open());
     ui_.Pump();
     EXPECT_EQ(focus_ids(*form, 5),
@@ -250,9 +270,9 @@ TEST_F(ActionsTest, TabCyclesTheFormFields) {
   for (const bool known_address : {true, false}) {
     SCOPED_TRACE(known_address ? "login, known address" : "login, no address");
     device_.ip = known_address ? vp::MakeIpv4(10, 0, 0, 7) : 0;
-    auto login = Make(mode::kLogin);
-    login->m_pDevice = &device_;
-    login->m_dwServerIp = device_.ip;
+    CommonDlgSetup setup = Setup(mode::kLogin, velmora::dialogs::LoginSetup{device_.ip});
+    setup.device = &device_;
+    auto login = Make(setup);
     ASSERT_TRUE(login->Open());
     ui_.Advance(1);  // the focus timer
     const std::vector<int> expected = known_address
@@ -267,16 +287,16 @@ TEST_F(ActionsTest, TabCyclesTheFormFields) {
 TEST_F(ActionsTest, ServerRefreshRunsOneSearchAndRefills) {
   CountingHost host;
   services_.host = &host;
-  auto dialog = Make(mode::kServerList);
-  dialog->servers_ = {{"Old", "", "10.0.0.1"}};
+  auto dialog = Make(
+      Setup(mode::kServerList, velmora::dialogs::ServerListSetup{{{"Old", "", "10.0.0.1"}}, 0}));
   ASSERT_TRUE(dialog->Open());
   ui_.Pump();
-  host.during = [&](CQZCommonDlg& d) {
+  host.during = [&] {
     // A second click while the search pumps, and the close buttons, are ignored.
-    EXPECT_EQ(d.List().GetItemCount(), 0);
-    EXPECT_FALSE(vp::IsWindowEnabled(d.List().hwnd()));
-    Click(d, "SERVER_REFRESH_BUTTON");
-    Click(d, "SERVER_EXIT_BUTTON");
+    EXPECT_EQ(dialog->List().GetItemCount(), 0);
+    EXPECT_FALSE(vp::IsWindowEnabled(dialog->List().hwnd()));
+    Click(*dialog, "SERVER_REFRESH_BUTTON");
+    Click(*dialog, "SERVER_EXIT_BUTTON");
     ui_.Pump();
   };
   Click(*dialog, "SERVER_REFRESH_BUTTON");
@@ -288,7 +308,8 @@ TEST_F(ActionsTest, ServerRefreshRunsOneSearchAndRefills) {
   EXPECT_EQ(dialog->List().GetSelected(), 0);
   Click(*dialog, "SERVER_OK_BUTTON");
   EXPECT_EQ(dialog->modal_result(), vp::IDOK);
-  EXPECT_EQ(dialog->m_nSelected, 0);
+  EXPECT_EQ(dialog->Outcome().selected, 0);
+  EXPECT_EQ(dialog->Outcome().servers.size(), 2u);
 }
 
 TEST_F(ActionsTest, DeletingFromAllProfilesRemovesTheRowsProfile) {
@@ -329,26 +350,25 @@ TEST_F(ActionsTest, NestedEditorsReshowTheGroupTheyWereOpenedFrom) {
   auto manager = Open(mode::kProfileManager);
   SelectGroup(*manager, "Beta");
   manager->List().SetSelected(1);
-  nested_fn_.run = [&](CQZCommonDlg& editor) {
-    EXPECT_EQ(editor.m_nFormKind, 1);
-    EXPECT_EQ(editor.m_strEditGroup, "Beta");
-    EXPECT_EQ(editor.m_strEditName, "B2");
-    ProfileRecord current;
-    editor.GetCurrentProfile(current);
-    EXPECT_EQ(current.SSID, "net-B2");
+  nested_fn_.run = [&](const CommonDlgSetup& editor) {
+    const auto& profile = std::get<ProfileSetup>(editor.page);
+    EXPECT_EQ(profile.form_kind, 1);
+    EXPECT_EQ(profile.edit_group, "Beta");
+    EXPECT_EQ(profile.edit_name, "B2");
+    EXPECT_EQ(profile.current.SSID, "net-B2");
     // The editor saved a new profile into the group.
     WriteProfileFile(kThreeGroups + Section(6, "B3", "Beta"));
-    return vp::IDOK;
+    return Ended(vp::IDOK);
   };
   Click(*manager, "PROFILE_EDIT_BUTTON");
   EXPECT_EQ(ComboText(*manager), "Beta");
   EXPECT_EQ(Rows(*manager), (std::vector<std::string>{"B1", "B2", "B3"}));
 
   // A cancelled editor changes nothing; without a selected row the editor does not open.
-  nested_fn_.run = [&](CQZCommonDlg& editor) {
-    EXPECT_EQ(editor.m_nFormKind, 2);
+  nested_fn_.run = [&](const CommonDlgSetup& editor) {
+    EXPECT_EQ(std::get<ProfileSetup>(editor.page).form_kind, 2);
     WriteProfileFile(Section(1, "Z", "Zeta"));
-    return vp::IDCANCEL;
+    return Ended(vp::IDCANCEL);
   };
   Click(*manager, "PROFILE_ADD_BUTTON");
   EXPECT_EQ(Rows(*manager), (std::vector<std::string>{"B1", "B2", "B3"}));
@@ -362,16 +382,19 @@ TEST_F(ActionsTest, KeyEditorStartsWithTheKeyOfTheNetworkThisRunJoined) {
   WriteJxsIni("[JXS]\nisQZZCFlag=1\noldAPName=wlan0\nSelectAPName=Room\n");
   wlan_->SetNetworks({{{"Room", "wlan0", 80, 1}, vp::kWlanAuthRsnaPsk, "stored-key"}});
   for (const int answer : {vp::IDOK, vp::IDCANCEL}) {
-    auto form = Make(mode::kProfileForm);
-    form->m_nFormKind = 2;
-    form->m_bAllowSsidEdit = 1;
+    ProfileSetup adding;
+    adding.form_kind = 2;
+    adding.allow_ssid_edit = true;
+    auto form = Make(Setup(mode::kProfileForm, adding));
     ASSERT_TRUE(form->Open());
-    nested_fn_.run = [&](CQZCommonDlg& editor) {
-      EXPECT_EQ(editor.m_nMode, mode::kProfileKey);
-      EXPECT_EQ(editor.m_strEnteredKey, "stored-key");
-      EXPECT_EQ(editor.m_bAllowSsidEdit, 1);
-      editor.m_strEnteredKey = "typed-key";
-      return answer;
+    nested_fn_.run = [&](const CommonDlgSetup& editor) {
+      EXPECT_EQ(editor.mode, mode::kProfileKey);
+      const auto& profile = std::get<ProfileSetup>(editor.page);
+      EXPECT_EQ(profile.entered_key, "stored-key");
+      EXPECT_TRUE(profile.allow_ssid_edit);
+      CommonDlgOutcome typed = Ended(answer);
+      typed.entered_key = "typed-key";
+      return typed;
     };
     Click(*form, "PROFILE_KEY_BUTTON");
     ProfileRecord current;
@@ -410,7 +433,7 @@ TEST_F(ActionsTest, DoubleClickClosesTheListsWithTheRow) {
     dialog->List().SetSelected(3);
     dialog->OnListDblClk();
     EXPECT_EQ(dialog->modal_result(), vp::IDOK);
-    EXPECT_EQ(dialog->m_nSelected, 3);
+    EXPECT_EQ(dialog->Outcome().selected, 3);
     ProfileRecord chosen;
     dialog->GetCurrentProfile(chosen);
     EXPECT_EQ(chosen.ProfileName, m == mode::kProfileConnect ? "C1" : "");
@@ -420,10 +443,10 @@ TEST_F(ActionsTest, DoubleClickClosesTheListsWithTheRow) {
 TEST_F(ActionsTest, ProfileManagerFromTheConnectListReshowsAllProfiles) {
   WriteProfileFile(kThreeGroups);
   auto connect = Open(mode::kProfileConnect);
-  nested_fn_.run = [&](CQZCommonDlg& manager) {
-    EXPECT_EQ(manager.m_nMode, mode::kProfileManager);
+  nested_fn_.run = [&](const CommonDlgSetup& manager) {
+    EXPECT_EQ(manager.mode, mode::kProfileManager);
     WriteProfileFile(Section(1, "A1", "Alpha") + Section(2, "D1", "Delta"));
-    return vp::IDOK;
+    return Ended(vp::IDOK);
   };
   Click(*connect, "PROFILE_EDIT_BUTTON");
   EXPECT_EQ(Rows(*connect), (std::vector<std::string>{"A1", "D1"}));

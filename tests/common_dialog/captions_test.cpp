@@ -109,8 +109,7 @@ TEST_F(CommonDialogTest, MessageIconFollowsTheOpenersChoice) {
   } cases[] = {{10, 1, 5054}, {9, 2, 5055}, {8, 4, 5057}, {9, 5, 5058},
                {8, 7, 5057},  {9, 0, 5055}, {12, 9, 5054}};
   for (const auto& c : cases) {
-    auto dialog = Make(c.mode);
-    dialog->m_nMessageIcon = c.icon;
+    auto dialog = Make(Setup(c.mode, velmora::dialogs::MessageSetup{"", "", c.icon}));
     ASSERT_TRUE(dialog->Open());
     auto* icon = dynamic_cast<CQZImage*>(dialog->FindElementByName("MESSAGE_ICON_IMAGE"));
     ASSERT_NE(icon, nullptr);
@@ -121,8 +120,9 @@ TEST_F(CommonDialogTest, MessageIconFollowsTheOpenersChoice) {
 }
 
 TEST_F(CommonDialogTest, TextsTakeTheirStyleAndTheDialogsFont) {
-  auto dialog = Make(5);
-  dialog->m_pDevice = &device_;
+  velmora::dialogs::CommonDlgSetup setup = Setup(5);
+  setup.device = &device_;
+  auto dialog = Make(setup);
   ASSERT_TRUE(dialog->Open());
   auto* title = dynamic_cast<CQZText*>(dialog->FindElementByName("INFO_TITLE_TEXT"));
   ASSERT_NE(title, nullptr);

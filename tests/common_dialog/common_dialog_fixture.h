@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,11 +50,17 @@ class ScriptedNested : public velmora::dialogs::CommonDlgNestedRunner {
     int mode;
     std::string title;
     std::string text;
+    velmora::dialogs::CommonDlgSetup setup;  // all of it
   };
-  int Run(velmora::dialogs::CQZCommonDlg& dialog) override {
-    asked.push_back({dialog.m_nMode, dialog.m_strMessageTitle, dialog.m_strMessageText});
-    dialog.m_nAnswer = answer;
-    return answer == 1 ? vp::IDOK : vp::IDCANCEL;
+  velmora::dialogs::CommonDlgOutcome Run(velmora::dialogs::CQZCommonDlg&,
+                                         const velmora::dialogs::CommonDlgSetup& setup) override {
+    const auto* message = std::get_if<velmora::dialogs::MessageSetup>(&setup.page);
+    asked.push_back(
+        {setup.mode, message ? message->title : "", message ? message->text : "", setup});
+    velmora::dialogs::CommonDlgOutcome outcome;
+    outcome.answer = answer;
+    outcome.result = answer == 1 ? vp::IDOK : vp::IDCANCEL;
+    return outcome;
   }
   int answer = 1;
   std::vector<Asked> asked;
@@ -97,20 +104,28 @@ class CommonDialogTest : public ::testing::Test {
     std::ofstream(app_folder_ / "profile.ini") << text;
   }
 
-  // A dialog of the mode with the folders, font and fakes of this test, not yet open.
-  std::unique_ptr<velmora::dialogs::CQZCommonDlg> Make(int mode) {
-    auto dialog = std::make_unique<velmora::dialogs::CQZCommonDlg>(services_);
-    dialog->m_nMode = mode;
-    dialog->m_strAppFolder = app_folder_.string();
-    dialog->m_strFontName = "Tahoma";
-    return dialog;
+  // The setup of a dialog of the mode with the folder and font of this test.
+  velmora::dialogs::CommonDlgSetup Setup(int mode,
+                                         velmora::dialogs::CommonDlgPageSetup page = {}) const {
+    velmora::dialogs::CommonDlgSetup setup;
+    setup.mode = mode;
+    setup.look.program_folder = app_folder_.string();
+    setup.look.font_name = "Tahoma";
+    setup.page = std::move(page);
+    return setup;
   }
-  std::unique_ptr<velmora::dialogs::CQZCommonDlg> Open(int mode) {
-    auto dialog = Make(mode);
+  // A dialog made with the fakes of this test, not yet open.
+  std::unique_ptr<velmora::dialogs::CQZCommonDlg> Make(velmora::dialogs::CommonDlgSetup setup) {
+    return std::make_unique<velmora::dialogs::CQZCommonDlg>(services_, std::move(setup));
+  }
+  std::unique_ptr<velmora::dialogs::CQZCommonDlg> Make(int mode) { return Make(Setup(mode)); }
+  std::unique_ptr<velmora::dialogs::CQZCommonDlg> Open(velmora::dialogs::CommonDlgSetup setup) {
+    auto dialog = Make(std::move(setup));
     EXPECT_TRUE(dialog->Open());
     ui_.Pump();
     return dialog;
   }
+  std::unique_ptr<velmora::dialogs::CQZCommonDlg> Open(int mode) { return Open(Setup(mode)); }
 
   vp::testing::HeadlessUi ui_;
   velmora::testing::TempDir dir_;

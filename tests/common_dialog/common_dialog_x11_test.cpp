@@ -77,11 +77,14 @@ class CommonDialogX11Test : public ::testing::Test {
   }
 
   std::unique_ptr<CQZCommonDlg> Open(int mode, vp::Hwnd owner = {}) {
-    auto dialog = std::make_unique<CQZCommonDlg>(services_);
-    dialog->m_nMode = mode;
-    dialog->m_strAppFolder = dir_.path().string();
-    dialog->m_strFontName = "Tahoma";
-    dialog->reconnect_owner_ = owner;
+    velmora::dialogs::CommonDlgSetup setup;
+    setup.mode = mode;
+    setup.look.program_folder = dir_.path().string();
+    setup.look.font_name = "Tahoma";
+    // The reconnect notice lies over `owner`.
+    if (owner)
+      setup.page = velmora::dialogs::ReconnectNoticeSetup{owner};
+    auto dialog = std::make_unique<CQZCommonDlg>(services_, std::move(setup));
     EXPECT_TRUE(dialog->Open());
     EXPECT_TRUE(PumpUntil([&] {
       XWindowAttributes attrs;
@@ -199,15 +202,16 @@ TEST_F(CommonDialogX11Test, AnAccessPointChooserRunsOnAWorkersThreadAndClosesFro
   int result = 0;
   int answer = 0;
   std::thread worker([&] {
-    CQZCommonDlg chooser(services_);
-    chooser.m_nMode = common_dlg_mode::kAccessPoints;
-    chooser.m_strAppFolder = dir_.path().string();
-    chooser.m_vecAllAps = {{"Room", "wlan0", 70, 1}};
+    velmora::dialogs::CommonDlgSetup setup;
+    setup.mode = common_dlg_mode::kAccessPoints;
+    setup.look.program_folder = dir_.path().string();
+    setup.page = velmora::dialogs::AccessPointListSetup{nullptr, {{"Room", "wlan0", 70, 1}}};
+    CQZCommonDlg chooser(services_, std::move(setup));
     if (!chooser.Open())
       return;
     shown = reinterpret_cast<uintptr_t>(&chooser);
     result = chooser.RunModal();
-    answer = chooser.m_nAnswer;
+    answer = chooser.Outcome().answer;
   });
   ASSERT_TRUE(PumpUntil([&] { return shown.load() != 0; }));
   auto* chooser = reinterpret_cast<CQZCommonDlg*>(shown.load());
@@ -267,9 +271,10 @@ TEST_F(CommonDialogX11Test, KeysTypedOnTheDisplayEditTheLoginFieldsAsOnADesktop)
   Press(probe_, XK_Return);
   ASSERT_TRUE(PumpUntil([&] { return login->modal_result().has_value(); }));
   EXPECT_EQ(login->modal_result(), vp::IDOK);
-  EXPECT_EQ(vp::FormatIpv4(login->m_dwServerIp), "127.0.0.1");
-  EXPECT_EQ(login->m_strUserName, "carol");
-  EXPECT_EQ(login->m_strLoginCode, "1234");
+  const velmora::dialogs::CommonDlgOutcome typed = login->Outcome();
+  EXPECT_EQ(vp::FormatIpv4(typed.server_ip), "127.0.0.1");
+  EXPECT_EQ(typed.user_name, "carol");
+  EXPECT_EQ(typed.login_code, "1234");
 }
 
 TEST_F(CommonDialogX11Test, TheKeyPlaceholderIsTypedOverAfterTab) {
@@ -287,7 +292,7 @@ TEST_F(CommonDialogX11Test, TheKeyPlaceholderIsTypedOverAfterTab) {
   EXPECT_EQ(TextOf(first), "roomkey9");
   Press(probe_, XK_Return);
   ASSERT_TRUE(PumpUntil([&] { return key->modal_result().has_value(); }));
-  EXPECT_EQ(key->GetKey(), "roomkey9");
+  EXPECT_EQ(key->Outcome().key, "roomkey9");
 }
 
 TEST_F(CommonDialogX11Test, EscapeClosesTheProfileManagerAfterItsFormClosed) {

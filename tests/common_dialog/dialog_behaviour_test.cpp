@@ -14,7 +14,9 @@
 #include "skin/CQZText.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::CommonDlgOutcome;
 using velmora::dialogs::CommonDlgServices;
+using velmora::dialogs::CommonDlgSetup;
 using velmora::dialogs::CQZCommonDlg;
 namespace common_dlg_id = velmora::dialogs::common_dlg_id;
 
@@ -49,7 +51,7 @@ TEST_F(CommonDialogTest, CloseRequestsEndTheDialog) {
       continue;
     }
     EXPECT_EQ(dialog->RunModal(), c.result);
-    EXPECT_EQ(dialog->m_nAnswer, c.answer);
+    EXPECT_EQ(dialog->Outcome().answer, c.answer);
     EXPECT_FALSE(dialog->hwnd());
   }
 }
@@ -135,9 +137,9 @@ TEST_F(CommonDialogTest, LoginOpensInTheFirstFieldThatNeedsTyping) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ip);
     device_.ip = c.ip;
-    auto dialog = Make(6);
-    dialog->m_pDevice = c.with_device ? &device_ : nullptr;
-    dialog->m_dwServerIp = c.ip;
+    CommonDlgSetup setup = Setup(6, velmora::dialogs::LoginSetup{c.ip});
+    setup.device = c.with_device ? &device_ : nullptr;
+    auto dialog = Make(setup);
     ASSERT_TRUE(dialog->Open());
     ui_.Advance(1);  // the focus timer's first tick
     const vp::Hwnd expected = c.focus_in_address
@@ -152,23 +154,24 @@ TEST_F(CommonDialogTest, LoginOpensInTheFirstFieldThatNeedsTyping) {
 TEST_F(CommonDialogTest, ADialogWithoutItsSecretBoxOrWifiBackendIsRefused) {
   CommonDlgServices no_box = services_;
   no_box.secret_box = nullptr;
-  EXPECT_THROW(CQZCommonDlg dialog(no_box), std::invalid_argument);
+  EXPECT_THROW(CQZCommonDlg dialog(no_box, Setup(9)), std::invalid_argument);
   CommonDlgServices no_wlan = services_;
   no_wlan.wlan = nullptr;
-  EXPECT_THROW(CQZCommonDlg dialog(no_wlan), std::invalid_argument);
+  EXPECT_THROW(CQZCommonDlg dialog(no_wlan, Setup(9)), std::invalid_argument);
 }
 
-TEST_F(CommonDialogTest, ADialogStartsWithDefinedModeAndFormKind) {
-  CQZCommonDlg dialog(services_);
-  EXPECT_EQ(dialog.m_nMode, 0);
-  EXPECT_EQ(dialog.m_nFormKind, 0);
-  EXPECT_EQ(dialog.m_nSelected, 0);
-  EXPECT_EQ(dialog.m_nAnswer, 0);
-  EXPECT_EQ(dialog.m_pDevice, nullptr);
+TEST_F(CommonDialogTest, ADialogStartsWithADefinedOutcomeAndFormKind) {
+  CQZCommonDlg dialog(services_, {});
+  const CommonDlgOutcome outcome = dialog.Outcome();
+  EXPECT_EQ(outcome.result, -1);
+  EXPECT_EQ(outcome.answer, 0);
+  EXPECT_EQ(outcome.selected, 0);
+  EXPECT_EQ(dialog.device(), nullptr);
   // The save-profile menu opens mode 7 without choosing a kind: the form comes from the
   // current connection.
-  auto form = Make(7);
-  form->m_pDevice = &device_;
+  CommonDlgSetup setup = Setup(7, velmora::dialogs::ProfileSetup{});
+  setup.device = &device_;
+  auto form = Make(setup);
   ASSERT_TRUE(form->Open());
   auto* name = dynamic_cast<vp::EditControl*>(form->NativeControlByName("PROFILE_SSID"));
   ASSERT_NE(name, nullptr);
@@ -216,24 +219,26 @@ TEST_F(CommonDialogTest, PaintingCopiesTheControlsIntoTheBackBuffer) {
 }
 
 TEST_F(CommonDialogTest, LayeredDialogsAndTheAboutRule) {
-  for (const uint8_t layered : {0, 1}) {
-    auto dialog = Make(5);
-    dialog->m_bLayered = layered;
+  for (const bool layered : {false, true}) {
+    CommonDlgSetup setup = Setup(5);
+    setup.look.layered = layered;
+    setup.device = &device_;
+    auto dialog = Make(setup);
     ASSERT_TRUE(dialog->Open());
     ui_.Pump();
     const auto state = ui_.backend().State(dialog->hwnd());
-    EXPECT_EQ((state->ex_style & vp::WS_EX_LAYERED) != 0, layered == 1);
+    EXPECT_EQ((state->ex_style & vp::WS_EX_LAYERED) != 0, layered);
     EXPECT_EQ(state->opacity, 255);
     // The rule under the product texts, drawn after the elements.
     EXPECT_EQ(ui_.backend().Snapshot(dialog->hwnd()).Pixel(200, 110), 0xFF000000u);
     // Nested dialogs share the layering, folders, font and receiver, and disable their opener.
-    dialog->m_pDevice = &device_;
-    auto nested = dialog->MakeNested(10);
-    EXPECT_EQ(nested->m_bLayered, layered);
-    EXPECT_EQ(nested->m_strAppFolder, dialog->m_strAppFolder);
-    EXPECT_EQ(nested->m_strFontName, "Tahoma");
-    EXPECT_EQ(nested->m_pDevice, &device_);
-    EXPECT_EQ(nested->modal_owner_, dialog->hwnd());
+    const CommonDlgSetup nested = dialog->NestedSetup(10);
+    EXPECT_EQ(nested.mode, 10);
+    EXPECT_EQ(nested.look.layered, layered);
+    EXPECT_EQ(nested.look.program_folder, app_folder_.string());
+    EXPECT_EQ(nested.look.font_name, "Tahoma");
+    EXPECT_EQ(nested.device, &device_);
+    EXPECT_EQ(nested.modal_owner, dialog->hwnd());
   }
 }
 

@@ -65,9 +65,10 @@ TEST_F(KeyboardTest, AnAddressTypedIntoTheLoginComesOutAsTyped) {
       for (const std::string& typed : typed_addresses) {
         SCOPED_TRACE(vp::FormatIpv4(prefill) + " focus " + std::to_string(static_cast<int>(focus)) +
                      " typed " + typed);
-        auto login = Make(mode::kLogin);
-        login->m_pDevice = &device_;
-        login->m_dwServerIp = prefill;
+        velmora::dialogs::CommonDlgSetup setup =
+            Setup(mode::kLogin, velmora::dialogs::LoginSetup{prefill});
+        setup.device = &device_;
+        auto login = Make(setup);
         ASSERT_TRUE(login->Open());
         ui_.Advance(1);  // the focus timer
         CQZIPController& address = login->IpControl();
@@ -90,16 +91,17 @@ TEST_F(KeyboardTest, AnAddressTypedIntoTheLoginComesOutAsTyped) {
         Type(typed);
         Key(vp::VK_RETURN);
         ASSERT_EQ(login->modal_result(), vp::IDOK);
-        EXPECT_EQ(vp::FormatIpv4(login->m_dwServerIp), typed);
+        EXPECT_EQ(vp::FormatIpv4(login->Outcome().server_ip), typed);
       }
     }
   }
 }
 
 TEST_F(KeyboardTest, TheProfileFormSavesTheAddressAsTypedAndTabPassesTheReadOnlySsid) {
-  auto form = Make(mode::kProfileForm);
-  form->m_nFormKind = 2;
-  form->m_bAllowSsidEdit = 0;
+  velmora::dialogs::ProfileSetup adding;
+  adding.form_kind = 2;
+  adding.allow_ssid_edit = false;
+  auto form = Make(Setup(mode::kProfileForm, adding));
   ASSERT_TRUE(form->Open());
   ui_.Pump();
   // The form opens in the profile name; its SSID may not be edited here.
@@ -119,9 +121,10 @@ TEST_F(KeyboardTest, TheProfileFormSavesTheAddressAsTypedAndTabPassesTheReadOnly
 }
 
 TEST_F(KeyboardTest, TabAndShiftTabPassHiddenAndDisabledControls) {
-  auto form = Make(mode::kProfileForm);
-  form->m_nFormKind = 2;
-  form->m_bAllowSsidEdit = 1;
+  velmora::dialogs::ProfileSetup adding;
+  adding.form_kind = 2;
+  adding.allow_ssid_edit = true;
+  auto form = Make(Setup(mode::kProfileForm, adding));
   ASSERT_TRUE(form->Open());
   ui_.Pump();
   vp::Hwnd user = form->NativeControlByName("PROFILE_USERNAME")->hwnd();
@@ -160,8 +163,9 @@ TEST_F(KeyboardTest, EscapeClosesEveryModeWhereverTheFocusIs) {
                        mode::kInfo};
   for (const int m : modes) {
     // The SSID of a profile form is read-only unless allowed: it is one of the places too.
-    auto probe = Make(m);
-    probe->m_pDevice = &device_;
+    velmora::dialogs::CommonDlgSetup setup = Setup(m);
+    setup.device = &device_;
+    auto probe = Make(setup);
     ASSERT_TRUE(probe->Open());
     ui_.Advance(1);
     const size_t places = FocusPlaces(probe->hwnd()).size();
@@ -169,8 +173,7 @@ TEST_F(KeyboardTest, EscapeClosesEveryModeWhereverTheFocusIs) {
     probe->RunModal();
     for (size_t place = 0; place < places; ++place) {
       SCOPED_TRACE("mode " + std::to_string(m) + " place " + std::to_string(place));
-      auto dialog = Make(m);
-      dialog->m_pDevice = &device_;
+      auto dialog = Make(setup);
       ASSERT_TRUE(dialog->Open());
       ui_.Advance(1);
       const std::vector<vp::Hwnd> at = FocusPlaces(dialog->hwnd());

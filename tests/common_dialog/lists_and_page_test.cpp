@@ -40,11 +40,12 @@ class ListsTest : public CommonDialogTest {
 };
 
 TEST_F(ListsTest, ServerListSortsByAddressAndNameWithAFlagPerColumn) {
-  auto dialog = Make(common_dlg_mode::kServerList);
-  dialog->servers_ = {{"beta", "", "192.168.0.10"},
-                      {"Alpha", "", "192.168.0.9"},
-                      {"gamma", "", "not-an-address"},
-                      {"alpha", "", "10.0.0.1"}};
+  auto dialog = Make(Setup(common_dlg_mode::kServerList,
+                           velmora::dialogs::ServerListSetup{{{"beta", "", "192.168.0.10"},
+                                                              {"Alpha", "", "192.168.0.9"},
+                                                              {"gamma", "", "not-an-address"},
+                                                              {"alpha", "", "10.0.0.1"}},
+                                                             0}));
   ASSERT_TRUE(dialog->Open());
   ui_.Pump();
   EXPECT_EQ(Column(*dialog, 0), (std::vector<std::string>{"192.168.0.10", "192.168.0.9",
@@ -60,9 +61,11 @@ TEST_F(ListsTest, ServerListSortsByAddressAndNameWithAFlagPerColumn) {
   EXPECT_EQ(Column(*dialog, 0), (std::vector<std::string>{"not-an-address", "192.168.0.10",
                                                           "192.168.0.9", "10.0.0.1"}));
   // The entries follow the rows, so a chosen row names its own receiver.
+  const std::vector<ServerListEntry> entries = dialog->Outcome().servers;
+  ASSERT_EQ(entries.size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(dialog->servers_[static_cast<size_t>(i)].address, Column(*dialog, 0)[i]);
-    EXPECT_EQ(dialog->servers_[static_cast<size_t>(i)].name, Column(*dialog, 1)[i]);
+    EXPECT_EQ(entries[static_cast<size_t>(i)].address, Column(*dialog, 0)[i]);
+    EXPECT_EQ(entries[static_cast<size_t>(i)].name, Column(*dialog, 1)[i]);
   }
 }
 
@@ -76,18 +79,25 @@ TEST_F(ListsTest, EqualKeysKeepTheirOrder) {
 }
 
 TEST_F(ListsTest, AccessPointsListNamedNetworksWithSignalIconsAndSortWithoutCase) {
-  auto dialog = Make(common_dlg_mode::kAccessPoints);
-  dialog->m_vecAllAps = {{"zeta", "if", 81, 0},  {"", "if", 99, 0},     {"", "if", 50, 1},
-                         {"Alpha", "if", 61, 1}, {"beta", "if", 20, 0}, {"Gamma", "if", 90, 1}};
+  auto dialog = Make(Setup(common_dlg_mode::kAccessPoints,
+                           velmora::dialogs::AccessPointListSetup{nullptr,
+                                                                  {{"zeta", "if", 81, 0},
+                                                                   {"", "if", 99, 0},
+                                                                   {"", "if", 50, 1},
+                                                                   {"Alpha", "if", 61, 1},
+                                                                   {"beta", "if", 20, 0},
+                                                                   {"Gamma", "if", 90, 1}}}));
   ASSERT_TRUE(dialog->Open());
   ui_.Pump();
   EXPECT_EQ(Column(*dialog, 0), (std::vector<std::string>{"zeta", "Alpha", "beta", "Gamma"}));
-  ASSERT_EQ(dialog->m_vecShownAps.size(), 4u);
   EXPECT_EQ(dialog->List().GetSelected(), 0);
   ClickHeader(*dialog, 0);
   EXPECT_EQ(Column(*dialog, 0), (std::vector<std::string>{"Alpha", "beta", "Gamma", "zeta"}));
-  EXPECT_EQ(dialog->m_vecShownAps[2].ssid, "Gamma");
-  EXPECT_EQ(dialog->m_vecShownAps[2].signal_quality, 90);
+  // The chosen row's access point is the one the row shows.
+  dialog->List().SetSelected(2);
+  dialog->OnSkinButtonClicked(dialog->FindElementByName("AP_CONNECT_BUTTON"));
+  EXPECT_EQ(dialog->Outcome().access_point.ssid, "Gamma");
+  EXPECT_EQ(dialog->Outcome().access_point.signal_quality, 90);
   ClickHeader(*dialog, 0);
   EXPECT_EQ(Column(*dialog, 0), (std::vector<std::string>{"zeta", "Gamma", "beta", "Alpha"}));
 }
@@ -138,8 +148,8 @@ TEST(ReceiverPageTest, AddressIsBuiltOnlyFromACheckedReceiverAddress) {
 TEST_F(ListsTest, ReceiverPageOpensInTheBrowserOnlyForALoggedInReceiver) {
   WriteJxsIni("[JXS]\nReceiverPageToken=A1b2C3d4E5f6G7h8\n");
   services_.locale = "zh_TW.UTF-8";
-  auto page = Make(common_dlg_mode::kReceiverPage);
-  page->SetServerInfo("192.168.1.20", "1234");
+  auto page = Make(
+      Setup(common_dlg_mode::kReceiverPage, velmora::dialogs::ReceiverPageSetup{"192.168.1.20"}));
   ASSERT_TRUE(page->Open());
   ASSERT_EQ(launcher_.opened.size(), 1u);
   EXPECT_EQ(launcher_.opened[0],
@@ -151,8 +161,8 @@ TEST_F(ListsTest, ReceiverPageOpensInTheBrowserOnlyForALoggedInReceiver) {
             "http://192.168.1.20/cgi-bin/operating.cgi?lang=zh-tw&src=ap_client_win&xxxx");
   EXPECT_EQ(vp::GetWindowRect(page->Browser()->hwnd()), vp::Rect::FromXywh(9, 31, 435, 326));
 
-  auto none = Make(common_dlg_mode::kReceiverPage);
-  none->SetServerInfo("0.0.0.0", "");
+  auto none =
+      Make(Setup(common_dlg_mode::kReceiverPage, velmora::dialogs::ReceiverPageSetup{"0.0.0.0"}));
   ASSERT_TRUE(none->Open());
   EXPECT_EQ(launcher_.opened.size(), 1u);
   EXPECT_EQ(none->Browser()->location(), "");
@@ -161,8 +171,8 @@ TEST_F(ListsTest, ReceiverPageOpensInTheBrowserOnlyForALoggedInReceiver) {
 
 TEST_F(ListsTest, ReceiverPageWithoutABrowserSaysWhichOpenerIsMissing) {
   launcher_.result = -ENOENT;
-  auto page = Make(common_dlg_mode::kReceiverPage);
-  page->SetServerInfo("192.168.1.20", "1234");
+  auto page = Make(
+      Setup(common_dlg_mode::kReceiverPage, velmora::dialogs::ReceiverPageSetup{"192.168.1.20"}));
   ASSERT_TRUE(page->Open());
   ASSERT_EQ(nested_.asked.size(), 1u);
   EXPECT_EQ(nested_.asked[0].mode, common_dlg_mode::kError);
@@ -177,8 +187,8 @@ TEST_F(ListsTest, JxsIniValuesComeFromTheDataFolder) {
                                 app_folder_.string()),
             vp::RegistryStatus::kOk);
   auto dialog = Make(13);
+  // The values of the copy in the local data folder, not of the program folder's.
   EXPECT_EQ(dialog->GetLayoutSize(), 4);
-  EXPECT_EQ(dialog->m_strDataFolder, (local_ / "Velmora3").string());
   EXPECT_EQ(dialog->ReadJxsIniValue("isQZZCFlag"), "1");
   EXPECT_EQ(dialog->ReadJxsIniValue("missing"), "");
 }
@@ -209,7 +219,6 @@ TEST_F(ListsTest, SettingsComeFromTheStartFolderNotTheProgramFolder) {
   WriteJxsIni("[JXS]\nSIZE=8\n");  // the shipped file, beside the program
   auto dialog = Make(13);
   EXPECT_EQ(dialog->GetLayoutSize(), 8);
-  EXPECT_EQ(dialog->m_strDataFolder, start.string());
   EXPECT_TRUE(fs::exists(start / "jxs.ini"));
   std::ofstream(start / "jxs.ini") << "[JXS]\nSIZE=4\n";
   EXPECT_EQ(dialog->GetLayoutSize(), 4);

@@ -73,10 +73,11 @@ void SaveArtefact(vp::HeadlessBackend& backend, vp::Hwnd hwnd, int mode) {
 TEST_F(CommonDialogTest, EveryModeOpensWithItsTitlePlaceAndElements) {
   for (const ModeCase& c : kModes) {
     SCOPED_TRACE("mode " + std::to_string(c.mode));
-    auto dialog = Make(c.mode);
-    dialog->m_pDevice = &device_;
-    dialog->m_strMessageTitle = "Title";
-    dialog->m_strMessageText = "Message text";
+    // The message texts; pages of other families take none.
+    velmora::dialogs::CommonDlgSetup setup =
+        Setup(c.mode, velmora::dialogs::MessageSetup{"Title", "Message text"});
+    setup.device = &device_;
+    auto dialog = Make(setup);
     ASSERT_TRUE(dialog->Open());
     ui_.Pump();
     const auto state = ui_.backend().State(dialog->hwnd());
@@ -115,8 +116,7 @@ TEST_F(CommonDialogTest, EveryModeOpensWithItsTitlePlaceAndElements) {
 TEST_F(CommonDialogTest, ReconnectNoticeLiesOverItsOwnerRoundAndHalfTransparent) {
   vp::testing::RecordingWindow main_window;
   ASSERT_TRUE(main_window.Create(vp::testing::TopLevel(vp::Rect::FromXywh(40, 60, 320, 86))));
-  auto dialog = Make(16);
-  dialog->reconnect_owner_ = main_window.hwnd();
+  auto dialog = Make(Setup(16, velmora::dialogs::ReconnectNoticeSetup{main_window.hwnd()}));
   ASSERT_TRUE(dialog->Open());
   ui_.Pump();
   const auto state = ui_.backend().State(dialog->hwnd());

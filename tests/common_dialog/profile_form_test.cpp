@@ -7,12 +7,15 @@
 
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "dialogs/profile_store/profile_file.h"
+#include "dialogs/profile_store/profile_store.h"
 #include "platform/ui/messages.h"
 #include "skin/CQZButton.h"
 #include "tests/common_dialog/common_dialog_fixture.h"
 
+using velmora::dialogs::CommonDlgSetup;
 using velmora::dialogs::CQZCommonDlg;
 using velmora::dialogs::ProfileRecord;
+using velmora::dialogs::ProfileSetup;
 using velmora::dialogs::ProfileStore;
 namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
 
@@ -41,13 +44,19 @@ class ProfileFormTest : public CommonDialogTest {
  protected:
   std::unique_ptr<CQZCommonDlg> OpenForm(const std::string& edit_group = "",
                                          const std::string& edit_name = "") {
-    auto form = Make(common_dlg_mode::kProfileForm);
-    form->m_nFormKind = 2;
-    form->m_strEditGroup = edit_group;
-    form->m_strEditName = edit_name;
+    ProfileSetup adding;
+    adding.form_kind = 2;
+    adding.edit_group = edit_group;
+    adding.edit_name = edit_name;
+    auto form = Make(Setup(common_dlg_mode::kProfileForm, adding));
     EXPECT_TRUE(form->Open());
     ui_.Pump();
     return form;
+  }
+  // Save: true when the form closed with the profile saved.
+  static bool Save(CQZCommonDlg& form) {
+    form.OnSkinButtonClicked(form.FindElementByName("PROFILE_OK_BUTTON"));
+    return form.modal_result() == vp::IDOK;
   }
   static vp::EditControl* Field(CQZCommonDlg& form, const char* name) {
     return dynamic_cast<vp::EditControl*>(form.NativeControlByName(name));
@@ -163,7 +172,7 @@ TEST_F(ProfileFormTest, SaveCasesWriteTheFileAsTheFormSays) {
     nested_.answer = c.answer;
     auto form = OpenForm(c.edit_group, c.edit_name);
     Fill(*form, c.in);
-    EXPECT_EQ(form->SaveProfileForm(), c.saved);
+    EXPECT_EQ(Save(*form), c.saved);
     std::vector<int> asked;
     for (const auto& a : nested_.asked)
       asked.push_back(a.mode);
@@ -177,13 +186,13 @@ TEST_F(ProfileFormTest, QuestionsAndMessagesSayWhatTheyAsk) {
   nested_.answer = 2;
   auto form = OpenForm();
   Fill(*form, {"Work", "Office", {"10", "0", "0", "9"}, "bob", ""});
-  form->SaveProfileForm();
+  EXPECT_FALSE(Save(*form));
   ASSERT_EQ(nested_.asked.size(), 1u);
   EXPECT_EQ(nested_.asked[0].title, "Info");
   EXPECT_EQ(nested_.asked[0].text, "Office already existed, do you want to replace it?");
   nested_.asked.clear();
   Fill(*form, {"Work", "", {"10", "0", "0", "9"}, "bob", ""});
-  form->SaveProfileForm();
+  EXPECT_FALSE(Save(*form));
   ASSERT_EQ(nested_.asked.size(), 1u);
   EXPECT_EQ(nested_.asked[0].text, "Profile Name, Server IP and User Name can't be empty!");
 }
@@ -193,7 +202,7 @@ TEST_F(ProfileFormTest, HiddenLoginCodeIsSavedAsTheBuiltInCode) {
   WriteProfileFile(kStartFile);
   auto form = OpenForm();
   Fill(*form, {"Work", "New", {"10", "0", "0", "9"}, "bob", "****"});
-  ASSERT_TRUE(form->SaveProfileForm());
+  ASSERT_TRUE(Save(*form));
   EXPECT_EQ(ProfileFile().find("4455"), std::string::npos);  // kept protected
   ProfileStore reread(app_folder_.string(), box_);
   ASSERT_EQ(reread.groups().size(), 2u);
@@ -208,14 +217,17 @@ TEST_F(ProfileFormTest, AStoreThatCannotBeWrittenIsNotReportedAsSaved) {
   services_.secret_box = &broken;
   auto form = OpenForm();
   Fill(*form, {"Work", "New", {"10", "0", "0", "9"}, "bob", "1111"});
-  EXPECT_FALSE(form->SaveProfileForm());
+  EXPECT_FALSE(Save(*form));
   ASSERT_EQ(nested_.asked.size(), 1u);
   EXPECT_EQ(nested_.asked[0].mode, 10);
   EXPECT_EQ(nested_.asked[0].text, "The profile could not be saved.");
   EXPECT_EQ(ProfileFile(), kStartFile);
-  // The dialog's store is the file's again.
-  ASSERT_EQ(form->m_profileStore.groups().size(), 2u);
-  EXPECT_EQ(form->m_profileStore.groups()[0].profiles().size(), 2u);
+  // The dialog's store is the file's again: a profile without secrets then saves, and the one
+  // that failed is not written with it.
+  Fill(*form, {"Work", "Other", {"10", "0", "0", "8"}, "bob", ""});
+  EXPECT_TRUE(Save(*form));
+  EXPECT_NE(ProfileFile().find("ProfileName=Other\n"), std::string::npos) << ProfileFile();
+  EXPECT_EQ(ProfileFile().find("ProfileName=New\n"), std::string::npos) << ProfileFile();
 }
 
 TEST_F(ProfileFormTest, FormKindsFillTheFields) {
@@ -231,10 +243,12 @@ TEST_F(ProfileFormTest, FormKindsFillTheFields) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    auto form = Make(common_dlg_mode::kProfileForm);
-    form->m_nFormKind = c.kind;
-    form->m_pDevice = &device_;
-    form->SetCurrentProfile({"", "Saved", "net9", "10.9.9.9", "carol", "3172", "k"});
+    ProfileSetup filling;
+    filling.form_kind = c.kind;
+    filling.current = {"", "Saved", "net9", "10.9.9.9", "carol", "3172", "k"};
+    CommonDlgSetup setup = Setup(common_dlg_mode::kProfileForm, filling);
+    setup.device = &device_;
+    auto form = Make(setup);
     ASSERT_TRUE(form->Open());
     std::array<uint8_t, 4> a{};
     form->IpControl().GetAddress(a);
@@ -247,8 +261,8 @@ TEST_F(ProfileFormTest, FormKindsFillTheFields) {
                                         text("PROFILE_USERNAME"), text("PROFILE_LOGINCODE")}),
               c.expected);
     if (c.kind == 0) {
-      EXPECT_EQ(form->m_strEnteredKey, "corp-key");
-      EXPECT_EQ(form->m_curProfile.WPAKey, "corp-key");
+      EXPECT_EQ(form->Outcome().entered_key, "corp-key");
+      EXPECT_EQ(form->Outcome().profile.WPAKey, "corp-key");
     }
   }
 }
@@ -283,17 +297,19 @@ TEST_F(ProfileFormTest, EditLimitsAndStates) {
     edit->SetText(long_text);
     EXPECT_EQ(edit->text().size(), c.limit ? c.limit : long_text.size());
   }
-  for (const uint8_t allow : {0, 1}) {
-    auto form = Make(7);
-    form->m_bAllowSsidEdit = allow;
+  for (const bool allow : {false, true}) {
+    ProfileSetup profiles;
+    profiles.allow_ssid_edit = allow;
+    auto form = Make(Setup(7, profiles));
     ASSERT_TRUE(form->Open());
-    EXPECT_EQ(vp::IsWindowEnabled(form->NativeControlByName("PROFILE_AP")->hwnd()), allow == 1);
+    EXPECT_EQ(vp::IsWindowEnabled(form->NativeControlByName("PROFILE_AP")->hwnd()), allow);
     auto* key_button = dynamic_cast<CQZButton*>(form->FindElementByName("PROFILE_KEY_BUTTON"));
     ASSERT_NE(key_button, nullptr);
-    EXPECT_EQ(key_button->m_nState, allow == 1 ? SKIN_BUTTON_NORMAL : SKIN_BUTTON_DISABLED);
+    EXPECT_EQ(key_button->m_nState, allow ? SKIN_BUTTON_NORMAL : SKIN_BUTTON_DISABLED);
   }
-  auto key_form = Make(14);
-  key_form->m_strEnteredKey = "secret";
+  ProfileSetup typed;
+  typed.entered_key = "secret";
+  auto key_form = Make(Setup(14, typed));
   ASSERT_TRUE(key_form->Open());
   for (const char* field : {"PROFILE_KEY", "PROFILE_KEYCHECK"}) {
     auto* edit = dynamic_cast<vp::EditControl*>(key_form->NativeControlByName(field));
@@ -307,15 +323,20 @@ TEST_F(ProfileFormTest, KeyFormAcceptsOnlyTwoEqualEntries) {
   ASSERT_TRUE(form->Open());
   auto* key = dynamic_cast<vp::EditControl*>(form->NativeControlByName("PROFILE_KEY"));
   auto* check = dynamic_cast<vp::EditControl*>(form->NativeControlByName("PROFILE_KEYCHECK"));
+  auto ok = [&] {
+    form->OnSkinButtonClicked(form->FindElementByName("PROFILE_OK_BUTTON"));
+    return form->modal_result() == vp::IDOK;
+  };
   key->SetText("abc123");
   check->SetText("abc124");
-  EXPECT_FALSE(form->CheckKeyForm());
+  EXPECT_FALSE(ok());
   ASSERT_EQ(ui_.backend().bells().size(), 1u);
   EXPECT_EQ(ui_.backend().bells()[0].frequency_hz, 600);
   EXPECT_EQ(ui_.backend().bells()[0].duration_ms, 100);
   check->SetText("abc123");
-  EXPECT_TRUE(form->CheckKeyForm());
-  EXPECT_EQ(form->m_strEnteredKey, "abc123");
+  EXPECT_TRUE(ok());
+  EXPECT_EQ(form->Outcome().entered_key, "abc123");
+  EXPECT_EQ(form->Outcome().profile.WPAKey, "abc123");
   EXPECT_EQ(ui_.backend().bells().size(), 1u);
 }
 
@@ -326,16 +347,30 @@ TEST_F(ProfileFormTest, ProfileListsShowEveryProfileAndTheGroupsThatHaveOne) {
   for (int i = 0; i < manager->List().GetItemCount(); ++i)
     rows.push_back(manager->List().GetItemText(i, 0));
   EXPECT_EQ(rows, (std::vector<std::string>{"Office", "Lab", "Home"}));
-  ASSERT_EQ(manager->m_vecShownProfiles.size(), 3u);
-  EXPECT_EQ(manager->m_vecShownProfiles[2].ServerIP, "10.0.0.3");
+  // The editor of a row gets that row's profile and the profiles shown.
+  auto edit_row = [&](int row) {
+    nested_.asked.clear();
+    manager->List().SetSelected(row);
+    manager->OnSkinButtonClicked(manager->FindElementByName("PROFILE_EDIT_BUTTON"));
+    EXPECT_EQ(nested_.asked.size(), 1u);
+    return nested_.asked.empty() ? ProfileSetup{}
+                                 : std::get<ProfileSetup>(nested_.asked[0].setup.page);
+  };
+  nested_.answer = 2;
+  ProfileSetup editor = edit_row(2);
+  EXPECT_EQ(editor.shown_profiles.size(), 3u);
+  EXPECT_EQ(editor.current.ServerIP, "10.0.0.3");
   std::vector<std::string> groups;
   for (int i = 0; i < manager->GroupCombo().GetCount(); ++i)
     groups.push_back(manager->GroupCombo().GetLBText(i));
   EXPECT_EQ(groups, (std::vector<std::string>{"All Profiles", "Work", "Private"}));
   EXPECT_EQ(manager->GroupCombo().GetCurSel(), 0);
-  manager->ShowGroupProfiles("Work");
+  manager->GroupCombo().SelectString("Work");
+  manager->OnGroupChanged();
   EXPECT_EQ(manager->List().GetItemCount(), 2);
-  EXPECT_EQ(manager->m_vecShownProfiles[1].ProfileName, "Lab");
+  editor = edit_row(1);
+  EXPECT_EQ(editor.shown_profiles.size(), 2u);
+  EXPECT_EQ(editor.current.ProfileName, "Lab");
 }
 
 TEST_F(ProfileFormTest, TwentyThousandProfilesOpenInTheProfileLists) {
@@ -363,7 +398,7 @@ TEST_F(ProfileFormTest, AProfileFileThatCannotBeReadIsReportedAndKept) {
             "The profiles could not be read; profile.ini is left as it is: larger than 16 MB");
   auto form = OpenForm();
   Fill(*form, {"Work", "New", {"10", "0", "0", "9"}, "bob", "1111"});
-  EXPECT_FALSE(form->SaveProfileForm());
+  EXPECT_FALSE(Save(*form));
   EXPECT_EQ(nested_.asked.back().text, "The profile could not be saved.");
   EXPECT_EQ(fs::file_size(app_folder_ / "profile.ini"), big.size());
 }
@@ -390,11 +425,9 @@ TEST_F(ProfileFormTest, ProfileListHeightFollowsSizeOnTheVistaFamily) {
   }
 }
 
-TEST_F(ProfileFormTest, LoadProfileListCountsGroupsAndEmptiesTheShownList) {
-  auto dialog = Make(13);
-  dialog->m_vecShownProfiles.push_back({});
+TEST_F(ProfileFormTest, LoadProfileListCountsGroupsAndPicksTheFirstProfile) {
+  auto dialog = Make(Setup(13, ProfileSetup{}));
   EXPECT_EQ(dialog->LoadProfileList(), 0);
-  EXPECT_TRUE(dialog->m_vecShownProfiles.empty());
   WriteProfileFile(kStartFile);
   EXPECT_EQ(dialog->LoadProfileList(), 2);
   ProfileRecord first;

@@ -22,7 +22,11 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_support.h"
 
+using velmora::dialogs::AccessPointKeySetup;
+using velmora::dialogs::AccessPointListSetup;
 using velmora::dialogs::CommonDlgNestedRunner;
+using velmora::dialogs::CommonDlgOutcome;
+using velmora::dialogs::CommonDlgSetup;
 using velmora::dialogs::CQZCommonDlg;
 namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
 
@@ -63,6 +67,13 @@ class FakeOwner : public app::WifiConnectionOwner {
   std::vector<std::string> writes;
 };
 
+// The page setup of family T the opener gave, or T's defaults.
+template <typename T>
+T PageSetupOf(const CommonDlgSetup& setup) {
+  const T* given = std::get_if<T>(&setup.page);
+  return given ? *given : T{};
+}
+
 // Answers the access-point dialogs: the chooser with a network (or none), the key dialog with a
 // typed key (or a cancel).
 class ScriptedApDialogs : public CommonDlgNestedRunner {
@@ -74,25 +85,30 @@ class ScriptedApDialogs : public CommonDlgNestedRunner {
     int security;
     std::string key;
   };
-  int Run(CQZCommonDlg& dialog) override {
-    Seen seen{dialog.m_nMode, {}, dialog.m_strApName, dialog.m_nSecurity, dialog.m_strKey};
-    for (const auto& ap : dialog.m_vecAllAps)
+  CommonDlgOutcome Run(CQZCommonDlg&, const CommonDlgSetup& setup) override {
+    const auto list = PageSetupOf<AccessPointListSetup>(setup);
+    const auto key = PageSetupOf<AccessPointKeySetup>(setup);
+    Seen seen{setup.mode, {}, key.ap_name, key.security, key.key};
+    for (const auto& ap : list.access_points)
       seen.listed.push_back(ap.ssid);
     seen_.push_back(seen);
-    if (dialog.m_nMode == common_dlg_mode::kAccessPoints) {
-      dialog.m_vecShownAps = dialog.m_vecAllAps;
-      dialog.m_nSelected = -1;
-      for (size_t i = 0; i < dialog.m_vecShownAps.size(); ++i) {
-        if (choose && dialog.m_vecShownAps[i].ssid == *choose)
-          dialog.m_nSelected = static_cast<int>(i);
+    CommonDlgOutcome outcome;
+    if (setup.mode == common_dlg_mode::kAccessPoints) {
+      outcome.result = chooser_result;
+      outcome.selected = -1;
+      for (size_t i = 0; i < list.access_points.size(); ++i) {
+        if (choose && list.access_points[i].ssid == *choose) {
+          outcome.selected = static_cast<int>(i);
+          outcome.access_point = list.access_points[i];
+        }
       }
-      return chooser_result;
+      return outcome;
     }
-    if (!typed_key)
-      return vp::IDCANCEL;
-    dialog.m_strKey = *typed_key;
-    return vp::IDOK;
+    outcome.result = typed_key ? vp::IDOK : vp::IDCANCEL;
+    outcome.key = typed_key.value_or("");
+    return outcome;
   }
+
   int chooser_result = vp::IDOK;
   std::optional<std::string> choose;
   std::optional<std::string> typed_key;

@@ -18,18 +18,31 @@ namespace mode = common_dlg_mode;
 
 void CommonDlgPage::OnEnter(CQZCommonDlg& dialog) {
   // The yes/no openers read the answer, not the modal result.
-  dialog.m_nAnswer = 1;
+  m_nAnswer = 1;
   dialog.EndDialog(vp::IDCANCEL);
 }
 
 void CommonDlgPage::OnListDblClk(CQZCommonDlg& dialog, int row) {
-  dialog.m_nSelected = row;
+  m_nSelected = row;
   dialog.EndDialog(vp::IDOK);
 }
 
+void CommonDlgPage::OnClose(CQZCommonDlg& dialog) {
+  m_nAnswer = 2;
+  dialog.EndDialog(vp::IDCANCEL);
+}
+
+CommonDlgOutcome CommonDlgPage::Outcome() const {
+  CommonDlgOutcome outcome;
+  outcome.answer = m_nAnswer;
+  outcome.selected = m_nSelected;
+  AddOutcome(outcome);
+  return outcome;
+}
+
 void CommonDlgPage::CloseWithSelectedRow(CQZCommonDlg& dialog) {
-  dialog.m_nSelected = dialog.List().GetSelected();
-  if (dialog.m_nSelected >= 0)
+  m_nSelected = dialog.List().GetSelected();
+  if (m_nSelected >= 0)
     dialog.EndDialog(vp::IDOK);
 }
 
@@ -42,37 +55,37 @@ void LimitLoginFormEdit(vp::EditControl& edit, const std::string& name) {
     edit.SetLimitText(12);
 }
 
-std::unique_ptr<CommonDlgPage> MakeCommonDlgPage(int m) {
+std::unique_ptr<CommonDlgPage> MakeCommonDlgPage(int m, CommonDlgPageSetup setup) {
   // Modes 8 to 12, mode 11 among them though it has no layout of its own.
   if (IsCommonDlgMessageMode(m))
-    return std::make_unique<MessagePage>(m);
+    return std::make_unique<MessagePage>(m, PageSetupOf<MessageSetup>(setup));
   switch (m) {
     case mode::kAccessPoints:
-      return std::make_unique<AccessPointListPage>(m);
+      return std::make_unique<AccessPointListPage>(m, PageSetupOf<AccessPointListSetup>(setup));
     case mode::kNetworkSecurity:
-      return std::make_unique<AccessPointKeyPage>(m);
+      return std::make_unique<AccessPointKeyPage>(m, PageSetupOf<AccessPointKeySetup>(setup));
     case mode::kServerList:
-      return std::make_unique<ServerListPage>(m);
+      return std::make_unique<ServerListPage>(m, PageSetupOf<ServerListSetup>(setup));
     case mode::kLogin:
-      return std::make_unique<LoginPage>(m);
+      return std::make_unique<LoginPage>(m, PageSetupOf<LoginSetup>(setup));
     case mode::kProfileForm:
-      return std::make_unique<ProfileFormPage>(m);
+      return std::make_unique<ProfileFormPage>(m, PageSetupOf<ProfileSetup>(setup));
     case mode::kProfileKey:
-      return std::make_unique<ProfileKeyPage>(m);
+      return std::make_unique<ProfileKeyPage>(m, PageSetupOf<ProfileSetup>(setup));
     case mode::kProfileManager:
     case mode::kProfileConnect:
-      return std::make_unique<ProfileListPage>(m);
+      return std::make_unique<ProfileListPage>(m, PageSetupOf<ProfileSetup>(setup));
     case mode::kAbout:
       return std::make_unique<AboutPage>(m);
     case mode::kReconnecting:
-      return std::make_unique<ReconnectNoticePage>(m);
+      return std::make_unique<ReconnectNoticePage>(m, PageSetupOf<ReconnectNoticeSetup>(setup));
     case mode::kAudioOn:
     case mode::kAudioOff:
     case mode::kDetectVac:
     case mode::kInfo:
       return std::make_unique<NoticePage>(m);
     case mode::kReceiverPage:
-      return std::make_unique<ReceiverBrowserPage>(m);
+      return std::make_unique<ReceiverBrowserPage>(m, PageSetupOf<ReceiverPageSetup>(setup));
     default:
       return std::make_unique<CommonDlgPage>(m);
   }

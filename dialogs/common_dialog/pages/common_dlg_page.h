@@ -1,12 +1,19 @@
 // A page of the common dialog: what one family of modes adds to the shell (CQZCommonDlg), which
 // keeps the window's creation, painting, placement and modal loop. The shell makes its page from
-// m_nMode (MakeCommonDlgPage) and calls the page at each point where a mode behaves its own way;
-// a hook a page leaves alone keeps the shell's common behaviour.
+// m_nMode and the opener's page setup (MakeCommonDlgPage) and calls the page at each point where a
+// mode behaves its own way; a hook a page leaves alone keeps the shell's common behaviour. The
+// page keeps what its family collects (the answer, the chosen row, typed fields) and gives it to
+// the opener as the outcome.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+
+#include "dialogs/common_dialog/common_dlg_setup.h"
+
+class CQZButton;
 
 namespace velmora::platform {
 class EditControl;
@@ -15,6 +22,7 @@ class EditControl;
 namespace velmora::dialogs {
 
 class CQZCommonDlg;
+struct CaptionContext;
 
 class CommonDlgPage {
  public:
@@ -42,8 +50,26 @@ class CommonDlgPage {
   virtual void OnComboShown(CQZCommonDlg& /*dialog*/) {}
   // Every element of the layout exists.
   virtual void OnElementsCreated(CQZCommonDlg& /*dialog*/) {}
-  // Tells the user when the profile file could not be read.
-  virtual bool ReportsUnreadableProfiles() const { return false; }
+  // A skin button of the layout was made with its start state.
+  virtual void InitButton(CQZCommonDlg& /*dialog*/, CQZButton& /*button*/,
+                          const std::string& /*name*/) {}
+  // The dialog is initialised, before the user sees it.
+  virtual void OnInitialised(CQZCommonDlg& /*dialog*/) {}
+  // What the page's texts show beyond the receiver's fields.
+  virtual void AddCaptions(CaptionContext& /*context*/) const {}
+  // The picture of a message (1-5), 0 for the layout's own.
+  virtual int MessageIcon() const { return 0; }
+  // The address the address box starts with (network order).
+  virtual uint32_t StartAddress() const { return 0; }
+
+  // --- Profiles ----------------------------------------------------------------------------
+  // Loads the profiles of `folder`: the number of groups, 0 for a store holding nothing. Pages
+  // without profiles load none.
+  virtual int LoadProfiles(CQZCommonDlg& /*dialog*/, const std::string& /*folder*/) { return 0; }
+  // The first profile of the store becomes the current one.
+  virtual void SelectFirstProfile() {}
+  // Another group was chosen in the group filter.
+  virtual void OnGroupChanged(CQZCommonDlg& /*dialog*/) {}
 
   // --- Painting and showing ------------------------------------------------------------------
   // The elements were drawn into the back buffer.
@@ -65,19 +91,40 @@ class CommonDlgPage {
   virtual void OnListClick(CQZCommonDlg& /*dialog*/) {}
   // A row was double-clicked. The default closes with IDOK and the row as the selection.
   virtual void OnListDblClk(CQZCommonDlg& dialog, int row);
+  // The window was closed, or the program's exit closed it: cancelled.
+  void OnClose(CQZCommonDlg& dialog);
+
+  // --- Outcome -------------------------------------------------------------------------------
+  // The answer, the chosen row and what the page adds (the modal result is the shell's).
+  CommonDlgOutcome Outcome() const;
 
  protected:
+  // What the page's family collected, for the opener.
+  virtual void AddOutcome(CommonDlgOutcome& /*outcome*/) const {}
   // The list's selected row becomes the selection and closes with IDOK; nothing without a row.
-  static void CloseWithSelectedRow(CQZCommonDlg& dialog);
+  void CloseWithSelectedRow(CQZCommonDlg& dialog);
+  void set_answer(int answer) { m_nAnswer = answer; }
+  void set_selected(int row) { m_nSelected = row; }
+  int selected() const { return m_nSelected; }
 
  private:
   const int mode_;
+  int m_nSelected = 0;
+  int m_nAnswer = 0;
 };
 
 // The length limits of the login's and the profile form's edits, by the layout's field name.
 void LimitLoginFormEdit(velmora::platform::EditControl& edit, const std::string& name);
 
-// The page of a mode; modes without a family of their own get the plain page.
-std::unique_ptr<CommonDlgPage> MakeCommonDlgPage(int mode);
+// The page of a mode, started from the opener's setup; modes without a family of their own get
+// the plain page.
+std::unique_ptr<CommonDlgPage> MakeCommonDlgPage(int mode, CommonDlgPageSetup setup);
+
+// The setup of family T when the opener gave it, else T's defaults.
+template <typename T>
+T PageSetupOf(CommonDlgPageSetup& setup) {
+  T* given = std::get_if<T>(&setup);
+  return given ? std::move(*given) : T{};
+}
 
 }  // namespace velmora::dialogs

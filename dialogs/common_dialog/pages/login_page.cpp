@@ -4,7 +4,10 @@
 
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/common_dlg_buttons.h"
+#include "dialogs/common_dialog/list_sorting.h"
 #include "i18n/translation.h"
+#include "platform/core/utf.h"
+#include "platform/net/ipv4.h"
 #include "platform/ui/dialog_support.h"
 #include "platform/ui/user.h"
 
@@ -22,6 +25,9 @@ constexpr int kAddressColumnTitle = 65264;
 constexpr int kNameColumnTitle = 65265;
 constexpr int kAddressColumnWidth = 120;
 constexpr int kNameColumnWidth = 175;
+constexpr size_t kUserNameChars = 63;
+constexpr size_t kLoginCodeChars = 4;
+constexpr size_t kLoginExtraChars = 16;
 
 }  // namespace
 
@@ -55,8 +61,7 @@ bool LoginPage::OnButton(CQZCommonDlg& dialog, int control) {
       return true;
     case button::kLoginExit:
     case button::kLoginCancel:
-      dialog.m_nAnswer = 2;
-      dialog.EndDialog(vp::IDCANCEL);
+      OnClose(dialog);
       return true;
     default:
       return false;
@@ -64,17 +69,53 @@ bool LoginPage::OnButton(CQZCommonDlg& dialog, int control) {
 }
 
 void LoginPage::OnEnter(CQZCommonDlg& dialog) {
-  dialog.ReadLoginFields();
+  ReadLoginFields(dialog);
   dialog.EndDialog(vp::IDOK);
 }
 
+void LoginPage::ReadLoginFields(CQZCommonDlg& dialog) {
+  std::array<uint8_t, 4> fields{};
+  dialog.IpControl().GetAddress(fields);
+  m_dwServerIp = vp::MakeIpv4(fields[0], fields[1], fields[2], fields[3]);
+  auto text = [&dialog](int control, size_t max_chars) {
+    vp::EditControl* edit = dialog.Edit(control);
+    return edit ? std::string(vp::TruncateCodePoints(edit->text(), max_chars)) : std::string();
+  };
+  m_strUserName = text(id::kUserNameEdit, kUserNameChars);
+  m_strLoginCode = text(id::kLoginCodeEdit, kLoginCodeChars);
+  m_strLoginExtra = text(id::kExtraEdit, kLoginExtraChars);
+}
+
+void LoginPage::AddOutcome(CommonDlgOutcome& outcome) const {
+  outcome.server_ip = m_dwServerIp;
+  outcome.user_name = m_strUserName;
+  outcome.login_code = m_strLoginCode;
+  outcome.login_extra = m_strLoginExtra;
+}
+
 // --- Receiver list -----------------------------------------------------------------------------
+
+ServerListPage::ServerListPage(int mode, ServerListSetup setup)
+    : CommonDlgPage(mode), servers_(std::move(setup.entries)) {
+  set_selected(setup.selected);
+}
 
 void ServerListPage::FillList(CQZCommonDlg& dialog) {
   vp::ListView& list = dialog.List();
   list.InsertColumn(0, LoadTranslatedString(kAddressColumnTitle), kAddressColumnWidth);
   list.InsertColumn(1, LoadTranslatedString(kNameColumnTitle), kNameColumnWidth);
-  dialog.RefillServerList();
+  ShowServers(dialog, true);
+}
+
+void ServerListPage::ShowServers(CQZCommonDlg& dialog, bool select_first) {
+  vp::ListView& list = dialog.List();
+  list.DeleteAllItems();
+  for (const ServerListEntry& entry : servers_) {
+    const int row = list.InsertItem(list.GetItemCount(), entry.address);
+    list.SetItemText(row, 1, entry.name);
+  }
+  if (select_first && !servers_.empty())
+    list.SetSelected(0);
 }
 
 bool ServerListPage::OnButton(CQZCommonDlg& dialog, int control) {
@@ -96,7 +137,7 @@ bool ServerListPage::OnButton(CQZCommonDlg& dialog, int control) {
 }
 
 void ServerListPage::OnEnter(CQZCommonDlg& dialog) {
-  dialog.m_nSelected = dialog.List().GetSelected();
+  set_selected(dialog.List().GetSelected());
   dialog.EndDialog(vp::IDOK);
 }
 
@@ -105,7 +146,8 @@ void ServerListPage::OnColumnClick(CQZCommonDlg& dialog, int column) {
     return;
   bool& descending = sort_descending_[column];
   descending = !descending;
-  dialog.SortServerList(descending, column);
+  SortServerEntries(servers_, column, descending);
+  ShowServers(dialog, false);
 }
 
 void ServerListPage::Refresh(CQZCommonDlg& dialog) {
@@ -116,10 +158,10 @@ void ServerListPage::Refresh(CQZCommonDlg& dialog) {
   search_running_ = true;
   vp::EnableWindow(list.hwnd(), false);
   if (CommonDlgHost* host = dialog.services().host)
-    host->SearchServers(dialog);
+    servers_ = host->SearchServers();
   vp::EnableWindow(list.hwnd(), true);
   search_running_ = false;
-  dialog.RefillServerList();
+  ShowServers(dialog, true);
 }
 
 }  // namespace velmora::dialogs

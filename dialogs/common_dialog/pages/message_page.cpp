@@ -1,6 +1,7 @@
 #include "dialogs/common_dialog/pages/message_page.h"
 
 #include "dialogs/common_dialog/CQZCommonDlg.h"
+#include "dialogs/common_dialog/caption_rules.h"
 #include "dialogs/common_dialog/common_dlg_buttons.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "platform/gfx/region.h"
@@ -51,6 +52,17 @@ std::optional<MessageButtonClose> MessageButtonCloseFor(int control) {
   return std::nullopt;
 }
 
+MessagePage::MessagePage(int mode, MessageSetup setup)
+    : CommonDlgPage(mode),
+      m_strMessageTitle(std::move(setup.title)),
+      m_strMessageText(std::move(setup.text)),
+      m_nMessageIcon(setup.icon) {}
+
+void MessagePage::AddCaptions(CaptionContext& context) const {
+  context.message_title = m_strMessageTitle;
+  context.message_text = m_strMessageText;
+}
+
 void MessagePage::Place(CQZCommonDlg& dialog) {
   // No taskbar entry: our layer's form of a window without the application-window style.
   const vp::Hwnd hwnd = dialog.hwnd();
@@ -63,7 +75,7 @@ bool MessagePage::OnButton(CQZCommonDlg& dialog, int control) {
   if (!close)
     return false;
   if (close->answer)
-    dialog.m_nAnswer = *close->answer;
+    set_answer(*close->answer);
   dialog.EndDialog(close->result);
   return true;
 }
@@ -82,7 +94,7 @@ void AboutPage::OnRedrawn(CQZCommonDlg& dialog) {
 }
 
 void ReconnectNoticePage::Place(CQZCommonDlg& dialog) {
-  const vp::Hwnd owner = dialog.reconnect_owner_;
+  const vp::Hwnd owner = reconnect_owner_;
   if (owner && vp::IsWindow(owner))
     vp::MoveWindow(dialog.hwnd(), vp::GetWindowRect(owner));
   vp::SetWindowRgn(dialog.hwnd(),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "dialogs/common_dialog/pages/common_dlg_page.h"
 
@@ -20,12 +21,19 @@ std::optional<MessageButtonClose> MessageButtonCloseFor(int control);
 
 class MessagePage : public CommonDlgPage {
  public:
-  using CommonDlgPage::CommonDlgPage;
+  explicit MessagePage(int mode, MessageSetup setup = {});
   // Messages get no taskbar entry.
   void Place(CQZCommonDlg& dialog) override;
+  void AddCaptions(CaptionContext& context) const override;
+  int MessageIcon() const override { return m_nMessageIcon; }
   bool OnButton(CQZCommonDlg& dialog, int control) override;
   // A notice closes with IDOK; the questions keep the default.
   void OnEnter(CQZCommonDlg& dialog) override;
+
+ private:
+  std::string m_strMessageTitle;
+  std::string m_strMessageText;
+  int m_nMessageIcon = 0;
 };
 
 // About: a rule under the product texts.
@@ -40,10 +48,14 @@ class AboutPage : public MessagePage {
 // the main window is.
 class ReconnectNoticePage : public MessagePage {
  public:
-  using MessagePage::MessagePage;
+  ReconnectNoticePage(int mode, ReconnectNoticeSetup setup)
+      : MessagePage(mode), reconnect_owner_(setup.over) {}
   void Place(CQZCommonDlg& dialog) override;
   void OnShown(CQZCommonDlg& dialog) override;
   bool MovesWithTheMouse() const override { return false; }
+
+ private:
+  velmora::platform::Hwnd reconnect_owner_;  // the main window
 };
 
 // The audio notices, Detect VAC and Info: buttons as the messages', a taskbar entry as any window.

@@ -14,8 +14,16 @@ constexpr int kNoBrowserText = 65502;  // the page could not be opened: xdg-open
 
 }  // namespace
 
+std::optional<std::string> ReceiverBrowserPage::ReceiverPageAddress(
+    const CQZCommonDlg& dialog) const {
+  const std::string locale =
+      dialog.services().locale.empty() ? EnvironmentMessageLocale() : dialog.services().locale;
+  return ReceiverPageUrl(m_strServerAddr, LanguageTagFromLocale(locale),
+                         CheckedPageToken(dialog.ReadJxsIniValue(kReceiverPageTokenKey)));
+}
+
 void ReceiverBrowserPage::OnShown(CQZCommonDlg& dialog) {
-  const auto url = dialog.ReceiverPageAddress();
+  const auto url = ReceiverPageAddress(dialog);
   if (!url)
     return;
   if (velmora::platform::BrowserFrame* browser = dialog.Browser())

@@ -91,8 +91,8 @@ void ApplyLoginQuality(LoginHost& host) {
 void VirtualScreenStep(LoginHost& host) {
   if (!host.SettingValues().m_bVirtualScreen)
     return;
-  host.Clock().SleepFor(vp::Clock::Duration(kVirtualScreenPauseMs));
-  host.SwitchToVirtualScreen();
+  if (host.PauseStep(vp::Clock::Duration(kVirtualScreenPauseMs)))
+    host.SwitchToVirtualScreen();
 }
 
 void ParseDeviceFeatures(LoginHost& host, std::string_view feature_text) {

@@ -22,6 +22,10 @@ class LoginHost : public CommonDialogHost {
   virtual CQZJXSClientEx* Client() = 0;
   virtual JxsSettings& SettingValues() = 0;
   virtual platform::Clock& Clock() = 0;
+  // Waits `length` on Clock() while the window keeps running (its messages, timers and
+  // painting); false when the program's end came meanwhile (a quit, the exit's steps, the
+  // window gone): the step that paused goes no further.
+  virtual bool PauseStep(platform::Clock::Duration length) = 0;
   // The exit is under way: no dialog opens any more.
   virtual bool IsExitConfirming() const = 0;
   // The receiver was chosen in the server list.

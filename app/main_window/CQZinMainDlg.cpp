@@ -111,8 +111,9 @@ CQZinMainDlg::~CQZinMainDlg() {
     m_pClient->SetOwner(nullptr, "");
   for (auto& client : m_clients)
     client->SetOwner(nullptr, "");
-  // Every worker ends before anything it uses goes.
-  StopWifiConnection();
+  // Every worker ends before anything it uses goes. The window may still be there (it ended
+  // without its exit): its own messages must not run inside its destructor.
+  StopWifiConnection(WifiConnection::StopWait::kBlocking);
   ShutDownWorkers();
   Destroy();
   if (set_up_) {
@@ -275,7 +276,6 @@ bool CQZinMainDlg::OnInitDialog() {
   StartAudio();
   settings_->OpenClientLog(client_log_);
   // Desktop composition has no counterpart on X11: nothing to switch off.
-  vp::SetTimer(hwnd(), IDT_APSEARCH, kApSearchMs);
   vp::SetTimer(hwnd(), IDT_SIGNAL_IMAGE_CHANGE, kSignalImageMs);
   if (services_.extended_display) {
     m_pVirtualDisplay = std::make_unique<desktop::VirtualDisplay>(*services_.extended_display);
@@ -300,6 +300,9 @@ bool CQZinMainDlg::OnInitDialog() {
     SetVolume();
     MuteLocalVolumed(true);
   }
+  // Armed once the set-up's pauses are over: they keep the window's messages running, and the
+  // start-up search must not begin inside the set-up.
+  vp::SetTimer(hwnd(), IDT_APSEARCH, kApSearchMs);
   set_up_ = true;
   // A signal that came during the set-up waits in the signal queue and is handled now.
   if (services_.termination_signals) {
@@ -426,6 +429,7 @@ void CQZinMainDlg::OnPaint() {
 }
 
 void CQZinMainDlg::OnDestroy() {
+  pauses_end_.Set();
   vp::KillTimer(hwnd(), IDT_SIGNAL_IMAGE_CHANGE);
   DeleteElements();
 }
@@ -440,7 +444,8 @@ vp::LResult CQZinMainDlg::OnDisplayChange(int width, int height) {
     return 0;
   screen_width_ = width;
   screen_height_ = height;
-  services_.clock->SleepFor(vp::Clock::Duration(kDisplayChangeSettleMs));
+  if (!PauseStep(vp::Clock::Duration(kDisplayChangeSettleMs)))
+    return 0;
   if (settings_->values().m_bVirtualScreen && m_pVirtualDisplay)
     m_pVirtualDisplay->ActivateVirtualDisplay();
   const int state = SdkState();
@@ -548,9 +553,11 @@ void CQZinMainDlg::MuteLocalVolumed(bool mute) {
           "\tVolumeAgent file name:" + VolumeAgentPath() + ", Mute:" + std::to_string(mute));
   const char* argument = mute ? "Mute" : "UnMute";
   RunVolumeAgent(argument);
-  services_.clock->SleepFor(vp::Clock::Duration(1000));
+  if (!PauseStep(vp::Clock::Duration(1000)))
+    return;
   RunVolumeAgent(argument);
-  services_.clock->SleepFor(vp::Clock::Duration(300));
+  if (!PauseStep(vp::Clock::Duration(300)))
+    return;
   RunVolumeAgent(argument);
   LogLine(LOG_INFO, "\tMute complete");
 }

@@ -237,8 +237,9 @@ class CQZinMainDlg : public platform::Window,
   // one the user picks; an ApConnectResult, or 0 without a Wi-Fi library. Keeps the window
   // running meanwhile.
   int ConnectAccessPoint();
-  // Ends a running switch (its open dialog cancelled), waiting a bounded time for it.
-  void StopWifiConnection();
+  // Ends a running switch (its open dialog cancelled), waiting a bounded time for it (the window
+  // running meanwhile unless the teardown asks otherwise); a late worker is logged.
+  void StopWifiConnection(WifiConnection::StopWait wait = WifiConnection::StopWait::kPumping);
   // A switch's worker runs: m_pWlanJoin is its alone until it ends (UI thread).
   bool IsWifiSwitchRunning() override;
   // m_bExitConfirming, told to the Wi-Fi switch too: its wait ends while the exit runs.
@@ -287,23 +288,6 @@ class CQZinMainDlg : public platform::Window,
   uint8_t ClientPowerOn() const override { return m_pClient ? m_pClient->m_bPowerOn.load() : 0; }
   void SetProjectorPower(uint8_t value) override { m_byProjectorPower = value; }
 
-  // ---- Media, sliders and notices (still set directly by tests) ----
-  int m_nVolume = 49;
-  uint8_t m_bIsDeviceNotice = 1;
-  uint8_t m_bPresentConnImage = 1;
-  uint8_t m_bMuted = 0;
-  int m_nTimeBallWidth = 0;
-  double m_fTimeBallPos = 0;
-  int m_nMediaDuration = 0;
-  uint8_t m_bAudioFile = 0;
-  std::atomic<uint8_t> m_bSignalIdle{1};
-  uint8_t m_bStartGoToPause = 0;
-  std::string m_strMediaFile;
-  std::atomic<uint8_t> m_bPowerOnPending{0};
-  // The presenter confirmed the exit while a play was on.
-  std::atomic<uint8_t> m_bExitConfirmed{0};
-  int animation_frame_ = 0;
-
  protected:
   platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
 
@@ -319,6 +303,7 @@ class CQZinMainDlg : public platform::Window,
   int OsVersionCode() const override { return m_nOSCode; }
   Logger& ClientLog() override { return client_log_; }
   platform::Clock& Clock() override { return *services_.clock; }
+  bool PauseStep(platform::Clock::Duration length) override;
   bool IsMediaRepeatOn() const override { return m_bRepeat != 0; }
   uint32_t ServerIp() const override { return m_dwServerIp; }
   std::string LoginCode() const override { return m_strLoginCode; }
@@ -428,6 +413,9 @@ class CQZinMainDlg : public platform::Window,
   // The SDK reports an image or media play (running or paused).
   bool SdkStillPlays() const;
   void ShutDownWorkers();
+  // The exit's stop of the workers: bounded, the window running meanwhile; a late worker is
+  // logged and joined by ShutDownWorkers when the window goes.
+  void StopWorkersForExit();
   // Runs a click that needs the SDK: nothing when the window is busy, else the action marked
   // as running, then the refresh, then a lost connection heard meanwhile.
   void RunAction(const std::function<void()>& action);
@@ -456,7 +444,9 @@ class CQZinMainDlg : public platform::Window,
   // ---- State (names as the rest of the program knows them; the flows reach it through their
   // hosts) ----
   int m_nPanelMode = kPanelPresentation;
+  int m_nVolume = 49;
   std::atomic<uint8_t> m_bPaintIdle{1};
+  uint8_t m_bIsDeviceNotice = 1;
   std::atomic<uint32_t> m_dwUIState{0};
   std::string m_strAppFolder;
   std::string m_strFontName;
@@ -469,14 +459,26 @@ class CQZinMainDlg : public platform::Window,
   int screen_height_ = 0;
   uint8_t m_bIgnoreDisplayChange = 0;
   uint8_t m_bLargeUI = 0;
+  uint8_t m_bPresentConnImage = 1;
+  uint8_t m_bMuted = 0;
+  int m_nTimeBallWidth = 0;
+  double m_fTimeBallPos = 0;
+  int m_nMediaDuration = 0;
+  uint8_t m_bAudioFile = 0;
   // A command file from a second start was read.
   std::atomic<uint8_t> m_bCommandFileSeen{0};
   uint8_t m_bSending = 0;
+  std::atomic<uint8_t> m_bSignalIdle{1};
+  uint8_t m_bStartGoToPause = 0;
   // Position of the running image play as last started: 0 full screen, 1 to 4 split.
   int m_nPlayPosition = 0;
+  std::string m_strMediaFile;
   uint8_t m_bScreenVideoOn = 0;
   uint8_t m_bRepeat = 0;
+  std::atomic<uint8_t> m_bPowerOnPending{0};
   std::atomic<uint8_t> m_bSendAudio{0};
+  // The presenter confirmed the exit while a play was on.
+  std::atomic<uint8_t> m_bExitConfirmed{0};
   uint8_t m_bUseProfile = 0;
   std::unique_ptr<dialogs::ProfileRecord> m_pCurrentProfile;
   uint8_t m_byProjectorPower = 0;
@@ -485,6 +487,7 @@ class CQZinMainDlg : public platform::Window,
   // The network a lost connection joins again (the rest of that connection, its key included,
   // stays inside the Wi-Fi switch).
   std::string m_strLastSsid;
+  int animation_frame_ = 0;
   int connection_image_phase_ = 0;
   int wzc_windows_setting_ = 0;
 
@@ -541,6 +544,10 @@ class CQZinMainDlg : public platform::Window,
   bool set_up_ = false;
   platform::Point drag_point_{};
   ExitCloseGate exit_gate_;
+  // Set once the exit's steps begin or the window is destroyed: a pause under way ends.
+  platform::WaitableEvent pauses_end_;
+  // PauseSteps under way on the UI thread (nested ones counted).
+  int pauses_running_ = 0;
   // A termination signal asked for the exit: no question holds it up.
   bool exit_on_signal_ = false;
   std::unique_ptr<platform::TerminationSignalWatch> termination_watch_;

@@ -509,8 +509,10 @@ void CQZinMainDlg::OnExit() {
     m_bExitConfirmed.store(1);
   }
   exit_gate_.ConfirmExit();
-  // No worker may use the SDK object once the exit logs it out.
-  ShutDownWorkers();
+  pauses_end_.Set();
+  // No worker should use the SDK object once the exit logs it out (one still inside a slow
+  // request after the bound has it to itself until then: the logout waits for the facade's lock).
+  StopWorkersForExit();
   startup_search_.End();
   RestoreVolume();
   m_vecDevices.clear();

@@ -218,7 +218,8 @@ void CQZinMainDlg::SwitchLayerCapture(bool on) {
   if (playing)
     m_pClient->StopPlayImage();
   m_pClient->SetCapLayer(on);
-  services_.clock->SleepFor(kLayerSwitchPause);
+  if (!PauseStep(kLayerSwitchPause))
+    return;
   if (services_.set_direct_draw)
     services_.set_direct_draw(on);
   if (!playing)

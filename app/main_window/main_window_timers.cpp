@@ -135,7 +135,8 @@ void CQZinMainDlg::StepAnimation(int which) {
 // ---- The start-up search's host (the steps are app/main_window/startup_search) ----
 
 bool CQZinMainDlg::CanRunStartupStep() {
-  return !IsExitConfirming() && !command_file_reads_.reading() && !InSdkWait();
+  return set_up_ && pauses_running_ == 0 && !IsExitConfirming() && !command_file_reads_.reading() &&
+         !InSdkWait();
 }
 
 std::unique_ptr<ProfilePicker> CQZinMainDlg::PrepareProfilePicker() {

@@ -60,13 +60,16 @@ bool CQZinMainDlg::IsWifiSwitchRunning() {
   return wifi_ && wifi_->IsConnecting();
 }
 
-void CQZinMainDlg::StopWifiConnection() {
-  if (wifi_ && !wifi_->Stop())
-    LogLine(LOG_WARN, "The Wi-Fi connection worker did not end in time");
+void CQZinMainDlg::StopWifiConnection(WifiConnection::StopWait wait) {
+  if (wifi_ && !wifi_->Stop(WifiConnection::kStopBound, wait))
+    LogLine(LOG_WARN,
+            "The Wi-Fi connection worker " + wifi_->worker_name() + " did not end in time");
 }
 
 bool CQZinMainDlg::RestoreWifiConnection() {
-  return wifi_ && wifi_->RestoreWifiConnection();
+  return wifi_ && wifi_->RestoreWifiConnection([this](const std::string& name) {
+    LogLine(LOG_WARN, "Waiting for the Wi-Fi connection worker " + name + " to end");
+  });
 }
 
 void CQZinMainDlg::ResetWifiRestoreKeys() {

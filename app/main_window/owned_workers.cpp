@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ui/modal_loop.h"
+
 namespace velmora::app {
 
 OwnedWorkers::Worker* OwnedWorkers::Find(const std::string& name) {
@@ -13,13 +15,23 @@ OwnedWorkers::Worker* OwnedWorkers::Find(const std::string& name) {
 
 bool OwnedWorkers::Start(const std::string& name, Body body) {
   std::lock_guard lock(mutex_);
+  if (closed_)
+    return false;
   Worker* worker = Find(name);
   if (worker == nullptr) {
-    workers_.push_back({name, std::make_unique<platform::OwnedThread>()});
+    workers_.push_back({name, std::make_unique<platform::OwnedThread>(), nullptr});
     worker = &workers_.back();
   }
+  auto ended = std::make_shared<platform::WaitableEvent>();
+  Body wrapped = [body = std::move(body), ended](platform::ThreadStop& stop) {
+    body(stop);
+    ended->Set();
+  };
   // A finished worker of that name is collected by the start.
-  return worker->thread->Start("vm-" + name, std::move(body), clock_);
+  if (!worker->thread->Start("vm-" + name, std::move(wrapped), clock_))
+    return false;
+  worker->ended = std::move(ended);
+  return true;
 }
 
 bool OwnedWorkers::IsRunning(const std::string& name) {
@@ -35,6 +47,35 @@ bool OwnedWorkers::RequestStop(const std::string& name) {
     return false;
   worker->thread->RequestStop();
   return true;
+}
+
+std::vector<std::string> OwnedWorkers::StopAllWithin(platform::Clock::Duration bound) {
+  std::vector<Worker> workers;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    workers.swap(workers_);
+  }
+  const auto end = clock_.Now() + bound;
+  for (Worker& w : workers)
+    w.thread->RequestStop();
+  std::vector<Worker> late;
+  for (Worker& w : workers) {
+    const auto now = clock_.Now();
+    const auto left = now < end ? end - now : platform::Clock::Duration::zero();
+    // The body's end is waited for while the windows run; the thread ends right after it.
+    if (!w.ended || platform::WaitPumping(*w.ended, left, clock_))
+      w.thread->Join();
+    else
+      late.push_back(std::move(w));
+  }
+  std::vector<std::string> names;
+  std::lock_guard lock(mutex_);
+  for (Worker& w : late) {
+    names.push_back(w.name);
+    workers_.push_back(std::move(w));
+  }
+  return names;
 }
 
 void OwnedWorkers::StopAll(platform::Clock::Duration warn_after,

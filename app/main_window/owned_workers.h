@@ -1,6 +1,9 @@
 // The main window's worker threads (reconnection, search): each owned by the window, told to
 // stop through its flag, waiting only in waits that end on it, and joined outside any lock
 // before the objects it uses go. Nothing is killed or detached.
+//
+// Threads: every method runs on the window's thread; a worker's last steps may start or look up
+// workers.
 #pragma once
 
 #include <memory>
@@ -10,6 +13,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/owned_thread.h"
+#include "platform/ui/waitable_event.h"
 
 namespace velmora::app {
 
@@ -25,7 +29,7 @@ class OwnedWorkers {
   OwnedWorkers& operator=(const OwnedWorkers&) = delete;
 
   // Starts a worker on a thread named "vm-" and its name; a finished worker of the same name is
-  // joined first. False when one of that name still runs.
+  // joined first. False when one of that name still runs, or once StopAllWithin has run.
   bool Start(const std::string& name, Body body);
   bool IsRunning(const std::string& name);
   // Raises the stop flag of the running worker of that name, without waiting for it; false when
@@ -35,17 +39,25 @@ class OwnedWorkers {
   // is reported through `on_late` and still joined: it must not outlive what it uses.
   void StopAll(platform::Clock::Duration warn_after = platform::OwnedThread::kWarnAfter,
                const platform::LateThreadReport& on_late = {});
+  // The exit's stop: raises every stop flag and waits at most `bound` on the workers' clock for
+  // them to end while the calling thread's windows keep running; those that ended are joined.
+  // Returns the names of those still running: they stay owned (what they use must stay until
+  // StopAll or the destructor joins them). No worker starts any more.
+  std::vector<std::string> StopAllWithin(platform::Clock::Duration bound);
 
  private:
   struct Worker {
     std::string name;
     std::unique_ptr<platform::OwnedThread> thread;
+    // Set by the body's wrapper when the body has returned (the thread ends right after).
+    std::shared_ptr<platform::WaitableEvent> ended;
   };
   Worker* Find(const std::string& name);  // lock held
 
   platform::Clock& clock_;
   std::mutex mutex_;
   std::vector<Worker> workers_;
+  bool closed_ = false;
 };
 
 }  // namespace velmora::app

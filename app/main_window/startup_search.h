@@ -8,8 +8,8 @@
 // the worker's message runs the next step. A modal dialog of a step (the picker, the server
 // list, the login) runs its own loop from the step, one loop deep. A step message carries the
 // ticket of the wait it ends: one of an ended or replaced wait is dropped. A step that falls due
-// while the UI thread is inside something else (a command file's action, an SDK wait, the exit's
-// question) looks again on a short timer.
+// while the UI thread is inside something else (the set-up, a pause, a command file's action, an
+// SDK wait, the exit's question) looks again on a short timer.
 #pragma once
 
 #include <cstdint>

@@ -16,8 +16,8 @@ namespace velmora::app {
 class StartupSearchHost : public ReceiverSearchHost {
  public:
   // ---- When a step may run ----
-  // False while the UI thread is inside something a step must not run in: a command file's
-  // action, an SDK wait, the exit's question.
+  // False while the UI thread is inside something a step must not run in: the window's set-up,
+  // a pause of another step, a command file's action, an SDK wait, the exit's question.
   virtual bool CanRunStartupStep() = 0;
 
   // ---- The window's looks ----

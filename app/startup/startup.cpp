@@ -36,7 +36,8 @@ std::string WriteFailure(const HandOverFile& file) {
   return "could not write " + file.path + " (" + std::strerror(-file.written) + ")";
 }
 
-// The companion program's window takes the command: its common window is closed first.
+// The companion program's window takes the command: its common window is closed first. This
+// start has made no window of its own (and makes none after), so its waits may simply sleep.
 void HandOverToCompanion(StartupEnvironment& env, Hwnd companion) {
   const std::string name = kCompanionName;
   env.ShowWindow(companion, platform::SW_HIDE);

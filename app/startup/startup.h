@@ -72,6 +72,8 @@ class StartupEnvironment {
   virtual bool SetForegroundWindow(platform::Hwnd hwnd) = 0;
   virtual bool PostMessage(platform::Hwnd hwnd, uint32_t message, platform::WParam w,
                            platform::LParam l) = 0;
+  // A plain sleep: only a start that hands its switches over and ends sleeps, and such a start
+  // makes no window of its own (it only looks at other programs' windows), so none can freeze.
   virtual void SleepMs(int ms) = 0;
   // Builds the main window, runs it modally and destroys it; returns when it has ended. With
   // `read_command_file` the window carries out the command file once it is set up.

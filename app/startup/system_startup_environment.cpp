@@ -117,6 +117,7 @@ bool SystemStartupEnvironment::PostMessage(platform::Hwnd hwnd, uint32_t message
 }
 
 void SystemStartupEnvironment::SleepMs(int ms) {
+  // Only a start that hands its switches over sleeps, and it has no window of its own to freeze.
   platform::RealClock::Instance().SleepFor(platform::Clock::Duration(ms));
 }
 

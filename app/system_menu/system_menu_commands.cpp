@@ -362,7 +362,12 @@ void SystemMenuCommands::OnQualityBest(SystemMenuHost& host) {
   host.Client()->StopPlayImage();
   host.Client()->SetImageCoding(IMAGE_CODING_LZO);
   host.SettingValues().m_bQualityBest = true;
-  host.Clock().SleepFor(vp::Clock::Duration(kQualityBestSettleMs));
+  if (!host.PauseStep(vp::Clock::Duration(kQualityBestSettleMs))) {
+    // The program ends: the choice is kept, the picture is not started again.
+    Write(host, "ProjectQualityOption", "0");
+    host.MarkStartingProjection(false);
+    return;
+  }
   if (was_streaming)
     RestartImagePlay(host);
   if (host.IsSendAudioOn())

@@ -40,6 +40,10 @@ class SystemMenuHost : public CommonDialogHost {
   virtual int OsVersionCode() const = 0;
   virtual Logger& ClientLog() = 0;
   virtual platform::Clock& Clock() = 0;
+  // Waits `length` on Clock() while the window keeps running (its messages, timers and
+  // painting); false when the program's end came meanwhile (a quit, the exit's steps, the
+  // window gone): the step that paused goes no further.
+  virtual bool PauseStep(platform::Clock::Duration length) = 0;
   virtual bool IsLargeUI() const = 0;
   virtual bool IsSendAudioOn() const = 0;
   virtual bool IsMediaRepeatOn() const = 0;

@@ -89,7 +89,7 @@ WifiConnection::WifiConnection(WifiConnectionOwner& owner, vp::CWlanJoin* wlan,
       clock_(RequiredClock(services_)) {}
 
 WifiConnection::~WifiConnection() {
-  Stop();
+  Stop(kStopBound, StopWait::kBlocking);
   // A worker inside a slow library call is still waited for: it uses this object.
   worker_.Join();
 }
@@ -129,6 +129,7 @@ bool WifiConnection::StartConnectAccessPoint(const ApConnectRequest& request,
   }
   done_.Reset();
   finished_.Reset();
+  stop_ran_out_ = false;
   outcome_ = std::make_unique<Outcome>();
   {
     std::lock_guard lock(way_back_mutex_);
@@ -190,7 +191,7 @@ void WifiConnection::SetExitConfirming(bool confirming) {
     leave_wait_.Reset();
 }
 
-bool WifiConnection::Stop(vp::Clock::Duration bound) {
+bool WifiConnection::Stop(vp::Clock::Duration bound, StopWait wait) {
   stopped_ = true;
   resume_after_stop_ = false;
   stop_.Set();
@@ -202,8 +203,16 @@ bool WifiConnection::Stop(vp::Clock::Duration bound) {
   }
   if (!worker_.joinable())
     return true;
-  finished_.WaitFor(vp::RealClock::Instance(), bound);
+  if (!stop_ran_out_ && !WaitForWorkerEnd(bound, wait))
+    stop_ran_out_ = true;
   return CollectWorker();
+}
+
+bool WifiConnection::WaitForWorkerEnd(vp::Clock::Duration bound, StopWait wait) {
+  vp::WindowSystem* windows = vp::WindowSystem::Current();
+  if (windows == nullptr || wait == StopWait::kBlocking)
+    return finished_.WaitFor(vp::RealClock::Instance(), bound);
+  return vp::WaitPumping(finished_, bound, windows->clock());
 }
 
 bool WifiConnection::CollectWorker() {
@@ -246,7 +255,7 @@ void WifiConnection::ResetWifiRestoreKeys() {
   owner_.WriteJxsIniValue("isRestore", "0");
 }
 
-bool WifiConnection::RestoreWifiConnection() {
+bool WifiConnection::RestoreWifiConnection(const vp::LateThreadReport& on_late) {
   if (wlan_ == nullptr)
     return false;
   if (worker_.joinable() && !finished_.IsSet()) {
@@ -260,7 +269,12 @@ bool WifiConnection::RestoreWifiConnection() {
     if (way_back)
       RecordWayBack(*way_back);
     stop_.Set();
-    finished_.WaitFor(vp::RealClock::Instance(), vp::Clock::Duration::max() / 2);
+    if (stop_ran_out_ || !WaitForWorkerEnd(kStopBound, StopWait::kPumping)) {
+      stop_ran_out_ = true;
+      if (on_late)
+        on_late(worker_.name());
+      finished_.WaitFor(vp::RealClock::Instance(), vp::Clock::Duration::max() / 2);
+    }
   }
   CollectWorker();
   const std::string old_ap = owner_.ReadJxsIniText("oldAPName");

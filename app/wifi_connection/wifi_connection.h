@@ -126,9 +126,15 @@ class WifiConnection {
   // new one does not wait. When the exit is cancelled after a Stop, switches run again.
   void SetExitConfirming(bool confirming);
 
+  // How the UI thread waits for the worker to end: keeping its windows running (the exit), or
+  // blocked (a window being torn down must not be re-entered by its own messages).
+  enum class StopWait { kPumping, kBlocking };
+  static constexpr platform::Clock::Duration kStopBound{10000};
   // Ends the worker at its next step: its open dialog is cancelled, its sleeps and waits end.
-  // Waits at most `bound` for it; true when no worker runs any more (it is joined then).
-  bool Stop(platform::Clock::Duration bound = platform::Clock::Duration{10000});
+  // Waits at most `bound` for it (pumping: on the window system's clock; blocked: in real time);
+  // true when no worker runs any more (it is joined then). A worker gets one bound: once a stop
+  // has waited it out, later stops only look.
+  bool Stop(platform::Clock::Duration bound = kStopBound, StopWait wait = StopWait::kPumping);
 
   // Forgets the way back to the previous network (jxs.ini), in this order: SelectAPName,
   // isQZZCFlag, oldAPName, oldNTName, isRestore.
@@ -136,12 +142,17 @@ class WifiConnection {
   // Joins the network used before the first switch of this run, when one was recorded; true
   // when it did (the record is dropped then). Call after Stop, at the end: a worker that the
   // bounded stop left inside a slow library call is waited for first (the way back it was
-  // about to take is recorded before that wait), so its switch is undone too.
-  bool RestoreWifiConnection();
+  // about to take is recorded before that wait), so its switch is undone too. That wait keeps
+  // the thread's windows running for the stop's bound (unless a stop has waited it out already);
+  // a worker still running then is named through `on_late` and waited for: it uses this object
+  // and the library.
+  bool RestoreWifiConnection(const platform::LateThreadReport& on_late = {});
 
   // Collects a worker that has ended; true while one still runs (the CWlanJoin object is its).
   bool IsConnecting() { return !CollectWorker(); }
 
+  // The worker's thread name, for reports.
+  const std::string& worker_name() const { return worker_.name(); }
   const LastWifiConnection& last_connection() const { return last_; }
   void ForgetLastConnection() { last_ = {}; }
   // The network a lost connection joins again, when a login names the receiver's own.
@@ -163,6 +174,8 @@ class WifiConnection {
   // The end of a switch the caller waited for (`finished`: its worker has ended): the result,
   // and the connecting animation stopped.
   int EndConnect(bool finished);
+  // Waits at most `bound` for the worker's last act; true when it came.
+  bool WaitForWorkerEnd(platform::Clock::Duration bound, StopWait wait);
   // Joins a worker that has finished and applies its outcome; false while one still runs.
   bool CollectWorker();
   void ApplyOutcome(const Outcome& outcome);
@@ -185,6 +198,8 @@ class WifiConnection {
   // Set while the exit question is open and after Stop: the UI thread's wait ends.
   platform::WaitableEvent leave_wait_;
   bool stopped_ = false;
+  // A stop's bounded wait ran out while this worker ran.
+  bool stop_ran_out_ = false;
   bool exit_confirming_ = false;
   // A stop made during an exit that was then cancelled.
   bool resume_after_stop_ = false;

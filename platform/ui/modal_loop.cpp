@@ -31,6 +31,9 @@ ModalRegistry& Registry() {
 
 // Bounds one pump so that a handler that keeps invalidating or a 1 ms timer cannot hold it.
 constexpr int kMaxMessagesPerPump = 1000;
+// How long a wait timed on another clock than the window system's sleeps between two looks at the
+// thread's messages.
+constexpr Clock::Duration kForeignClockSlice{10};
 
 void DispatchOne(WindowSystem& ws, Message& m) {
   if (!ws.PreTranslate(m))
@@ -171,6 +174,64 @@ PumpEnd PumpUntil(WaitableEvent* done, WaitableEvent* stop,
     if (ws->WaitForEventOrMessage(done, stop ? stop->fd() : -1, left) == WaitResult::kEvent)
       return PumpEnd::kEvent;
   }
+}
+
+PumpEnd PumpUntil(WaitableEvent* done, WaitableEvent* stop, Clock::Duration timeout, Clock& clock) {
+  WindowSystem* ws = WindowSystem::Current();
+  if (ws && &ws->clock() == &clock)
+    return PumpUntil(done, stop, timeout);
+  const Clock::TimePoint deadline = clock.Now() + timeout;
+  std::vector<int> wake_fds;
+  for (const WaitableEvent* e : {done, stop}) {
+    if (e)
+      wake_fds.push_back(e->fd());
+  }
+  Message m;
+  for (;;) {
+    if (stop && stop->IsSet())
+      return PumpEnd::kStopped;
+    if (done && done->TryConsume())
+      return PumpEnd::kEvent;
+    if (ws) {
+      int budget = kMaxMessagesPerPump;
+      while (budget-- > 0 && ws->PeekMessage(&m, {}, 0, 0, true)) {
+        if (m.message == WM_QUIT) {
+          ws->PostQuitMessage(static_cast<int>(m.wparam));
+          return PumpEnd::kQuit;
+        }
+        DispatchOne(*ws, m);
+      }
+      if (stop && stop->IsSet())
+        return PumpEnd::kStopped;
+      if (done && done->TryConsume())
+        return PumpEnd::kEvent;
+    }
+    const Clock::TimePoint now = clock.Now();
+    if (now >= deadline)
+      return PumpEnd::kTimeout;
+    // Without a window system nothing needs looking at until the time-out or an event.
+    const Clock::Duration left = deadline - now;
+    clock.SleepUnlessWoken(ws ? std::min(left, kForeignClockSlice) : left, wake_fds);
+  }
+}
+
+PumpEnd PumpedPause(Clock& clock, Clock::Duration length, WaitableEvent* stop) {
+  return PumpUntil(nullptr, stop, length, clock);
+}
+
+bool WaitPumping(WaitableEvent& done, Clock::Duration timeout, Clock& clock) {
+  const Clock::TimePoint deadline = clock.Now() + timeout;
+  switch (PumpUntil(&done, nullptr, timeout, clock)) {
+    case PumpEnd::kEvent:
+      return true;
+    case PumpEnd::kTimeout:
+      return false;
+    case PumpEnd::kQuit:
+    case PumpEnd::kStopped:
+      break;
+  }
+  const Clock::TimePoint now = clock.Now();
+  return now < deadline ? done.WaitFor(clock, deadline - now) : done.TryConsume();
 }
 
 }  // namespace velmora::platform

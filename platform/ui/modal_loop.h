@@ -45,5 +45,22 @@ enum class PumpEnd {
 // the pump as soon as it returns.
 PumpEnd PumpUntil(WaitableEvent* done, WaitableEvent* stop,
                   std::optional<Clock::Duration> timeout = std::nullopt);
+// The same with `timeout` measured on `clock`. On the window system's own clock this is the wait
+// above; on another clock (a test's virtual time beside real windows, or the other way round) the
+// messages are dispatched between sleeps of `clock` of at most 10 ms. Without a window system it
+// only waits, on `clock`, for `done`, `stop` or the time-out.
+PumpEnd PumpUntil(WaitableEvent* done, WaitableEvent* stop, Clock::Duration timeout, Clock& clock);
+
+// A pause of a UI thread: `length` on `clock` while the thread's windows keep running (messages,
+// timers, painting). kTimeout when it has run its length; kQuit when a WM_QUIT cut it short (the
+// quit is posted again, so the enclosing loop ends too); kStopped when a handler run meanwhile
+// set `stop` (the end of what the pause was part of).
+PumpEnd PumpedPause(Clock& clock, Clock::Duration length, WaitableEvent* stop = nullptr);
+
+// A UI thread's bounded wait for a worker's event (a worker's end at the exit): the thread's
+// windows keep running until `done` is set or `timeout` passes on `clock`. A WM_QUIT does not cut
+// the wait short: it is posted again for the enclosing loop and the rest of the wait dispatches
+// nothing more. True when `done` was set (an auto-reset event is reset again).
+bool WaitPumping(WaitableEvent& done, Clock::Duration timeout, Clock& clock);
 
 }  // namespace velmora::platform

@@ -234,4 +234,16 @@ inline bool DriveReconnection(main_window_test::MainWindowHarness& h) {
   return false;
 }
 
+// How many pixels two pictures of the window differ in; -1 when their sizes differ.
+inline int DifferingPixels(const vp::Surface& a, const vp::Surface& b) {
+  if (a.size() != b.size())
+    return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x)
+      n += a.Pixel(x, y) != b.Pixel(x, y) ? 1 : 0;
+  }
+  return n;
+}
+
 }  // namespace connection_test

@@ -56,13 +56,13 @@ TEST(MainWindowDispatcher, ClicksByControlId) {
     std::function<void(MainWindowHarness&)> setup = {};
   };
   const Row rows[] = {
-      {"full screen", 10034, SDK_STATE_IDLE, 0, {"StartPlayImage 128"}, 0x80050000},
+      {"full screen", 10034, SDK_STATE_IDLE, 0, {"StartPlayImage 128"}, kFullScreenPlay},
       {"full screen, muted, repeat",
        10034,
        SDK_STATE_IDLE,
        0,
        {"StartPlayImage 128"},
-       0x8005C000,
+       kFullScreenPlay | ui_state::kMediaRepeat | ui_state::kMuted,
        [](MainWindowHarness& h) {
          h.client->mute_state = 0;
          h.client->repeat = true;
@@ -70,10 +70,15 @@ TEST(MainWindowDispatcher, ClicksByControlId) {
       {"full screen stops the media play first",
        10034,
        SDK_STATE_MEDIA,
-       0x80001000,
+       ui_state::kConnected | ui_state::kMediaPlaying,
        {"StopVideoFile", "StartPlayImage 128"},
-       0x80050000},
-      {"split 3", 10037, SDK_STATE_IDLE, 0, {"StartPlayImage 3"}, 0x80110000},
+       kFullScreenPlay},
+      {"split 3",
+       10037,
+       SDK_STATE_IDLE,
+       0,
+       {"StartPlayImage 3"},
+       ui_state::kConnected | ui_state::kImageSplit3 | ui_state::kMediaStopped},
       {"split without split support says why",
        10036,
        SDK_STATE_IDLE,
@@ -81,27 +86,58 @@ TEST(MainWindowDispatcher, ClicksByControlId) {
        {"ShowMessage 10 2 Info"},
        0,
        [](MainWindowHarness& h) { h.client->m_bSplitAllowed = 0; }},
-      {"pause", 10039, SDK_STATE_IMAGE, 0x80050000, {"PausePlayImage"}, 0x80070000},
+      {"pause",
+       10039,
+       SDK_STATE_IMAGE,
+       kFullScreenPlay,
+       {"PausePlayImage"},
+       ui_state::kConnected | ui_state::kImageFullScreen | ui_state::kImagePaused |
+           ui_state::kMediaStopped},
       {"resume at split 2",
        10039,
        SDK_STATE_IMAGE_PAUSED,
-       0x80220000,
+       ui_state::kConnected | ui_state::kImageSplit2 | ui_state::kImagePaused,
        {"StartPlayImage 2"},
-       0x80200000},
-      {"resume with no position bit", 10039, SDK_STATE_IMAGE_PAUSED, 0x80020000, {}, 0x80000000},
-      {"stop", 10040, SDK_STATE_IMAGE, 0x80050000, {"StopPlayImage"}, 0x80800000},
-      {"refresh", 10282, SDK_STATE_IMAGE, 0x80050000, {"RefreshScreenImage"}, 0x80050000},
-      {"media pause", 10043, SDK_STATE_MEDIA, 0x80001000, {"PauseResumeVideoFile"}, 0x80002000},
+       ui_state::kConnected | ui_state::kImageSplit2},
+      {"resume with no position bit",
+       10039,
+       SDK_STATE_IMAGE_PAUSED,
+       ui_state::kConnected | ui_state::kImagePaused,
+       {},
+       ui_state::kConnected},
+      {"stop",
+       10040,
+       SDK_STATE_IMAGE,
+       kFullScreenPlay,
+       {"StopPlayImage"},
+       ui_state::kConnected | ui_state::kImageStopped},
+      {"refresh", 10282, SDK_STATE_IMAGE, kFullScreenPlay, {"RefreshScreenImage"}, kFullScreenPlay},
+      {"media pause",
+       10043,
+       SDK_STATE_MEDIA,
+       ui_state::kConnected | ui_state::kMediaPlaying,
+       {"PauseResumeVideoFile"},
+       ui_state::kConnected | ui_state::kMediaPaused},
       {"media stop",
        10045,
        SDK_STATE_MEDIA,
-       0x80001000,
+       ui_state::kConnected | ui_state::kMediaPlaying,
        {"StopVideoFile", "SetVolLevel 49"},
-       0x80010000},
-      {"mute", 10046, SDK_STATE_IDLE, 0x80010000, {"MuteUnmuteVolume"}, 0x80014000},
+       ui_state::kConnected | ui_state::kMediaStopped},
+      {"mute",
+       10046,
+       SDK_STATE_IDLE,
+       ui_state::kConnected | ui_state::kMediaStopped,
+       {"MuteUnmuteVolume"},
+       ui_state::kConnected | ui_state::kMediaStopped | ui_state::kMuted},
       {"reconnect", 10007, SDK_STATE_DISCONNECTED, 0, {"StartReconnect"}, 0},
       {"system menu", 10009, SDK_STATE_IDLE, 0, {"ShowSystemMenu"}, 0},
-      {"time ball: nothing", 10052, SDK_STATE_MEDIA, 0x80001000, {}, 0x80001000},
+      {"time ball: nothing",
+       10052,
+       SDK_STATE_MEDIA,
+       ui_state::kConnected | ui_state::kMediaPlaying,
+       {},
+       ui_state::kConnected | ui_state::kMediaPlaying},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -114,7 +150,7 @@ TEST(MainWindowDispatcher, ClicksByControlId) {
     Click(w, row.id);
     EXPECT_EQ(Calls(h), row.calls);
     EXPECT_EQ(w.UIState(), row.mask_after);
-    EXPECT_EQ(w.m_bIsDeviceNotice, 1);
+    EXPECT_FALSE(w.IsUiBusy()) << "the busy bracket closed";
   }
 }
 
@@ -143,10 +179,21 @@ TEST(MainWindowDispatcher, BusyWindowIgnoresClicksThatNeedTheSdk) {
       h.client->busy = true;
     if (what == "search runs")
       SearchHost(w).BeginSearch();
-    if (what == "action runs")
-      w.m_bIsDeviceNotice = 0;
-    for (int id : {10034, 10035, 10039, 10040, 10282, 10043, 10045, 10046})
-      Click(w, id);
+    const auto click_all = [&] {
+      for (int id : {10034, 10035, 10039, 10040, 10282, 10043, 10045, 10046})
+        Click(w, id);
+    };
+    if (what == "action runs") {
+      // The clicks come while a full-screen start waits for the SDK.
+      h.client->during_start = [&] {
+        h.client->during_start = nullptr;
+        h.log.Clear();
+        click_all();
+      };
+      Click(w, 10034);
+    } else {
+      click_all();
+    }
     EXPECT_EQ(Calls(h), std::vector<std::string>{});
     // Clicks that need no SDK still act.
     Click(w, 10009);
@@ -157,17 +204,17 @@ TEST(MainWindowDispatcher, BusyWindowIgnoresClicksThatNeedTheSdk) {
 TEST(MainWindowDispatcher, AClickDuringAnActionIsIgnoredAndTheBracketCloses) {
   MainWindowHarness h;
   CQZinMainDlg& w = Connected(h);
-  int notice_during = -1;
+  std::optional<bool> busy_during;
   h.client->during_start = [&] {
-    if (notice_during != -1)
+    if (busy_during)
       return;
-    notice_during = w.m_bIsDeviceNotice;
+    busy_during = w.IsUiBusy();
     Click(w, 10035);  // a second click while the first start waits
   };
   Click(w, 10034);
-  EXPECT_EQ(notice_during, 0);
+  EXPECT_EQ(busy_during, true);
   EXPECT_EQ(Calls(h), std::vector<std::string>{"StartPlayImage 128"});
-  EXPECT_EQ(w.m_bIsDeviceNotice, 1);
+  EXPECT_FALSE(w.IsUiBusy());
   EXPECT_FALSE(static_cast<velmora::app::SystemMenuHost&>(w).IsStartingProjection());
   EXPECT_EQ(SearchHost(w).SelectedPlayPosition(), 0);
 }
@@ -175,8 +222,10 @@ TEST(MainWindowDispatcher, AClickDuringAnActionIsIgnoredAndTheBracketCloses) {
 TEST(MainWindowDispatcher, FullScreenGoesToPauseOnceWhenAsked) {
   MainWindowHarness h;
   CQZinMainDlg& w = Connected(h);
-  w.m_bStartGoToPause = 1;
   Click(w, 10034);
+  // The timer a full-screen start sets when it is to go to pause (nothing in this program asks
+  // for it yet).
+  vp::SetTimer(w.hwnd(), IDT_STARTGOTOPAUSE, kStartGoToPauseMs);
   h.Advance(399);
   EXPECT_EQ(h.log.Count("PausePlayImage"), 0);
   h.Advance(1);
@@ -303,7 +352,6 @@ TEST(MainWindowMedia, PlayAndOpenFile) {
   EXPECT_EQ(Calls(h), (std::vector<std::string>{"SetVolLevel 49", "PlayAudioFileW talk.mp3"}));
   EXPECT_EQ(w.UIState(), ui_state::kConnected | ui_state::kMediaPlaying);
   EXPECT_TRUE(w.IsSending());
-  EXPECT_EQ(w.m_strMediaFile, song);
 
   // Play with the kept file asks nothing.
   h.log.Clear();
@@ -321,7 +369,7 @@ TEST(MainWindowMedia, PlayAndOpenFile) {
   // A cancelled choice plays nothing.
   h.log.Clear();
   h.client->state = SDK_STATE_IDLE;
-  w.m_strMediaFile.clear();
+  std::filesystem::remove(song);  // the kept file is gone: the play asks again
   h.message_boxes.AddFileChoice(std::nullopt);
   Click(w, 10042);
   EXPECT_EQ(Calls(h), std::vector<std::string>{"SetVolLevel 49"});
@@ -392,7 +440,6 @@ TEST(MainWindowSliders, VolumeClickZoneAndLevels) {
       EXPECT_EQ(Calls(h), std::vector<std::string>{});
     } else {
       EXPECT_EQ(Calls(h), std::vector<std::string>{"SetVolLevel " + std::to_string(row.level)});
-      EXPECT_EQ(w.m_nVolume, row.level);
     }
   }
 }
@@ -406,12 +453,16 @@ TEST(MainWindowSliders, MutedVolumeStaysAndTheBallStartsAtTheBar) {
   const SkinLayoutRecord& ball = Record(w, "VIDEOITEM_VOLUME_BALL");
   w.OnSliderClick(bar.m_nX + 6, bar.m_nY + 5);  // level -2
   EXPECT_EQ(w.FindElement("VIDEOITEM_VOLUME_BALL")->m_rect.left, ball.m_nX);
-  w.m_bMuted = 1;
+  // The receiver reports itself muted while a media play runs.
+  h.client->mute_state = 0;
+  SearchHost(w).SetUIStateMask(ui_state::kConnected | ui_state::kMediaPlaying);
+  w.RefreshUI();
   h.log.Clear();
   w.OnSliderClick(bar.m_nX + 40, bar.m_nY + 5);
   w.OnVolumeBallMoved(20);
   EXPECT_EQ(Calls(h), std::vector<std::string>{});
-  EXPECT_EQ(w.m_nVolume, -2);
+  w.RedrawItems();
+  EXPECT_EQ(w.FindElement("VIDEOITEM_VOLUME_BALL")->m_rect.left, ball.m_nX) << "the level stays";
 }
 
 TEST(MainWindowSliders, SeekByClickAndBall) {
@@ -436,19 +487,19 @@ TEST(MainWindowSliders, SeekByClickAndBall) {
     SCOPED_TRACE(std::to_string(row.large) + " " + std::to_string(row.dx));
     MainWindowHarness h(row.large ? LargeLayout() : HarnessOptions());
     CQZinMainDlg& w = Connected(h);
+    PlayMedia(h, w, row.duration);
+    w.OnTimerBallMoved(7);
     h.client->state = row.state;
     h.client->media_result = row.media_result;
-    w.m_nMediaDuration = row.duration;
-    w.m_fTimeBallPos = 7;
     vp::SetTimer(w.hwnd(), IDT_MEDIAPROGRESS, kMediaProgressMs);
     const SkinLayoutRecord& bar = Record(w, "VIDEOITEM_TIMER_SCROLLBAR");
     w.OnSliderClick(bar.m_nX + row.dx, bar.m_nY + 3);
     EXPECT_EQ(Calls(h), row.calls);
-    EXPECT_EQ(w.m_fTimeBallPos, row.ball);
+    EXPECT_EQ(w.GetTimeBallPos(), row.ball);
     if (!row.calls.empty()) {
       // The seek stopped the progress timer: the ball stays where the click put it.
       h.Advance(3000);
-      EXPECT_EQ(w.m_fTimeBallPos, row.ball);
+      EXPECT_EQ(w.GetTimeBallPos(), row.ball);
     }
   }
 }
@@ -456,16 +507,14 @@ TEST(MainWindowSliders, SeekByClickAndBall) {
 TEST(MainWindowSliders, BallDragAndRelease) {
   MainWindowHarness h;
   CQZinMainDlg& w = Connected(h);
-  w.m_nMediaDuration = 408;
-  h.client->state = SDK_STATE_MEDIA;
+  PlayMedia(h, w, 408);
   w.OnTimerBallMoved(300);
-  EXPECT_EQ(w.m_fTimeBallPos, 300);
   EXPECT_EQ(w.GetTimeBallPos(), 204.0f);  // kept on the bar
   EXPECT_EQ(w.SeekVideo(102), 0);
   EXPECT_EQ(h.log.Count("SeekVideoFile 204"), 1);
   h.client->state = SDK_STATE_MEDIA_PAUSED;
   w.OnTimerBallMoved(10);
-  EXPECT_EQ(w.m_fTimeBallPos, 300);
+  EXPECT_EQ(w.GetTimeBallPos(), 204.0f) << "no move while the play is paused";
 }
 
 TEST(MainWindowMouse, DragMovesTheWindowAndAReleaseClicksTheSlider) {
@@ -531,7 +580,6 @@ TEST(MainWindowExit, IdlePlayingCancelledAndPlayingConfirmed) {
                 "Projecting!!\nAre you sure you want to close this application?");
     }
     EXPECT_EQ(SearchHost(w).IsExitConfirming(), row.ends);
-    EXPECT_EQ(w.m_bExitConfirmed.load(), asked && row.ends ? 1 : 0);
     EXPECT_EQ(vp::IsWindow(w.hwnd()), !row.ends);
     EXPECT_EQ(SearchHost(w).FoundReceivers().empty(), row.ends);
     EXPECT_EQ(h.keep_awake.restores, row.ends ? 1 : 0);
@@ -628,14 +676,15 @@ TEST(MainWindowExit, LostConnectionDuringTheExitQuestion) {
 TEST(MainWindowEvents, StartedPlayByPositionAndStoppedPlay) {
   // A position the window has no button for (the receiver orders the play) shows as the
   // full-screen play: the play runs, and the presenter must be able to pause and stop it.
-  const std::pair<PlayPosition, uint32_t> rows[] = {{PLAY_POSITION_FULL, 0x80040000},
-                                                    {1, 0x80400000},
-                                                    {2, 0x80200000},
-                                                    {3, 0x80100000},
-                                                    {4, 0x80080000},
-                                                    {0, 0x80040000},
-                                                    {7, 0x80040000},
-                                                    {0x81, 0x80040000}};
+  const std::pair<PlayPosition, uint32_t> rows[] = {
+      {PLAY_POSITION_FULL, ui_state::kConnected | ui_state::kImageFullScreen},
+      {1, ui_state::kConnected | ui_state::kImageSplit1},
+      {2, ui_state::kConnected | ui_state::kImageSplit2},
+      {3, ui_state::kConnected | ui_state::kImageSplit3},
+      {4, ui_state::kConnected | ui_state::kImageSplit4},
+      {0, ui_state::kConnected | ui_state::kImageFullScreen},
+      {7, ui_state::kConnected | ui_state::kImageFullScreen},
+      {0x81, ui_state::kConnected | ui_state::kImageFullScreen}};
   for (const auto& [position, mask] : rows) {
     SCOPED_TRACE(position);
     MainWindowHarness h;
@@ -647,7 +696,6 @@ TEST(MainWindowEvents, StartedPlayByPositionAndStoppedPlay) {
     w.OnSdkEvent({SdkEventKind::kStartPlayImage});
     EXPECT_EQ(w.UIState(), mask);
     EXPECT_TRUE(w.IsSending());
-    EXPECT_EQ(w.m_bSignalIdle.load(), 0);
     EXPECT_NE(w.Button(10040)->m_nState, SKIN_BUTTON_DISABLED);
     EXPECT_NE(w.Button(10039)->m_nState, SKIN_BUTTON_DISABLED);
   }
@@ -657,7 +705,6 @@ TEST(MainWindowEvents, StartedPlayByPositionAndStoppedPlay) {
   w.OnSdkEvent({SdkEventKind::kStopPlayImage});
   EXPECT_EQ(w.UIState(), ui_state::kConnected | ui_state::kImageStopped);
   EXPECT_FALSE(w.IsSending());
-  EXPECT_EQ(w.m_bSignalIdle.load(), 1);
   EXPECT_EQ(w.Button(10040)->m_nState, SKIN_BUTTON_DISABLED);
 }
 
@@ -666,23 +713,24 @@ TEST(MainWindowEvents, StoppedMediaPlayWithAndWithoutRepeat) {
     SCOPED_TRACE(repeat);
     MainWindowHarness h;
     CQZinMainDlg& w = Connected(h);
-    h.client->mute_state = 0;
     if (repeat)
       MenuHost(w).ToggleMediaRepeat();
-    w.m_nVolume = 30;
-    w.m_nMediaDuration = 100;
-    w.m_fTimeBallPos = 50;
+    w.OnVolumeBallMoved(30);
+    PlayMedia(h, w, 100);
+    w.OnTimerBallMoved(50);
     vp::SetTimer(w.hwnd(), IDT_MEDIAPROGRESS, kMediaProgressMs);
+    // The play ends; the receiver is muted meanwhile.
+    h.client->state = SDK_STATE_IDLE;
+    h.client->mute_state = 0;
     w.OnSdkEvent({SdkEventKind::kStopVideo});
-    EXPECT_EQ(w.m_fTimeBallPos, 0);
+    EXPECT_EQ(w.GetTimeBallPos(), 0);
     h.Advance(1000);
-    EXPECT_EQ(w.m_fTimeBallPos, 0) << "progress timer stopped";
+    EXPECT_EQ(w.GetTimeBallPos(), 0) << "progress timer stopped";
     EXPECT_EQ(w.IsSending(), repeat == 1);
     // The refresh of a stopped media play leaves the mute bit as the event set it.
     EXPECT_EQ(w.UIState(),
               repeat ? (ui_state::kConnected | ui_state::kMediaStopped)
                      : (ui_state::kConnected | ui_state::kMediaStopped | ui_state::kMuted));
-    EXPECT_EQ(w.m_nVolume, repeat ? 30 : 49);
     EXPECT_EQ(h.log.Count(repeat ? "SetVolLevel 30" : "SetVolLevel 49"), 2);
   }
 }
@@ -691,13 +739,21 @@ TEST(MainWindowEvents, DeviceNoticeRestartsTheProgressOnlyWithADuration) {
   for (const int duration : {0, 100}) {
     MainWindowHarness h;
     CQZinMainDlg& w = Connected(h);
-    w.m_bIsDeviceNotice = 0;
-    w.m_nMediaDuration = duration;
-    w.m_fTimeBallPos = 10;
+    PlayMedia(h, w, duration);
+    w.OnTimerBallMoved(10);
+    // The notice comes while a media pause waits for the SDK: the wait's busy mark ends.
+    std::optional<bool> busy_after_notice;
+    h.client->during_media_pause = [&] {
+      w.OnSdkEvent({SdkEventKind::kDeviceNotice});
+      busy_after_notice = w.IsUiBusy();
+    };
+    Click(w, 10043);
+    EXPECT_EQ(busy_after_notice, false);
+    // Only the notice's timer moves the ball on.
+    vp::KillTimer(w.hwnd(), IDT_MEDIAPROGRESS);
     w.OnSdkEvent({SdkEventKind::kDeviceNotice});
-    EXPECT_EQ(w.m_bIsDeviceNotice, 1);
     h.Advance(1000);
-    EXPECT_EQ(w.m_fTimeBallPos > 10, duration > 0) << duration;
+    EXPECT_EQ(w.GetTimeBallPos() > 10, duration > 0) << duration;
   }
 }
 
@@ -714,7 +770,13 @@ TEST(MainWindowEvents, ProjectorReportsAndThePowerOnFollowUp) {
   EXPECT_EQ(w.UIState(),
             ui_state::kConnected | ui_state::kImageFullScreen | ui_state::kImagePaused);
 
-  w.m_bPowerOnPending = 1;
+  // The power button was pressed while the projector was off.
+  h.client->m_bPowerOn = 0;
+  Click(w, 10284);
+  vp::KillTimer(w.hwnd(), IDT_WAITSOURCEKEYS);
+  ASSERT_TRUE(w.IsPowerOnPending());
+  h.client->m_bPowerOn = 1;
+  h.log.Clear();
   w.OnSdkEvent({SdkEventKind::kChangeValue, 1, true});
   h.Advance(4999);
   EXPECT_EQ(Calls(h), std::vector<std::string>{});

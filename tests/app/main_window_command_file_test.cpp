@@ -56,6 +56,11 @@ class NamedClient final : public velmora::app::CQZJXSClientEx {
   }
   int StopPlayImage() override { return Add("StopPlayImage"); }
   int StopVideoFile() override { return Add("StopVideoFile"); }
+  int PlayVideoFileW(const std::string&, bool, bool) override { return Add("PlayVideoFileW"); }
+  int PlayAudioFileW(const std::string&, bool) override { return Add("PlayAudioFileW"); }
+  int SeekVideoFile(int seconds) override {
+    return Add("SeekVideoFile " + std::to_string(seconds));
+  }
   int Logout() override { return Add("Logout"); }
   std::string GetSupportedMediaTypes() override { return "*.mp4;*.mkv"; }
   int GetMuteState() override { return 1; }
@@ -253,9 +258,7 @@ class MediaChoiceTest : public CommandFileWindowTest {
 
 TEST_F(MediaChoiceTest, FiltersHoldTheReceiversTypesWithTheAudioTypesAndAllFiles) {
   CQZinMainDlg& w = h.Create();
-  w.m_bAudioFile = 1;
   EXPECT_EQ(w.ChooseMediaFile(), "") << "cancelled";
-  EXPECT_EQ(w.m_bAudioFile, 1) << "a cancel changes nothing";
   const auto requests = h.message_boxes.file_requests();
   ASSERT_EQ(requests.size(), 1u);
   ASSERT_EQ(requests[0].filters.size(), 2u);
@@ -266,6 +269,15 @@ TEST_F(MediaChoiceTest, FiltersHoldTheReceiversTypesWithTheAudioTypesAndAllFiles
   EXPECT_EQ(requests[0].filter_index, 1);
   EXPECT_TRUE(requests[0].must_exist);
   EXPECT_EQ(velmora::app::MediaFileRequest("").filters[0].patterns, "*.mp3;*.wma;*.wav");
+
+  // A cancel changes nothing: the song chosen before still plays as a song.
+  const std::string song = File("song.mp3");
+  h.message_boxes.AddFileChoice(song);
+  ASSERT_EQ(w.ChooseMediaFile(), song);
+  EXPECT_EQ(w.ChooseMediaFile(), "");
+  h.log.Clear();
+  w.PlayMediaFile(song);
+  EXPECT_EQ(h.log.Count("own: PlayAudioFileW"), 1);
 }
 
 TEST_F(MediaChoiceTest, ByExtensionAndProbe) {
@@ -309,15 +321,25 @@ TEST_F(MediaChoiceTest, ByExtensionAndProbe) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     library = std::make_shared<velmora::testing::FakeMediaInfoLibrary>();
+    // Before: a video of 7 s was chosen.
+    SupportedVideo(*library);
+    library->Set(Kind::kGeneral, "PlayTime", "7000");
+    h.message_boxes.AddFileChoice(File("before.mp4"));
+    ASSERT_FALSE(w.ChooseMediaFile().empty());
+    library = std::make_shared<velmora::testing::FakeMediaInfoLibrary>();
     c.arrange(*library);
-    w.m_bAudioFile = 1;
-    w.m_nMediaDuration = 7;
     const std::string path = File(c.name);
     h.message_boxes.AddFileChoice(path);
     h.log.Clear();
     EXPECT_EQ(w.ChooseMediaFile(), c.played ? path : "");
-    EXPECT_EQ(w.m_bAudioFile, c.audio_file);
-    EXPECT_EQ(w.m_nMediaDuration, c.duration);
+    if (c.played) {
+      // Played as the kind its name says.
+      w.PlayMediaFile(path);
+      EXPECT_EQ(h.log.Count(c.audio_file ? "own: PlayAudioFileW" : "own: PlayVideoFileW"), 1);
+    }
+    // The duration known: a seek to the bar's end goes to it.
+    w.SeekVideo(204);
+    EXPECT_EQ(h.log.Count("own: SeekVideoFile " + std::to_string(c.duration)), 1);
     EXPECT_EQ(library->opens, c.probed ? 1 : 0);
     EXPECT_EQ(library->news, library->deletes) << "every probe handle is released";
     const bool warned = h.log.Count("ShowMessage 10 0 Warning") == 1;

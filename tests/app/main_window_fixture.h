@@ -112,7 +112,12 @@ class FakeClient : public velmora::app::CQZJXSClientEx {
     return media_result;
   }
   int StopVideoFile() override { return log_.Add("StopVideoFile"), media_result; }
-  int PauseResumeVideoFile() override { return log_.Add("PauseResumeVideoFile"), media_result; }
+  int PauseResumeVideoFile() override {
+    log_.Add("PauseResumeVideoFile");
+    if (during_media_pause)
+      during_media_pause();
+    return media_result;
+  }
   int SeekVideoFile(int seconds) override {
     return log_.Add("SeekVideoFile " + std::to_string(seconds)), media_result;
   }
@@ -149,8 +154,10 @@ class FakeClient : public velmora::app::CQZJXSClientEx {
   bool repeat = false;
   bool busy = false;
   PlayPosition play_position = PLAY_POSITION_FULL;
-  // Runs inside StartPlayImage, as messages pumped during the SDK's wait would.
+  // Run inside StartPlayImage and PauseResumeVideoFile, as messages pumped during the SDK's
+  // wait would.
   std::function<void()> during_start;
+  std::function<void()> during_media_pause;
 
  private:
   CallLog& log_;
@@ -571,5 +578,22 @@ class MainWindowHarness {
   // False while a test itself moves the clock for a sleeping thread.
   std::atomic<bool> ui_sleeps_pass{true};
 };
+
+// The presenter opens a media file and the receiver plays it: a video the probe gives `seconds`
+// of play time, or with 0 a song (its duration unknown). Nothing is recorded afterwards.
+inline void PlayMedia(MainWindowHarness& h, CQZinMainDlg& w, int seconds) {
+  using Kind = velmora::desktop::MediaStreamKind;
+  h.media_info->Set(Kind::kVideo, "Codec", "avc1");
+  h.media_info->Set(Kind::kGeneral, "Audio_Codec_List", "AAC LC");
+  h.media_info->Set(Kind::kGeneral, "PlayTime", std::to_string(seconds * 1000));
+  const std::string path = h.cwd() + (seconds > 0 ? "/clip.mp4" : "/song.mp3");
+  std::ofstream(path) << "media";
+  h.message_boxes.AddFileChoice(path);
+  Click(w, 10044);  // open file
+  EXPECT_EQ(w.UIState(),
+            velmora::app::ui_state::kConnected | velmora::app::ui_state::kMediaPlaying);
+  h.client->state = SDK_STATE_MEDIA;
+  h.log.Clear();
+}
 
 }  // namespace main_window_test

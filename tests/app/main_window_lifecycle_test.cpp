@@ -89,7 +89,14 @@ TEST(MainWindowLifecycle, SetUpKeepsItsDependentStepsInOrderAndPlacesTheRoundWin
   ASSERT_EQ(w.m_vecChildren.size(), 42u);
   for (size_t i = 0; i < w.m_vecChildren.size(); ++i)
     EXPECT_EQ(w.m_vecChildren[i]->m_nCtrlID, w.layout()[i].m_nCtrlID);
-  EXPECT_EQ(w.m_nVolume, 49);
+  // The compact interface's volume: the ball 49 points along its bar.
+  w.RedrawItems();
+  const CQZin* ball = w.FindElement("VIDEOITEM_VOLUME_BALL");
+  for (size_t i = 0; i < w.m_vecChildren.size(); ++i) {
+    if (w.m_vecChildren[i] == ball) {
+      EXPECT_EQ(ball->m_rect.left - w.layout()[i].m_nX, 49);
+    }
+  }
 }
 
 // Only the composition root chooses the system's services: a required one left empty is a wiring
@@ -281,7 +288,7 @@ TEST(MainWindowLifecycle, PrivateCommands) {
     if (row.w == 50000) {
       h.log.Clear();
       h.Advance(100);
-      EXPECT_EQ(w.animation_frame_, 0);
+      EXPECT_EQ(w.Image(10005)->m_nFrame, 0);
     }
   }
 }
@@ -340,12 +347,22 @@ TEST(MainWindowLifecycle, DisplayChangeRestartsARunningImageStream) {
     uint32_t mask;
   };
   const Row rows[] = {
-      {"ignored", true, 1, 0, {}, 0x80400000},
-      {"idle", false, 0, 0, {}, 0x80400000},
-      {"media", false, 3, 0, {}, 0x80400000},
-      {"running", false, 1, 0, {"StopPlayImage", "StartPlayImage 3"}, 0x80400000},
-      {"paused", false, 2, 0, {"StopPlayImage", "StartPlayImage 3", "PausePlayImage"}, 0x80400000},
-      {"failed", false, 1, -5, {"StopPlayImage", "StartPlayImage 3"}, 0x800000},
+      {"ignored", true, 1, 0, {}, ui_state::kConnected | ui_state::kImageSplit1},
+      {"idle", false, 0, 0, {}, ui_state::kConnected | ui_state::kImageSplit1},
+      {"media", false, 3, 0, {}, ui_state::kConnected | ui_state::kImageSplit1},
+      {"running",
+       false,
+       1,
+       0,
+       {"StopPlayImage", "StartPlayImage 3"},
+       ui_state::kConnected | ui_state::kImageSplit1},
+      {"paused",
+       false,
+       2,
+       0,
+       {"StopPlayImage", "StartPlayImage 3", "PausePlayImage"},
+       ui_state::kConnected | ui_state::kImageSplit1},
+      {"failed", false, 1, -5, {"StopPlayImage", "StartPlayImage 3"}, ui_state::kImageStopped},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -22,6 +22,15 @@ int Visible(CQZinMainDlg& w, int id) {
 int StateOf(CQZinMainDlg& w, int id) {
   return w.Button(id)->m_nState;
 }
+// Where the volume ball stands on its bar: the volume it shows.
+int VolumeBallOffset(CQZinMainDlg& w) {
+  for (size_t i = 0; i < w.layout().size(); ++i) {
+    if (w.layout()[i].m_szName == "VIDEOITEM_VOLUME_BALL")
+      return w.m_vecChildren[i]->m_rect.left - w.layout()[i].m_nX;
+  }
+  ADD_FAILURE() << "no volume ball";
+  return -1;
+}
 
 TEST(MainWindowPanels, ImagesAndVisibilityByPanelSizeAndMedia) {
   struct Row {
@@ -71,7 +80,13 @@ TEST(MainWindowPanels, ImagesAndVisibilityByPanelSizeAndMedia) {
       // presentation one stays shown by its own row, which comes later in table B.
       EXPECT_EQ(Visible(w, 10033), 1);
       EXPECT_EQ(Visible(w, 2065), row.panel == kPanelVideo ? 1 : 0);
-      EXPECT_EQ(w.m_bPresentConnImage, row.panel == kPanelPresentation ? 1 : 0);
+      // That panel's image is the one that blinks while a play runs.
+      h.client->state = SDK_STATE_IMAGE;
+      w.OnSdkEvent({velmora::app::SdkEventKind::kStartPlayImage});
+      w.SwapConnectionImage();
+      const char* blinking = row.panel == kPanelVideo ? "QZINMAIN_CONNECTION_VIDEO_IMAGE"
+                                                      : "QZINMAIN_CONNECTION_IMAGE";
+      EXPECT_EQ(dynamic_cast<CQZImage&>(*w.FindElement(blinking)).m_nFrame, 1);
     }
   }
 }
@@ -128,14 +143,33 @@ TEST(MainWindowRefresh, StateMaskToButtonStates) {
   constexpr int K = 9;  // left as it was
   const Row rows[] = {
       {"nothing", 0, {K, K, K, K, K, K, K, K, K, K}, 3},
-      {"full screen", 0x80040000, {0, 0, 0, 0, 4, 0, 0, 0, 0, 3}, 3},
-      {"split 2", 0x80200000, {0, 4, 0, 0, 0, 0, 0, 0, 0, 3}, 3},
-      {"full before split", 0x80240000, {0, 0, 0, 0, 4, 0, 0, 0, 0, 3}, 3},
-      {"stopped", 0x80800000, {0, 0, 0, 0, 0, 3, 3, K, K, K}, 3},
+      {"full screen",
+       ui_state::kConnected | ui_state::kImageFullScreen,
+       {0, 0, 0, 0, 4, 0, 0, 0, 0, 3},
+       3},
+      {"split 2", ui_state::kConnected | ui_state::kImageSplit2, {0, 4, 0, 0, 0, 0, 0, 0, 0, 3}, 3},
+      {"full before split",
+       ui_state::kConnected | ui_state::kImageSplit2 | ui_state::kImageFullScreen,
+       {0, 0, 0, 0, 4, 0, 0, 0, 0, 3},
+       3},
+      {"stopped",
+       ui_state::kConnected | ui_state::kImageStopped,
+       {0, 0, 0, 0, 0, 3, 3, K, K, K},
+       3},
       // Paused: only the pause and refresh buttons, whatever else is set.
-      {"paused", 0x80460000, {K, K, K, K, K, 0, K, K, K, K}, 0},
-      {"media playing", 0x80001000, {0, 0, 0, 0, 0, 3, 3, 3, 0, 0}, 3},
-      {"media stopped", 0x80010000, {K, K, K, K, K, K, K, 0, 0, 3}, 3},
+      {"paused",
+       ui_state::kConnected | ui_state::kImageSplit1 | ui_state::kImageFullScreen |
+           ui_state::kImagePaused,
+       {K, K, K, K, K, 0, K, K, K, K},
+       0},
+      {"media playing",
+       ui_state::kConnected | ui_state::kMediaPlaying,
+       {0, 0, 0, 0, 0, 3, 3, 3, 0, 0},
+       3},
+      {"media stopped",
+       ui_state::kConnected | ui_state::kMediaStopped,
+       {K, K, K, K, K, K, K, 0, 0, 3},
+       3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -166,12 +200,10 @@ TEST(MainWindowRefresh, SplitButtonsStayClickableWithoutSplitAndMuteFollowsTheRe
   h.client->mute_state = 0;  // 0: the receiver is muted
   SearchHost(w).SetUIStateMask(ui_state::kConnected | ui_state::kMediaPlaying);
   w.RefreshUI();
-  EXPECT_EQ(w.m_bMuted, 1);
   EXPECT_TRUE(w.UIState() & ui_state::kMuted);
   EXPECT_EQ(BitmapOf(w, 10046), 5174);
   h.client->mute_state = 1;
   w.RefreshUI();
-  EXPECT_EQ(w.m_bMuted, 0);
   EXPECT_FALSE(w.UIState() & ui_state::kMuted);
   EXPECT_EQ(BitmapOf(w, 10046), 5162);
 }
@@ -204,7 +236,8 @@ TEST(MainWindowLayouts, LargeAndCompact) {
   MainWindowHarness h(LargeLayout());
   CQZinMainDlg& w = h.Create();
   ASSERT_EQ(w.m_vecChildren.size(), 43u);
-  EXPECT_EQ(w.m_nVolume, 96);
+  w.RedrawItems();
+  EXPECT_EQ(VolumeBallOffset(w), 96) << "the large interface's volume";
   EXPECT_EQ(vp::GetWindowRect(w.hwnd()).Width(), 320);  // placed compact until connected
   w.ApplyLargeLayout();
   const vp::Rect large = vp::GetWindowRect(w.hwnd());
@@ -287,27 +320,31 @@ TEST(MainWindowTimers, TimeBallMovesOneSecondAndStopsShortOfTheEnd) {
   struct Row {
     bool large;
     uint8_t device_notice;
-    double start;
+    int start;
     double expected;
   };
   // Ball width: 10 in table A, 17 in table B (from their records); duration 100 s.
   const Row rows[] = {
-      {false, 1, 0, 2.04},       {false, 0, 0, 0},
-      {false, 1, 192.9, 194.94}, {false, 1, 193.0, 193.0},  // 204 - ball width - 1
-      {true, 1, 0, 3.99},        {true, 1, 390.9, 394.89},
-      {true, 1, 391.0, 391.0},  // 409 - ball width - 1
+      {false, 1, 0, 2.04},  {false, 0, 0, 0},       {false, 1, 192, 194.04},
+      {false, 1, 193, 193},                                               // 204 - ball width - 1
+      {true, 1, 0, 3.99},   {true, 1, 390, 393.99}, {true, 1, 391, 391},  // 409 - ball width - 1
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.large) + "/" + std::to_string(row.start));
     MainWindowHarness h(row.large ? LargeLayout() : HarnessOptions());
     CQZinMainDlg& w = h.Create();
-    ASSERT_EQ(w.m_nTimeBallWidth, row.large ? 17 : 10);
-    w.m_nMediaDuration = 100;
-    w.m_fTimeBallPos = row.start;
-    w.m_bIsDeviceNotice = row.device_notice;
+    ASSERT_EQ(w.FindElement("VIDEOITEM_TIMER_BALL")->m_rect.Width(), row.large ? 17 : 10);
+    PlayMedia(h, w, 100);
+    w.OnTimerBallMoved(row.start);
     vp::SetTimer(w.hwnd(), IDT_MEDIAPROGRESS, kMediaProgressMs);
-    h.Advance(1000);
-    EXPECT_NEAR(w.m_fTimeBallPos, row.expected, 1e-9);
+    if (row.device_notice) {
+      h.Advance(1000);
+    } else {
+      // The second passes while a media pause waits for the SDK.
+      h.client->during_media_pause = [&] { h.Advance(1000); };
+      Click(w, 10043);
+    }
+    EXPECT_NEAR(w.GetTimeBallPos(), row.expected, 1e-4);
   }
 }
 

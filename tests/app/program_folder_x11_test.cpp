@@ -19,6 +19,7 @@
 
 #include "platform/gfx/png.h"
 #include "platform/system/process.h"
+#include "tests/support/program_home.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -66,19 +67,9 @@ class ProgramFolderTest : public ::testing::Test {
       VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
     desk_ = XDesktopDriver::Open(display_->name());
     ASSERT_TRUE(desk_);
-    const fs::path root = dir_.path();
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    fs::create_directories(start_);
-    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    setenv("DISPLAY", display_->name().c_str(), 1);
+    previous_folder_ = velmora::testing::EnterProgramHome(dir_.path(), display_->name());
     setenv("VELMORA_MARKER_FILE", marker_.c_str(), 1);
     ChooseGerman();
-    previous_folder_ = fs::current_path();
-    fs::current_path(start_);
   }
   void TearDown() override {
     if (program_ > 0)
@@ -110,7 +101,8 @@ class ProgramFolderTest : public ::testing::Test {
   }
 
   velmora::testing::TempDir dir_;
-  const fs::path start_ = dir_.path() / "start";
+  // The folder the program starts in (the private home's).
+  const fs::path start_ = dir_.path() / "work";
   const fs::path marker_ = dir_.path() / "marker";
   std::unique_ptr<velmora::testing::XvfbDisplay> display_;
   std::unique_ptr<XDesktopDriver> desk_;

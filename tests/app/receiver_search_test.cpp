@@ -425,17 +425,6 @@ WindowLook LookOf(main_window_test::MainWindowHarness& h) {
   return look;
 }
 
-int DifferingPixels(const vp::Surface& a, const vp::Surface& b) {
-  if (a.size() != b.size())
-    return -1;
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x)
-      n += a.Pixel(x, y) != b.Pixel(x, y) ? 1 : 0;
-  }
-  return n;
-}
-
 // The large interface shows the compact window while it reconnects; once the receiver is back
 // the window is the one it was before the drop, in the same place, and its buttons work.
 TEST(ReconnectReceiverTest, LargeInterfaceComesBackAsOneLayoutWhereItWas) {

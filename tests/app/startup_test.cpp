@@ -274,6 +274,8 @@ TEST(Startup, CompanionCommonWindowThatIgnoresCloseEndsTheWaitAfterTenPasses) {
   EXPECT_EQ(env.Count("post Kestrane_common 16 0"), 10);
   EXPECT_EQ(env.Count("sleep 1000"), 10);
   EXPECT_EQ(env.calls.back(), "post Kestrane 273 10221");
+  // The start that sleeps shows no window of its own: nothing of it can freeze meanwhile.
+  EXPECT_FALSE(env.RanMainWindow());
 }
 
 TEST(Startup, WithoutACompanionTheRunningCopysOwnWindowReadsTheFile) {

@@ -21,6 +21,7 @@
 #include "platform/ui/x11_backend.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/app/x_display_probe.h"
+#include "tests/support/program_home.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/xvfb.h"
 #include "tests/ui/ui_test_support.h"
@@ -36,19 +37,10 @@ class SecondStartTest : public ::testing::Test {
     display_ = velmora::testing::SharedXvfbDisplay();
     if (display_.empty())
       VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-    // The second start finds the same lock folder and data folder as this process.
-    const auto root = dir_.path();
-    std::filesystem::create_directories(root / "run");
-    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    // The started program keeps its settings in its current directory: one of the test's own,
-    // not the folder ctest runs the test in.
-    std::filesystem::create_directories(root / "cwd");
-    previous_directory_ = std::filesystem::current_path();
-    std::filesystem::current_path(root / "cwd");
+    // The second start finds the same lock folder and data folder as this process, and keeps
+    // its settings in its current directory: one of the test's own, not the folder ctest runs
+    // the test in.
+    previous_directory_ = velmora::testing::EnterProgramHome(dir_.path(), display_);
   }
   void TearDown() override {
     // A copy a failed test left running is ended.

@@ -6,87 +6,36 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <ostream>
-#include <thread>
 
 #include "app/login/login_code_osd.h"
 #include "app/receiver_search/reconnection.h"
 #include "dialogs/common_dialog/CQZCommonDlg.h"
 #include "dialogs/common_dialog/common_dlg_mode.h"
 #include "platform/gfx/png.h"
-#include "platform/ui/modal_loop.h"
 #include "platform/ui/x11_backend.h"
 #include "tests/app/connection_fixture.h"
 #include "tests/app/x_display_probe.h"
-#include "tests/support/required_tool.h"
-#include "tests/support/window_manager.h"
-#include "tests/support/x_window_probe.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/x11_window_fixture.h"
 
 using velmora::dialogs::CQZCommonDlg;
 using velmora::dialogs::ProfileRecord;
 namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
 
-namespace velmora::platform {
-// Rectangles in failure messages as their corners.
-void PrintTo(const Rect& r, std::ostream* out) {
-  *out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
-}
-}  // namespace velmora::platform
-
 namespace connection_test {
 namespace {
 
 using namespace std::chrono_literals;
-using velmora::testing::XWindowProbe;
+using velmora::testing::PumpInRealTimeFor;
+using velmora::testing::PumpInRealTimeUntil;
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    vp::WaitForEventOrMessage(nullptr, -1, std::chrono::milliseconds(10));
-    vp::PumpWaitingMessages(vp::PumpFilter::kAll);
-  }
-  return true;
-}
-
-void PumpFor(std::chrono::milliseconds time) {
-  const auto end = std::chrono::steady_clock::now() + time;
-  PumpUntil([&] { return std::chrono::steady_clock::now() >= end; }, time + 1s);
-}
-
-int DifferingPixels(const vp::Surface& a, const vp::Surface& b) {
-  if (a.size() != b.size())
-    return -1;
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x)
-      n += a.Pixel(x, y) != b.Pixel(x, y) ? 1 : 0;
-  }
-  return n;
-}
-
-class WindowManagerX11Test : public ::testing::Test {
+class WindowManagerX11Test : public velmora::testing::WindowManagerTest {
  protected:
-  void SetUp() override {
-    xvfb_ = velmora::testing::XvfbDisplay::Start(1280, 720);
-    if (!xvfb_)
-      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-    wm_ = velmora::testing::WindowManager::Start(xvfb_->name());
-    if (!wm_)
-      VELMORA_SKIP_WITHOUT_TOOL("openbox");
-    probe_ = std::make_unique<XWindowProbe>(xvfb_->name());
-    ASSERT_TRUE(probe_->ok());
-  }
-
   // The window's options: the X11 backend on this display, in real time.
   main_window_test::HarnessOptions Options(bool large) {
     main_window_test::HarnessOptions o;
     o.real_clock = true;
     o.backend = [this]() -> std::unique_ptr<vp::Backend> {
-      auto backend = vp::X11Backend::Open(xvfb_->name());
+      auto backend = vp::X11Backend::Open(display());
       x11_ = backend.get();
       return backend;
     };
@@ -95,22 +44,7 @@ class WindowManagerX11Test : public ::testing::Test {
     return o;
   }
   unsigned long Xid(vp::Hwnd hwnd) { return x11_->XWindowOf(hwnd); }
-  // Taken in by the window manager: framed and placed.
-  bool Managed(vp::Hwnd hwnd) {
-    return PumpUntil([&] { return probe_->Listed(Xid(hwnd)); });
-  }
-  // Shown without a frame of the window manager's: no title bar, no border.
-  void ExpectNoFrame(vp::Hwnd hwnd) {
-    ASSERT_TRUE(Managed(hwnd));
-    EXPECT_EQ(probe_->FrameExtents(Xid(hwnd)), (std::array<long, 4>{0, 0, 0, 0}));
-    if (const unsigned long frame = probe_->Parent(Xid(hwnd))) {
-      EXPECT_EQ(probe_->ScreenRect(frame), probe_->ScreenRect(Xid(hwnd)));
-    }
-  }
 
-  std::unique_ptr<velmora::testing::XvfbDisplay> xvfb_;
-  std::unique_ptr<velmora::testing::WindowManager> wm_;
-  std::unique_ptr<XWindowProbe> probe_;
   vp::X11Backend* x11_ = nullptr;
 };
 
@@ -118,18 +52,18 @@ TEST_F(WindowManagerX11Test, TheProgramsWindowsShowOnlyTheirOwnDrawingAndKeepThe
   ConnectionHarness c(Options(false));
   CQZinMainDlg& dlg = c.Create();
   const vp::Hwnd main = dlg.hwnd();
-  ExpectNoFrame(main);
+  ExpectNoFrame(Xid(main));
   const vp::Rect placed = vp::GetWindowRect(main);
-  EXPECT_EQ(probe_->ScreenRect(Xid(main)), placed);
+  EXPECT_EQ(probe().ScreenRect(Xid(main)), placed);
 
   // Maximise, as the desktop's window list offers it: nothing changes.
-  probe_->RequestMaximize(Xid(main));
-  PumpFor(300ms);
-  EXPECT_EQ(probe_->ScreenRect(Xid(main)), placed);
+  probe().RequestMaximize(Xid(main));
+  PumpInRealTimeFor(300ms);
+  EXPECT_EQ(probe().ScreenRect(Xid(main)), placed);
   EXPECT_EQ(vp::GetWindowRect(main), placed);
 
   // The icon's picture is there; around it the desktop sees through.
-  const vp::Surface icon = probe_->Icon(Xid(main));
+  const vp::Surface icon = probe().Icon(Xid(main));
   ASSERT_FALSE(icon.empty());
   EXPECT_EQ(vp::AlphaOf(icon.Pixel(0, 0)), 0);
   int opaque = 0;
@@ -142,11 +76,11 @@ TEST_F(WindowManagerX11Test, TheProgramsWindowsShowOnlyTheirOwnDrawingAndKeepThe
   // The login-code window: a notice with a name for the desktop's lists.
   app::LoginCodeOsd osd;
   ASSERT_TRUE(osd.Show("1234"));
-  ExpectNoFrame(osd.hwnd());
-  EXPECT_EQ(probe_->ScreenRect(Xid(osd.hwnd())).left, 0);
-  EXPECT_EQ(probe_->ScreenRect(Xid(osd.hwnd())).top, 0);
-  EXPECT_EQ(probe_->Name(Xid(osd.hwnd())), app::LoginCodeOsd::kTitle);
-  EXPECT_EQ(probe_->AtomNames(Xid(osd.hwnd()), "_NET_WM_WINDOW_TYPE").front(),
+  ExpectNoFrame(Xid(osd.hwnd()));
+  EXPECT_EQ(probe().ScreenRect(Xid(osd.hwnd())).left, 0);
+  EXPECT_EQ(probe().ScreenRect(Xid(osd.hwnd())).top, 0);
+  EXPECT_EQ(probe().Name(Xid(osd.hwnd())), app::LoginCodeOsd::kTitle);
+  EXPECT_EQ(probe().AtomNames(Xid(osd.hwnd()), "_NET_WM_WINDOW_TYPE").front(),
             "_NET_WM_WINDOW_TYPE_NOTIFICATION");
   osd.Hide();
 
@@ -157,15 +91,15 @@ TEST_F(WindowManagerX11Test, TheProgramsWindowsShowOnlyTheirOwnDrawingAndKeepThe
   setup.modal_owner = main;
   CQZCommonDlg dialog(c.h.services.wifi.dialogs, std::move(setup));
   ASSERT_TRUE(dialog.Open());
-  ExpectNoFrame(dialog.hwnd());
-  EXPECT_EQ(probe_->TransientFor(Xid(dialog.hwnd())), Xid(main));
-  EXPECT_EQ(probe_->AtomNames(Xid(dialog.hwnd()), "_NET_WM_WINDOW_TYPE"),
+  ExpectNoFrame(Xid(dialog.hwnd()));
+  EXPECT_EQ(probe().TransientFor(Xid(dialog.hwnd())), Xid(main));
+  EXPECT_EQ(probe().AtomNames(Xid(dialog.hwnd()), "_NET_WM_WINDOW_TYPE"),
             std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
   const vp::Rect dialog_rect = vp::GetWindowRect(dialog.hwnd());
-  EXPECT_EQ(probe_->ScreenRect(Xid(dialog.hwnd())), dialog_rect);
-  probe_->RequestMaximize(Xid(dialog.hwnd()));
-  PumpFor(300ms);
-  EXPECT_EQ(probe_->ScreenRect(Xid(dialog.hwnd())), dialog_rect);
+  EXPECT_EQ(probe().ScreenRect(Xid(dialog.hwnd())), dialog_rect);
+  probe().RequestMaximize(Xid(dialog.hwnd()));
+  PumpInRealTimeFor(300ms);
+  EXPECT_EQ(probe().ScreenRect(Xid(dialog.hwnd())), dialog_rect);
 }
 
 // The large interface, connected to the test receiver, which drops the connection and is back at
@@ -177,40 +111,40 @@ TEST_F(WindowManagerX11Test, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
   ConnectionHarness c(Options(true));
   c.PointAt(receiver);
   CQZinMainDlg& dlg = c.Create();
-  ASSERT_TRUE(Managed(dlg.hwnd()));
+  ASSERT_TRUE(Managed(Xid(dlg.hwnd())));
   ProfileRecord profile;
   profile.ServerIP = "127.0.0.1";
   profile.UserName = "anna";
   profile.LoginCode = "1234";
   dlg.UseProfile(profile);
   ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
-  PumpFor(500ms);
-  const vp::Rect before_rect = probe_->ScreenRect(Xid(dlg.hwnd()));
+  PumpInRealTimeFor(500ms);
+  const vp::Rect before_rect = probe().ScreenRect(Xid(dlg.hwnd()));
   ASSERT_EQ(before_rect.Width(), CQZinMainDlg::kLargeWidth);
-  const vp::Surface before = main_window_test::GrabScreen(xvfb_->name(), before_rect);
+  const vp::Surface before = main_window_test::GrabScreen(display(), before_rect);
 
   // The notice stays open while the reconnection runs, as the real notice's loop would.
   bool reconnected = false;
   vp::Rect during_rect;
   c.dialogs.on_notice = [&] {
-    PumpFor(300ms);
-    during_rect = probe_->ScreenRect(Xid(dlg.hwnd()));
-    reconnected = PumpUntil(
+    PumpInRealTimeFor(300ms);
+    during_rect = probe().ScreenRect(Xid(dlg.hwnd()));
+    reconnected = PumpInRealTimeUntil(
         [&] { return dlg.IsReconnectDone() && !dlg.workers().IsRunning(app::kReconnectWorker); },
         30s);
     return vp::IDOK;
   };
   ASSERT_TRUE(receiver.DropControlConnection());
-  ASSERT_TRUE(PumpUntil([&] { return c.h.log.Count("RunReconnectNotice") == 1; }));
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return c.h.log.Count("RunReconnectNotice") == 1; }));
   ASSERT_TRUE(reconnected);
   EXPECT_EQ(during_rect.left, before_rect.left);
   EXPECT_EQ(during_rect.top, before_rect.top);
   EXPECT_EQ(during_rect.Width(), CQZinMainDlg::kCompactWidth);
 
-  PumpFor(500ms);
-  const vp::Rect after_rect = probe_->ScreenRect(Xid(dlg.hwnd()));
+  PumpInRealTimeFor(500ms);
+  const vp::Rect after_rect = probe().ScreenRect(Xid(dlg.hwnd()));
   EXPECT_EQ(after_rect, before_rect);
-  const vp::Surface after = main_window_test::GrabScreen(xvfb_->name(), after_rect);
+  const vp::Surface after = main_window_test::GrabScreen(display(), after_rect);
   std::filesystem::create_directories(VELMORA_ARTEFACT_DIR);
   vp::WritePngFile(before, std::string(VELMORA_ARTEFACT_DIR) + "/x11-large-before-drop.png");
   vp::WritePngFile(after, std::string(VELMORA_ARTEFACT_DIR) + "/x11-large-reconnected.png");

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "skin/CQZin.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/x11_window_fixture.h"
 #include "tests/support/xvfb.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -42,16 +42,7 @@ namespace {
 
 namespace vp = velmora::platform;
 
-bool PumpUntil(const std::function<bool()>& done, int limit_ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    vp::WaitForEventOrMessage(nullptr, -1, std::chrono::milliseconds(10));
-    vp::PumpWaitingMessages(vp::PumpFilter::kAll);
-  }
-  return true;
-}
+using velmora::testing::PumpInRealTimeUntil;
 
 class CommonDialogX11Test : public ::testing::Test {
  protected:
@@ -86,7 +77,7 @@ class CommonDialogX11Test : public ::testing::Test {
       setup.page = velmora::dialogs::ReconnectNoticeSetup{owner};
     auto dialog = std::make_unique<CQZCommonDlg>(services_, std::move(setup));
     EXPECT_TRUE(dialog->Open());
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(PumpInRealTimeUntil([&] {
       XWindowAttributes attrs;
       return XGetWindowAttributes(probe_, x11_->XWindowOf(dialog->hwnd()), &attrs) &&
              attrs.map_state == IsViewable;
@@ -213,10 +204,10 @@ TEST_F(CommonDialogX11Test, AnAccessPointChooserRunsOnAWorkersThreadAndClosesFro
     result = chooser.RunModal();
     answer = chooser.Outcome().answer;
   });
-  ASSERT_TRUE(PumpUntil([&] { return shown.load() != 0; }));
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return shown.load() != 0; }));
   auto* chooser = reinterpret_cast<CQZCommonDlg*>(shown.load());
   const vp::Hwnd hwnd = chooser->hwnd();
-  EXPECT_TRUE(PumpUntil([&] {
+  EXPECT_TRUE(PumpInRealTimeUntil([&] {
     XWindowAttributes attrs;
     return XGetWindowAttributes(probe_, x11_->XWindowOf(hwnd), &attrs) &&
            attrs.map_state == IsViewable;
@@ -242,34 +233,34 @@ TEST_F(CommonDialogX11Test, KeysTypedOnTheDisplayEditTheLoginFieldsAsOnADesktop)
     return text;
   };
   // Without an address the dialog opens in it: typing goes there at once.
-  ASSERT_TRUE(PumpUntil([&] { return vp::GetFocus() == address.field(0); }));
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return vp::GetFocus() == address.field(0); }));
   Type("127.0.0.1");
-  ASSERT_TRUE(PumpUntil([&] { return parts() == "127.0.0.1"; })) << parts();
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return parts() == "127.0.0.1"; })) << parts();
   // Tab selects the prefilled user name: typing replaces it.
   Press(probe_, XK_Tab);
   Type("bobby");
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(user) == "bobby"; })) << TextOf(user);
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(user) == "bobby"; })) << TextOf(user);
   Press(probe_, XK_BackSpace);
   Press(probe_, XK_BackSpace);
   Press(probe_, XK_Home);
   Press(probe_, XK_Delete);
   Type("r");
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(user) == "rob"; })) << TextOf(user);
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(user) == "rob"; })) << TextOf(user);
   Press(probe_, XK_End);
   Press(probe_, XK_Left);
   Type("x");
   Press(probe_, XK_Right);
   Press(probe_, XK_Left, XK_Shift_L);
   Type("y");
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(user) == "roxy"; })) << TextOf(user);
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(user) == "roxy"; })) << TextOf(user);
   Press(probe_, XK_a, XK_Control_L);
   Type("carol");
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(user) == "carol"; })) << TextOf(user);
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(user) == "carol"; })) << TextOf(user);
   Press(probe_, XK_Tab);
   Type("1234");
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(code) == "1234"; })) << TextOf(code);
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(code) == "1234"; })) << TextOf(code);
   Press(probe_, XK_Return);
-  ASSERT_TRUE(PumpUntil([&] { return login->modal_result().has_value(); }));
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return login->modal_result().has_value(); }));
   EXPECT_EQ(login->modal_result(), vp::IDOK);
   const velmora::dialogs::CommonDlgOutcome typed = login->Outcome();
   EXPECT_EQ(vp::FormatIpv4(typed.server_ip), "127.0.0.1");
@@ -288,10 +279,10 @@ TEST_F(CommonDialogX11Test, TheKeyPlaceholderIsTypedOverAfterTab) {
   Type("roomkey9");
   Press(probe_, XK_Tab);
   Type("roomkey9");
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(second) == "roomkey9"; })) << TextOf(second);
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(second) == "roomkey9"; })) << TextOf(second);
   EXPECT_EQ(TextOf(first), "roomkey9");
   Press(probe_, XK_Return);
-  ASSERT_TRUE(PumpUntil([&] { return key->modal_result().has_value(); }));
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return key->modal_result().has_value(); }));
   EXPECT_EQ(key->Outcome().key, "roomkey9");
 }
 
@@ -328,7 +319,8 @@ TEST_F(CommonDialogX11Test, EscapeClosesTheProfileManagerAfterItsFormClosed) {
     XCloseDisplay(d);
   });
   ClickAt(CentreOf(add->hwnd()));
-  const bool closed = PumpUntil([&] { return manager->modal_result().has_value(); }, 10000);
+  const bool closed = PumpInRealTimeUntil([&] { return manager->modal_result().has_value(); },
+                                          std::chrono::seconds(10));
   hands.join();
   EXPECT_EQ(stage, 2);
   ASSERT_TRUE(closed);

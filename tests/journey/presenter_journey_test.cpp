@@ -28,8 +28,8 @@
 #include "platform/system/ini_file.h"
 #include "platform/system/process.h"
 #include "platform/ui/file_chooser_window.h"
-#include "tests/journey/program_home.h"
 #include "tests/media/http_test_client.h"
+#include "tests/support/program_home.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -213,8 +213,7 @@ class PresenterJourney : public ::testing::Test {
     // The program's settings, data and instance lock stay in this test's folders: its settings
     // file lives in the folder it starts in, and the restarted program starts in the same one.
     const auto root = home_.path();
-    test_folder_ = std::filesystem::current_path();
-    velmora::testing::EnterProgramHome(root, display_->name());
+    test_folder_ = velmora::testing::EnterProgramHome(root, display_->name());
     // The settings file an earlier run left, with nothing set but the two logs, which a failed
     // step keeps: every other setting reads as its default, as in the file shipped beside the
     // program.

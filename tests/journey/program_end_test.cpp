@@ -23,7 +23,7 @@
 #include "platform/system/instance_lock.h"
 #include "platform/system/process.h"
 #include "tests/app/x_display_probe.h"
-#include "tests/journey/program_home.h"
+#include "tests/support/program_home.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -71,8 +71,7 @@ class ProgramEndTest : public ::testing::Test {
     desk_ = XDesktopDriver::Open(display_->name());
     ASSERT_TRUE(desk_) << "no XTest on " << display_->name();
     const auto root = home_.path();
-    test_folder_ = std::filesystem::current_path();
-    velmora::testing::EnterProgramHome(root, display_->name());
+    test_folder_ = velmora::testing::EnterProgramHome(root, display_->name());
     std::ofstream(root / "work" / velmora::base::kSettingsFileName)
         << "[JXS]\nLogFile2=" << (root / "work" / "client.log").string() << "\n";
     ASSERT_TRUE(main_window_test::SetScreenSaverTimeout(display_->name(), kScreenSaverSeconds));

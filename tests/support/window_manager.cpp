@@ -1,16 +1,18 @@
 #include "tests/support/window_manager.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 extern char** environ;
@@ -40,14 +42,52 @@ bool Reparented(Display* d, Window w) {
   return parent != root;
 }
 
+// In the window manager's list of the windows it manages (_NET_CLIENT_LIST of the root), which it
+// writes last when it takes a window in or lets one go.
+bool Listed(Display* d, Window w) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool listed = false;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0,
+                         1 << 16, False, XA_WINDOW, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    if (format == 32) {
+      const long* windows = reinterpret_cast<const long*>(data);
+      listed = std::find(windows, windows + count, static_cast<long>(w)) != windows + count;
+    }
+    XFree(data);
+  }
+  return listed;
+}
+
+// Waits for the next event of this connection until `limit` has passed; false when none came.
+bool AwaitEvent(Display* d, std::chrono::milliseconds limit) {
+  if (XPending(d) > 0)
+    return true;
+  pollfd connection{ConnectionNumber(d), POLLIN, 0};
+  return poll(&connection, 1, static_cast<int>(limit.count())) > 0 && XPending(d) > 0;
+}
+
 // The window manager announces itself before it has finished starting, and a window mapped in
 // between may be left alone: ready means a window mapped now is taken in. Sets `ended` when the
 // process ended (and was reaped) meanwhile.
+//
+// The probe window is let go of with care: once this connection closes, the server hands its
+// window numbers to the next client, the test's own. A window manager still busy with the probe
+// would then let go of the test's first window in its place (moving it to the probe's place and
+// size, and out of its frame). So the connection closes only once the window manager has dropped
+// the destroyed probe from its list, the last thing it does for a window it lets go of.
 bool WaitUntilManaging(const std::string& display, pid_t pid, bool* ended) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d)
     return false;
-  const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  const Window root = DefaultRootWindow(d);
+  XSelectInput(d, root, PropertyChangeMask);
+  const Window probe = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+  XSelectInput(d, probe, StructureNotifyMask);
   XMapWindow(d, probe);
   XSync(d, False);
   bool managed = false;
@@ -57,16 +97,32 @@ bool WaitUntilManaging(const std::string& display, pid_t pid, bool* ended) {
       *ended = true;
       break;
     }
-    managed = Reparented(d, probe);
-    if (!managed) {
-      // A window manager that starts after the map takes the window in when it is mapped again.
+    managed = Reparented(d, probe) && Listed(d, probe);
+    if (managed)
+      break;
+    // Framing and listing the window each send an event here; none for a while means a window
+    // manager that started after the map, which takes the window in when it is mapped again.
+    if (AwaitEvent(d, std::chrono::milliseconds(50))) {
+      XEvent e;
+      while (XPending(d) > 0)
+        XNextEvent(d, &e);
+    } else if (!Reparented(d, probe)) {
       XUnmapWindow(d, probe);
       XMapWindow(d, probe);
       XSync(d, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
   XDestroyWindow(d, probe);
+  XSync(d, False);
+  if (managed) {
+    while (Listed(d, probe) && std::chrono::steady_clock::now() < end + std::chrono::seconds(10)) {
+      if (AwaitEvent(d, std::chrono::milliseconds(100))) {
+        XEvent e;
+        while (XPending(d) > 0)
+          XNextEvent(d, &e);
+      }
+    }
+  }
   XCloseDisplay(d);
   return managed;
 }

@@ -237,6 +237,36 @@ TEST_F(TaskTest, PumpUntilTimesOutInVirtualTimeWithTimersStillRunning) {
   EXPECT_GE(w.Of({WM_TIMER}).size(), 1u);  // the window's timers ran meanwhile
 }
 
+TEST_F(TaskTest, PausesOnAnyClockRunTheWindowAndAQuitDoesNotCutAWaitForAWorkerShort) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.Create(TopLevel({0, 0, 10, 10})));
+  ui.Pump();
+  // A pause measured on a clock of its own, not the window system's: it takes its length on
+  // that clock while the window's messages run.
+  ManualClock pause_clock(/*auto_advance=*/true);
+  PostMessage(w.hwnd(), kPing);
+  const Clock::TimePoint start = pause_clock.Now();
+  EXPECT_EQ(PumpedPause(pause_clock, 200ms), PumpEnd::kTimeout);
+  EXPECT_EQ(pause_clock.Now() - start, 200ms);
+  EXPECT_EQ(w.Of({kPing}).size(), 1u);
+  // A handler that ends what the pause belongs to ends the pause.
+  WaitableEvent pause_end;
+  PostTask(w.hwnd(), [&] { pause_end.Set(); });
+  EXPECT_EQ(PumpedPause(ui.clock(), 1h, &pause_end), PumpEnd::kStopped);
+
+  // A quit while the window waits for a worker: the wait goes on until the worker's end, and
+  // the quit is still there for the loop.
+  WaitableEvent ended;
+  PostQuitMessage(2);
+  std::thread worker([&] {
+    std::this_thread::sleep_for(20ms);
+    ended.Set();
+  });
+  EXPECT_TRUE(WaitPumping(ended, 1h, ui.clock()));
+  worker.join();
+  EXPECT_EQ(RunMessageLoop(), 2);
+}
+
 // ----- A worker's interruptible sleep ------------------------------------------------------------
 
 TEST_F(TaskTest, WorkerSleepRunsInVirtualTimeAndItsStopEndsItAtOnce) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -13,6 +12,7 @@
 #include "platform/ui/x11_backend.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/thread_times.h"
+#include "tests/support/x11_window_fixture.h"
 #include "tests/support/xvfb.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -27,17 +27,7 @@ extern char** environ;
 namespace velmora::platform::testing {
 namespace {
 
-// Waits in real time (bounded) while pumping this thread's messages, until `done`.
-bool PumpUntil(const std::function<bool()>& done, int limit_ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    WaitForEventOrMessage(nullptr, -1, std::chrono::milliseconds(10));
-    PumpWaitingMessages(PumpFilter::kAll);
-  }
-  return true;
-}
+using velmora::testing::PumpInRealTimeUntil;
 
 class X11Test : public ::testing::Test {
  protected:
@@ -96,8 +86,8 @@ class RedWindow : public RecordingWindow {
 TEST_F(X11Test, AWindowAppearsShowsItsPixelsAndReceivesAClickAndKeys) {
   RedWindow w;
   ASSERT_TRUE(w.Create(TopLevel({200, 150, 360, 250}, "Vel_mora3", "Velmora3")));
-  ASSERT_TRUE(PumpUntil([&] { return Mapped(w.hwnd()) && w.paints > 0; }));
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return Mapped(w.hwnd()) && w.paints > 0; }));
+  ASSERT_TRUE(PumpInRealTimeUntil([&] {
     InvalidateRect(w.hwnd());
     return ScreenPixel(250, 200) == 0xFF0000;
   }));
@@ -106,7 +96,7 @@ TEST_F(X11Test, AWindowAppearsShowsItsPixelsAndReceivesAClickAndKeys) {
   XTestFakeButtonEvent(probe_, 1, True, CurrentTime);
   XTestFakeButtonEvent(probe_, 1, False, CurrentTime);
   XFlush(probe_);
-  ASSERT_TRUE(PumpUntil([&] { return !w.Of({WM_LBUTTONUP}).empty(); }));
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return !w.Of({WM_LBUTTONUP}).empty(); }));
   ASSERT_EQ(w.Of({WM_LBUTTONDOWN}).size(), 1u);
   EXPECT_EQ(PointFromLParam(w.Of({WM_LBUTTONDOWN})[0].l), (Point{30, 30}));
 
@@ -115,13 +105,13 @@ TEST_F(X11Test, AWindowAppearsShowsItsPixelsAndReceivesAClickAndKeys) {
   XTestFakeKeyEvent(probe_, a, True, CurrentTime);
   XTestFakeKeyEvent(probe_, a, False, CurrentTime);
   XFlush(probe_);
-  ASSERT_TRUE(PumpUntil([&] { return !w.Of({WM_KEYUP}).empty(); }));
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return !w.Of({WM_KEYUP}).empty(); }));
   EXPECT_EQ(w.Of({WM_KEYDOWN})[0].w, static_cast<WParam>('A'));
   ASSERT_EQ(w.Of({WM_CHAR}).size(), 1u);
   EXPECT_EQ(w.Of({WM_CHAR})[0].w, static_cast<WParam>('a'));
 
   ShowWindow(w.hwnd(), SW_HIDE);
-  ASSERT_TRUE(PumpUntil([&] { return !Mapped(w.hwnd()); }));
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return !Mapped(w.hwnd()); }));
 }
 
 TEST_F(X11Test, AnotherProcessFindsTheWindowByClassAndTitleAndPostsACommand) {
@@ -161,7 +151,7 @@ TEST_F(X11Test, AnotherProcessFindsTheWindowByClassAndTitleAndPostsACommand) {
   EXPECT_EQ(FindWindow(&cls, &common), target.hwnd());  // our own window, found locally
 
   ShowWindow(found, SW_SHOWNORMAL);
-  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(found); }));
+  EXPECT_TRUE(PumpInRealTimeUntil([&] { return IsWindowVisible(found); }));
   EXPECT_TRUE(PostMessage(found, WM_COMMAND, 10221, 0));
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -176,7 +166,7 @@ TEST_F(X11Test, PopupsShapesAndHintsAreAppliedToTheXWindow) {
   ASSERT_TRUE(menu.Create(params));
   SetWindowRgn(menu.hwnd(), Region::RoundRect({0, 0, 100, 60}, 10, 10));
   SetLayeredOpacity(menu.hwnd(), 150);
-  ASSERT_TRUE(PumpUntil([&] { return Mapped(menu.hwnd()); }));
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return Mapped(menu.hwnd()); }));
   XWindowAttributes attrs;
   ASSERT_TRUE(XGetWindowAttributes(probe_, x11_->XWindowOf(menu.hwnd()), &attrs));
   EXPECT_TRUE(attrs.override_redirect);
@@ -206,8 +196,9 @@ double EventThreadWakes() {
 TEST_F(X11Test, TheEventThreadSleepsWhileIdleAndStillSeesEventsThatARequestReadFirst) {
   RecordingWindow w;
   ASSERT_TRUE(w.Create(TopLevel({100, 100, 300, 250})));
-  ASSERT_TRUE(PumpUntil([&] { return Mapped(w.hwnd()); }));
-  PumpUntil([] { return false; }, 200);  // the first expose and paint
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return Mapped(w.hwnd()); }));
+  PumpInRealTimeUntil([] { return false; },
+                      std::chrono::milliseconds(200));  // the first expose and paint
   const double before = EventThreadWakes();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LE(EventThreadWakes() - before, 2);  // a loop waking every 10 ms: about 30
@@ -221,7 +212,7 @@ TEST_F(X11Test, TheEventThreadSleepsWhileIdleAndStillSeesEventsThatARequestReadF
     XTestFakeButtonEvent(probe_, 1, False, CurrentTime);
     XSync(probe_, False);
     x11_->IsRemoteVisible(self_as_remote);
-    ASSERT_TRUE(PumpUntil([&] { return w.Of({WM_LBUTTONUP}).size() == i; }));
+    ASSERT_TRUE(PumpInRealTimeUntil([&] { return w.Of({WM_LBUTTONUP}).size() == i; }));
   }
 }
 

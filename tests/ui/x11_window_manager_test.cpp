@@ -4,62 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <ostream>
 #include <string>
 
-#include "platform/ui/modal_loop.h"
 #include "platform/ui/window_icon.h"
 #include "platform/ui/x11_backend.h"
-#include "tests/support/required_tool.h"
-#include "tests/support/window_manager.h"
-#include "tests/support/x_window_probe.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/x11_window_fixture.h"
 #include "tests/ui/ui_test_support.h"
-
-namespace velmora::platform {
-// Rectangles in failure messages as their corners.
-void PrintTo(const Rect& r, std::ostream* out) {
-  *out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
-}
-}  // namespace velmora::platform
 
 namespace velmora::platform::testing {
 namespace {
 
-using velmora::testing::XWindowProbe;
+using namespace std::chrono_literals;
+using velmora::testing::PumpInRealTimeFor;
+using velmora::testing::PumpInRealTimeUntil;
 
-bool PumpUntil(const std::function<bool()>& done, int limit_ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    WaitForEventOrMessage(nullptr, -1, std::chrono::milliseconds(10));
-    PumpWaitingMessages(PumpFilter::kAll);
-  }
-  return true;
-}
-
-void PumpFor(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  PumpUntil([&] { return std::chrono::steady_clock::now() >= end; }, ms + 1000);
-}
-
-class X11WindowManagerTest : public ::testing::Test {
+class X11WindowManagerTest : public velmora::testing::WindowManagerTest {
  protected:
   void SetUp() override {
-    xvfb_ = velmora::testing::XvfbDisplay::Start(1280, 720);
-    if (!xvfb_)
-      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-    wm_ = velmora::testing::WindowManager::Start(xvfb_->name());
-    if (!wm_)
-      VELMORA_SKIP_WITHOUT_TOOL("openbox");
-    auto backend = X11Backend::Open(xvfb_->name());
+    WindowManagerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    auto backend = X11Backend::Open(display());
     ASSERT_TRUE(backend);
     x11_ = backend.get();
     system_ = std::make_unique<WindowSystem>(std::move(backend), RealClock::Instance());
-    probe_ = std::make_unique<XWindowProbe>(xvfb_->name());
-    ASSERT_TRUE(probe_->ok());
   }
   void TearDown() override {
     windows_.clear();
@@ -77,16 +45,9 @@ class X11WindowManagerTest : public ::testing::Test {
     return *windows_.back();
   }
   unsigned long Xid(const Window& w) { return x11_->XWindowOf(w.hwnd()); }
-  // The window manager has taken the window in, framed and placed it.
-  bool Managed(const Window& w) {
-    return PumpUntil([&] { return probe_->Listed(Xid(w)); });
-  }
 
-  std::unique_ptr<velmora::testing::XvfbDisplay> xvfb_;
-  std::unique_ptr<velmora::testing::WindowManager> wm_;
   X11Backend* x11_ = nullptr;
   std::unique_ptr<WindowSystem> system_;
-  std::unique_ptr<XWindowProbe> probe_;
   std::vector<std::unique_ptr<RecordingWindow>> windows_;
 };
 
@@ -104,50 +65,44 @@ TEST_F(X11WindowManagerTest, EveryRoleShowsWithoutAFrameWhereAndAsLargeAsAsked) 
               {"overlay", overlay, Rect::FromXywh(0, 0, 440, 58)}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    ASSERT_TRUE(Managed(row.window));
-    EXPECT_EQ(probe_->FrameExtents(Xid(row.window)), (std::array<long, 4>{0, 0, 0, 0}));
-    // The frame the window manager put around it is the window itself: no title bar, no border.
-    const unsigned long frame = probe_->Parent(Xid(row.window));
-    if (frame) {
-      EXPECT_EQ(probe_->ScreenRect(frame), row.rect);
-    }
-    EXPECT_EQ(probe_->ScreenRect(Xid(row.window)), row.rect);
+    ExpectNoFrame(Xid(row.window));
+    EXPECT_EQ(probe().ScreenRect(Xid(row.window)), row.rect);
     // The window system hears where the window is (a passing place while it was framed is put
     // right).
-    PumpUntil([&] { return GetWindowRect(row.window.hwnd()) == row.rect; }, 1000);
+    PumpInRealTimeUntil([&] { return GetWindowRect(row.window.hwnd()) == row.rect; }, 1s);
     EXPECT_EQ(GetWindowRect(row.window.hwnd()), row.rect);
   }
   // The dialog belongs to its owner; the overlay is a notice (or, for an older window manager,
   // a splash window) and has a name for the desktop's lists.
-  EXPECT_EQ(probe_->TransientFor(Xid(dialog)), Xid(main));
-  EXPECT_EQ(probe_->AtomNames(Xid(dialog), "_NET_WM_WINDOW_TYPE"),
+  EXPECT_EQ(probe().TransientFor(Xid(dialog)), Xid(main));
+  EXPECT_EQ(probe().AtomNames(Xid(dialog), "_NET_WM_WINDOW_TYPE"),
             std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
   EXPECT_EQ(
-      probe_->AtomNames(Xid(overlay), "_NET_WM_WINDOW_TYPE"),
+      probe().AtomNames(Xid(overlay), "_NET_WM_WINDOW_TYPE"),
       (std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_SPLASH"}));
 }
 
 TEST_F(X11WindowManagerTest, MaximiseLeavesTheSizeAndTheProgramStillResizesAndMoves) {
   RecordingWindow& main = Open(WindowRole::kApplication, Rect::FromXywh(200, 150, 320, 87));
-  ASSERT_TRUE(Managed(main));
-  probe_->RequestMaximize(Xid(main));
-  PumpFor(300);
-  EXPECT_EQ(probe_->ScreenRect(Xid(main)), Rect::FromXywh(200, 150, 320, 87));
+  ASSERT_TRUE(Managed(Xid(main)));
+  probe().RequestMaximize(Xid(main));
+  PumpInRealTimeFor(300ms);
+  EXPECT_EQ(probe().ScreenRect(Xid(main)), Rect::FromXywh(200, 150, 320, 87));
   EXPECT_EQ(GetWindowRect(main.hwnd()), Rect::FromXywh(200, 150, 320, 87));
-  EXPECT_TRUE(probe_->AtomNames(Xid(main), "_NET_WM_STATE").empty());
+  EXPECT_TRUE(probe().AtomNames(Xid(main), "_NET_WM_STATE").empty());
 
   // The program's own size change (the large layout) is taken, in the same place.
   MoveWindow(main.hwnd(), Rect::FromXywh(200, 150, 640, 172));
-  EXPECT_TRUE(PumpUntil(
-      [&] { return probe_->ScreenRect(Xid(main)) == Rect::FromXywh(200, 150, 640, 172); }));
+  EXPECT_TRUE(PumpInRealTimeUntil(
+      [&] { return probe().ScreenRect(Xid(main)) == Rect::FromXywh(200, 150, 640, 172); }));
   MoveWindow(main.hwnd(), Rect::FromXywh(200, 150, 320, 87));
-  EXPECT_TRUE(PumpUntil(
-      [&] { return probe_->ScreenRect(Xid(main)) == Rect::FromXywh(200, 150, 320, 87); }));
-  PumpFor(200);
+  EXPECT_TRUE(PumpInRealTimeUntil(
+      [&] { return probe().ScreenRect(Xid(main)) == Rect::FromXywh(200, 150, 320, 87); }));
+  PumpInRealTimeFor(200ms);
   EXPECT_EQ(GetWindowRect(main.hwnd()), Rect::FromXywh(200, 150, 320, 87));
-  probe_->RequestMaximize(Xid(main));
-  PumpFor(300);
-  EXPECT_EQ(probe_->ScreenRect(Xid(main)), Rect::FromXywh(200, 150, 320, 87));
+  probe().RequestMaximize(Xid(main));
+  PumpInRealTimeFor(300ms);
+  EXPECT_EQ(probe().ScreenRect(Xid(main)), Rect::FromXywh(200, 150, 320, 87));
 }
 
 TEST_F(X11WindowManagerTest, TheIconsColourKeyIsTransparent) {
@@ -162,8 +117,8 @@ TEST_F(X11WindowManagerTest, TheIconsColourKeyIsTransparent) {
   }
   SetWindowIcon(main.hwnd(), icon);
   ShowWindow(main.hwnd(), SW_SHOW);
-  ASSERT_TRUE(Managed(main));
-  const Surface shown = probe_->Icon(Xid(main));
+  ASSERT_TRUE(Managed(Xid(main)));
+  const Surface shown = probe().Icon(Xid(main));
   ASSERT_EQ(shown.size(), (Size{8, 8}));
   EXPECT_EQ(AlphaOf(shown.Pixel(0, 0)), 0);
   EXPECT_EQ(AlphaOf(shown.Pixel(7, 7)), 0);

@@ -371,7 +371,10 @@ TEST_F(WifiConnectionTest, AConnectCallOutlastingTheBoundedStopIsUndoneAtTheEnd)
   bool stopped = true;
   vp::PostTask(main_.hwnd(), [&] {
     WaitUntil([&] { return joining.load(); });
+    // The stop's bound runs on the window system's clock, while the window keeps running.
+    ui_.clock().SetAutoAdvance(true);
     stopped = wifi->Stop(vp::Clock::Duration(10));
+    ui_.clock().SetAutoAdvance(false);
   });
   EXPECT_EQ(wifi->ConnectAccessPoint({}), app::kApConnectDone);
   EXPECT_FALSE(stopped);

@@ -9,8 +9,10 @@
 
 namespace velmora::testing {
 
-// Points the XDG folders and DISPLAY at `root` and the display, and enters root/"work".
-inline void EnterProgramHome(const std::filesystem::path& root, const std::string& display) {
+// Points the XDG folders and DISPLAY at `root` and the display, and enters root/"work"; returns
+// the folder it left, for the test to go back to.
+inline std::filesystem::path EnterProgramHome(const std::filesystem::path& root,
+                                              const std::string& display) {
   std::filesystem::create_directories(root / "run");
   std::filesystem::create_directories(root / "work");
   std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
@@ -19,7 +21,9 @@ inline void EnterProgramHome(const std::filesystem::path& root, const std::strin
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
   setenv("DISPLAY", display.c_str(), 1);
+  std::filesystem::path left = std::filesystem::current_path();
   std::filesystem::current_path(root / "work");
+  return left;
 }
 
 }  // namespace velmora::testing

@@ -80,11 +80,15 @@ MainWindowServices& Complete(MainWindowServices& services) {
         "the main window needs the SDK objects' maker, the MediaInfo library, the version code "
         "and the program starter");
   const WifiConnectionServices& wifi = services.wifi;
+  const dialogs::CommonDlgServices& dialog_services = wifi.dialogs;
   if (!services.wlan || !wifi.clock || !wifi.make_watcher || !wifi.lan_connected ||
-      !wifi.dialogs.secret_box || !wifi.dialogs.wlan)
+      !dialog_services.secret_box || !dialog_services.wlan || !dialog_services.registry ||
+      dialog_services.local_app_data.empty() || dialog_services.locale.empty() ||
+      !dialog_services.login_name)
     throw std::invalid_argument(
         "the main window needs a Wi-Fi backend and the Wi-Fi switch's clock, address watcher, "
-        "LAN probe, secret box and Wi-Fi backend");
+        "LAN probe, secret box, Wi-Fi backend, registry, local data folder, locale and login "
+        "name");
   return services;
 }
 

@@ -12,6 +12,7 @@
 #include "desktop/audio_routing.h"
 #include "desktop/display_config_extended_display.h"
 #include "desktop/dynamic_media_info_library.h"
+#include "dialogs/common_dialog/environment_login_name.h"
 #include "dialogs/common_dialog/receiver_page.h"
 #include "platform/audio/pulse_audio_output_devices.h"
 #include "platform/capture/display_switches.h"
@@ -19,11 +20,13 @@
 #include "platform/net/address_watcher.h"
 #include "platform/power/linux_power_backend.h"
 #include "platform/system/program_launcher.h"
+#include "platform/system/registry.h"
 #include "platform/system/secret_box.h"
 #include "platform/system/special_folders.h"
 #include "platform/wifi/wlan_join.h"
 
 using velmora::dialogs::CommonDlgServices;
+using velmora::dialogs::EnvironmentLoginName;
 using velmora::dialogs::EnvironmentMessageLocale;
 using velmora::dialogs::LanguageTagFromLocale;
 using velmora::dialogs::SystemUrlLauncher;
@@ -59,6 +62,10 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_fil
   CommonDlgServices dialog_services;
   dialog_services.secret_box = &platform::SecretBox::User();
   dialog_services.wlan = wlan;
+  dialog_services.registry = &platform::FileRegistry::User();
+  dialog_services.local_app_data = platform::LocalAppDataFolder();
+  dialog_services.locale = EnvironmentMessageLocale();
+  dialog_services.login_name = [] { return EnvironmentLoginName(); };
   CommonDialogAdapter dialogs(dialog_services);
   CommonDlgReceiverDialogs receiver_dialogs(dialogs, [] { return LoginUserName(); });
   ReceiverConnectionFlows connection(

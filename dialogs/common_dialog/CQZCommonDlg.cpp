@@ -52,11 +52,14 @@ std::string StartFolder(const CommonDlgServices& services) {
   return services.start_folder.empty() ? vp::CurrentDirectory() : services.start_folder;
 }
 
-// The dialog reads and writes secrets and stored keys without looking; services without the box
-// or the Wi-Fi backend are a wiring fault.
+// The dialog reads secrets, stored keys, the registry and the user's folders, locale and name
+// without looking; services without one of them are a wiring fault.
 CommonDlgServices Complete(CommonDlgServices services) {
-  if (!services.secret_box || !services.wlan)
-    throw std::invalid_argument("a common dialog needs a secret box and a Wi-Fi backend");
+  if (!services.secret_box || !services.wlan || !services.registry ||
+      services.local_app_data.empty() || services.locale.empty() || !services.login_name)
+    throw std::invalid_argument(
+        "a common dialog needs a secret box, a Wi-Fi backend, a registry, the local data folder, "
+        "the locale and the login name");
   return services;
 }
 
@@ -83,7 +86,7 @@ CQZCommonDlg::~CQZCommonDlg() {
 }
 
 vp::Registry& CQZCommonDlg::Registry() const {
-  return services_.registry ? *services_.registry : vp::FileRegistry::User();
+  return *services_.registry;
 }
 
 // --- Running ---------------------------------------------------------------------------------
@@ -193,7 +196,7 @@ bool CQZCommonDlg::OnInitDialog() {
   CreateBackBuffer();
   // The catalogs were bound once by the program's start, on its UI thread: binding sets the
   // process's locale, and a dialog may open on a worker's thread while the UI thread runs.
-  initial_user_name_ = LoginNameFromEnvironment();
+  initial_user_name_ = services_.login_name();
   UpdateTitle();
   PlaceWindow();
   CreateSkinElements();
@@ -379,8 +382,7 @@ void CQZCommonDlg::OnLButtonUp() {
 // --- Settings and folders ----------------------------------------------------------------------
 
 std::string CQZCommonDlg::ResolveDataFolder() {
-  const std::string local =
-      services_.local_app_data.empty() ? vp::LocalAppDataFolder() : services_.local_app_data;
+  const std::string& local = services_.local_app_data;
   // The settings and profiles stay in the start folder; the program folder holds only the files
   // shipped with the program.
   m_strDataFolder =
@@ -409,17 +411,6 @@ std::string CQZCommonDlg::ReadJxsIniValue(const std::string& key) const {
 std::string CQZCommonDlg::BuiltInLoginCode() const {
   const std::string code = ReadJxsIniValue("BuiltInLoginCode");
   return code.empty() ? std::string(base::kDefaultBuiltInLoginCode) : code;
-}
-
-std::string CQZCommonDlg::LoginNameFromEnvironment() const {
-  if (services_.login_name)
-    return services_.login_name();
-  for (const char* variable : {"USERNAME", "USER"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0')
-      return value;
-  }
-  return "";
 }
 
 // --- Nested dialogs ----------------------------------------------------------------------------

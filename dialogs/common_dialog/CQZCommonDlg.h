@@ -196,7 +196,6 @@ class CQZCommonDlg : public velmora::platform::Window,
   void ShowControl(velmora::platform::Hwnd control, const SkinLayoutRecord& record);
   CaptionContext MakeCaptionContext() const;
   std::optional<CaptionDevice> DeviceFields() const;
-  std::string LoginNameFromEnvironment() const;
   std::string ResolveDataFolder();
   velmora::platform::Registry& Registry() const;
 

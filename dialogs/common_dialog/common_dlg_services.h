@@ -54,8 +54,9 @@ class CommonDlgHost {
   virtual std::vector<ServerListEntry> SearchServers() = 0;
 };
 
-// Services a dialog uses; nested dialogs share their opener's. The secret box and the Wi-Fi
-// backend are required (a dialog is not made without them); other null members take the system's.
+// Services a dialog uses; nested dialogs share their opener's. The secret box, the Wi-Fi backend,
+// the registry, the local data folder, the locale and the login name are required (a dialog is
+// not made without them; the composition root picks the system's); the others have defaults.
 struct CommonDlgServices {
   CommonDlgNestedRunner* nested = nullptr;
   // Null: a refresh of the receiver list finds no new receiver.
@@ -66,15 +67,15 @@ struct CommonDlgServices {
   velmora::platform::SecretBox* secret_box = nullptr;
   // Where the profile editors read the key stored for a network.
   std::shared_ptr<velmora::platform::WlanBackend> wlan;
-  // The user's local application data ("" for the system's).
+  // The user's local application data.
   std::string local_app_data;
   // The folder the program was started in, which holds jxs.ini and profile.ini unless
   // Install_Path names it ("" for the current directory). It is not the program folder
   // (`m_strAppFolder`), which holds the shipped files.
   std::string start_folder;
-  // The locale that chooses the receiver page's language ("" for the environment's).
+  // The locale that chooses the receiver page's language.
   std::string locale;
-  // The user's login name for empty user-name fields (unset: the environment's).
+  // The user's login name for empty user-name fields.
   std::function<std::string()> login_name;
 };
 

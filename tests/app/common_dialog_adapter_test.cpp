@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window/common_dialog_adapter.h"
+#include "platform/system/registry.h"
 #include "platform/system/secret_box.h"
 #include "platform/wifi/scripted_wlan_backend.h"
 #include "tests/support/temp_dir.h"
@@ -17,15 +18,25 @@ using velmora::app::CommonDialogAdapter;
 
 constexpr uint32_t kCancelNow = vp::WM_APP + 1;
 
-TEST(CommonDialogAdapter, ExitClosesARunningMessageAsCancelled) {
-  vp::testing::HeadlessUi ui;
-  velmora::testing::TempDir dir;
-  vp::SecretBox box((dir.path() / "keys" / "k").string());
+// The dialogs' services kept in the test's folder.
+CommonDlgServices ServicesIn(const velmora::testing::TempDir& dir, vp::SecretBox& box,
+                             vp::Registry& registry) {
   CommonDlgServices services;
   services.local_app_data = dir.path().string();
   services.secret_box = &box;
   services.wlan = std::make_shared<vp::ScriptedWlanBackend>();
-  CommonDialogAdapter adapter(services);
+  services.registry = &registry;
+  services.locale = "C";
+  services.login_name = [] { return std::string("presenter"); };
+  return services;
+}
+
+TEST(CommonDialogAdapter, ExitClosesARunningMessageAsCancelled) {
+  vp::testing::HeadlessUi ui;
+  velmora::testing::TempDir dir;
+  vp::SecretBox box((dir.path() / "keys" / "k").string());
+  vp::FileRegistry registry((dir.path() / "registry").string());
+  CommonDialogAdapter adapter(ServicesIn(dir, box, registry));
   // Another part of the program runs the exit while the question is open.
   vp::testing::RecordingWindow exit_runner;
   ASSERT_TRUE(exit_runner.Create(vp::testing::TopLevel({0, 0, 10, 10})));
@@ -46,11 +57,8 @@ TEST(CommonDialogAdapter, PickerWithoutProfilesOffersNone) {
   vp::testing::HeadlessUi ui;
   velmora::testing::TempDir dir;
   vp::SecretBox box((dir.path() / "keys" / "k").string());
-  CommonDlgServices services;
-  services.local_app_data = dir.path().string();
-  services.secret_box = &box;
-  services.wlan = std::make_shared<vp::ScriptedWlanBackend>();
-  CommonDialogAdapter adapter(services);
+  vp::FileRegistry registry((dir.path() / "registry").string());
+  CommonDialogAdapter adapter(ServicesIn(dir, box, registry));
   velmora::app::ProfilePickerSetup setup;
   setup.data_folder = dir.path().string();
   auto picker = adapter.PrepareProfilePicker(setup);

@@ -486,6 +486,8 @@ class MainWindowHarness {
     services.wifi.dialogs.nested = &access_points;
     services.wifi.dialogs.registry = &registry_;
     services.wifi.dialogs.local_app_data = services.settings.local_app_data;
+    services.wifi.dialogs.locale = "C";
+    services.wifi.dialogs.login_name = [] { return std::string("presenter"); };
     services.wifi.dialogs.secret_box = &box_;
     services.wifi.dialogs.wlan = wlan;
     services.wifi.clock = &wifi_clock_;

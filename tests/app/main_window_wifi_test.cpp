@@ -84,7 +84,7 @@ TEST_F(MainWindowWifi, AProfileJoinsItsReceiversNetworkBeforeTheProfileConnects)
   h_.dialogs.profile.SSID = "Receiver";
   h_.dialogs.profile.WPAKey = "receiver-key";
   h_.connection.connect_with_profile_results = {true};
-  h_.Create();
+  CQZinMainDlg& w = h_.Create();
   // Set up: the way back of an earlier run is forgotten.
   EXPECT_EQ(h_.Setting("isQZZCFlag"), "0");
   EXPECT_EQ(h_.Setting("isRestore"), "0");
@@ -104,6 +104,16 @@ TEST_F(MainWindowWifi, AProfileJoinsItsReceiversNetworkBeforeTheProfileConnects)
   std::ifstream file(h_.cwd() + "/jxs.ini");
   const std::string text((std::istreambuf_iterator<char>(file)), {});
   EXPECT_EQ(text.find("receiver-key"), std::string::npos);
+
+  // That network is the one a lost connection joins again, without the list, once a login has
+  // let the profile go.
+  SearchHost(w).SetUseProfile(false);
+  w.OnSdkEvent({app::SdkEventKind::kConnectClose});
+  h_.log.Clear();
+  EXPECT_EQ(w.ConnectAccessPoint(), app::kApConnectDone);
+  EXPECT_EQ(h_.log.Count("AccessPointDialog 1"), 0);
+  EXPECT_EQ(Joins(*h_.wlan).back(),
+            "WlanJoin wlan0 Receiver xxxx " + std::to_string(vp::kWlanAuthRsnaPsk));
 }
 
 TEST_F(MainWindowWifi, EveryOutcomeButAnUnmanagedCardGoesOnToOneSearch) {

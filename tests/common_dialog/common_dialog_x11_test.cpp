@@ -61,6 +61,8 @@ class CommonDialogX11Test : public ::testing::Test {
     services_.wlan = std::make_shared<vp::ScriptedWlanBackend>();
     services_.local_app_data = (dir_.path() / "local").string();
     services_.start_folder = dir_.path().string();
+    services_.locale = "C";
+    services_.login_name = [] { return std::string("presenter"); };
   }
   void TearDown() override {
     if (probe_)

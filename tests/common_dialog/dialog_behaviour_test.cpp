@@ -149,15 +149,28 @@ TEST_F(CommonDialogTest, LoginOpensInTheFirstFieldThatNeedsTyping) {
   }
 }
 
-// The dialog opens secrets and reads stored keys without looking: made without the box or the
-// Wi-Fi backend it refuses, rather than reaching for the user's own.
-TEST_F(CommonDialogTest, ADialogWithoutItsSecretBoxOrWifiBackendIsRefused) {
-  CommonDlgServices no_box = services_;
-  no_box.secret_box = nullptr;
-  EXPECT_THROW(CQZCommonDlg dialog(no_box, Setup(9)), std::invalid_argument);
-  CommonDlgServices no_wlan = services_;
-  no_wlan.wlan = nullptr;
-  EXPECT_THROW(CQZCommonDlg dialog(no_wlan, Setup(9)), std::invalid_argument);
+// The dialog opens secrets, reads stored keys, the registry and the user's folders, locale and
+// name without looking: made without one of them it refuses, rather than reaching for the
+// user's own.
+TEST_F(CommonDialogTest, ADialogWithoutARequiredServiceIsRefused) {
+  const struct {
+    const char* service;
+    void (*drop)(CommonDlgServices&);
+  } rows[] = {
+      {"secret box", [](CommonDlgServices& s) { s.secret_box = nullptr; }},
+      {"Wi-Fi backend", [](CommonDlgServices& s) { s.wlan = nullptr; }},
+      {"registry", [](CommonDlgServices& s) { s.registry = nullptr; }},
+      {"local data folder", [](CommonDlgServices& s) { s.local_app_data.clear(); }},
+      {"locale", [](CommonDlgServices& s) { s.locale.clear(); }},
+      {"login name", [](CommonDlgServices& s) { s.login_name = nullptr; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.service);
+    CommonDlgServices without = services_;
+    row.drop(without);
+    EXPECT_THROW(CQZCommonDlg dialog(without, Setup(9)), std::invalid_argument);
+  }
+  EXPECT_NO_THROW(CQZCommonDlg dialog(services_, Setup(9)));
 }
 
 TEST_F(CommonDialogTest, ADialogStartsWithADefinedOutcomeAndFormKind) {

@@ -138,6 +138,8 @@ class WifiConnectionTest : public ::testing::Test {
     services_.dialogs.secret_box = &box_;
     services_.dialogs.wlan = wlan_;
     services_.dialogs.local_app_data = (dir_.path() / "local").string();
+    services_.dialogs.locale = "C";
+    services_.dialogs.login_name = [] { return std::string("presenter"); };
     services_.clock = &worker_clock_;
     services_.make_watcher = [this] {
       return std::make_unique<velmora::testing::FakeAddressWatcher>(

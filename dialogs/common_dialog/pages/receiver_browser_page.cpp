@@ -16,9 +16,7 @@ constexpr int kNoBrowserText = 65502;  // the page could not be opened: xdg-open
 
 std::optional<std::string> ReceiverBrowserPage::ReceiverPageAddress(
     const CQZCommonDlg& dialog) const {
-  const std::string locale =
-      dialog.services().locale.empty() ? EnvironmentMessageLocale() : dialog.services().locale;
-  return ReceiverPageUrl(m_strServerAddr, LanguageTagFromLocale(locale),
+  return ReceiverPageUrl(m_strServerAddr, LanguageTagFromLocale(dialog.services().locale),
                          CheckedPageToken(dialog.ReadJxsIniValue(kReceiverPageTokenKey)));
 }
 

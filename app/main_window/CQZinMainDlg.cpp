@@ -383,6 +383,9 @@ vp::LResult CQZinMainDlg::WindowProc(uint32_t message, vp::WParam w, vp::LParam 
     case kTerminationSignalMessage:
       OnTerminationSignal(static_cast<int>(w));
       return 0;
+    case kStartupStepMessage:
+      startup_search_.OnStepMessage(w);
+      return 0;
     default:
       break;
   }
@@ -403,7 +406,7 @@ void CQZinMainDlg::OnPrivateCommand(vp::WParam w, vp::LParam l) {
     OnAutoWifi();
   }
   vp::KillTimer(hwnd(), IDT_WLANJOINUPDATE);
-  StartDeviceSearch();
+  startup_search_.StartDeviceSearch();
 }
 
 void CQZinMainDlg::OnSysCommand(uint32_t id) {

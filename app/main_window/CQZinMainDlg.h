@@ -23,8 +23,9 @@
 #include "app/command_file/command_file_reader.h"
 #include "app/main_window/main_window_services.h"
 #include "app/main_window/owned_workers.h"
+#include "app/main_window/startup_search.h"
+#include "app/main_window/startup_search_host.h"
 #include "app/main_window/ui_state.h"
-#include "app/receiver_search/receiver_search_host.h"
 #include "app/sdk_client/exit_close_gate.h"
 #include "app/sdk_client/sdk_event_owner.h"
 #include "app/system_menu/system_menu_host.h"
@@ -66,7 +67,7 @@ class CQZinMainDlg : public platform::Window,
                      public SdkEventOwner,
                      public WifiConnectionOwner,
                      public SystemMenuHost,
-                     public ReceiverSearchHost {
+                     public StartupSearchHost {
  public:
   static constexpr int kCompactWidth = main_window_size::kCompactWidth;
   static constexpr int kCompactHeight = main_window_size::kCompactHeight;
@@ -169,7 +170,7 @@ class CQZinMainDlg : public platform::Window,
   // logs out, forgets the code and the address, shows the disconnected look.
   void DisconnectReceiverSteps();
   // The profile the presenter picked: the next login and Wi-Fi switch use it.
-  void UseProfile(const dialogs::ProfileRecord& profile);
+  void UseProfile(const dialogs::ProfileRecord& profile) override;
   // No reconnect worker runs, or the running one has made its last attempt.
   bool IsReconnectDone() const { return m_bReconnectDone.load() != 0; }
   // Applies the Advanced Screen Capture setting again for a new receiver: the layer switch by the
@@ -181,15 +182,15 @@ class CQZinMainDlg : public platform::Window,
 
   // ---- Layout, panels and UI state ----
   void CreateSkinElements();
-  void ApplyPanelMode(int panel_mode);
-  void SetStatusImages(int status_look);
+  void ApplyPanelMode(int panel_mode) override;
+  void SetStatusImages(int status_look) override;
   void RefreshUI() override;
   void RefreshImageButtons();
   void RefreshMediaButtons();
   // Refreshes the power button alone after a projector change, leaving the state mask as it is.
   void RefreshProjectorButton();
   void RedrawItems();
-  void RedrawIfIdle();
+  void RedrawIfIdle() override;
   void BlitBackBuffer();
   void PaintBackBuffer() override;
   void RefreshSplitScreenButton();
@@ -240,7 +241,7 @@ class CQZinMainDlg : public platform::Window,
   // running meanwhile unless the teardown asks otherwise); a late worker is logged.
   void StopWifiConnection(WifiConnection::StopWait wait = WifiConnection::StopWait::kPumping);
   // A switch's worker runs: m_pWlanJoin is its alone until it ends (UI thread).
-  bool IsWifiSwitchRunning();
+  bool IsWifiSwitchRunning() override;
   // m_bExitConfirming, told to the Wi-Fi switch too: its wait ends while the exit runs.
   void SetExitConfirming(bool confirming);
   // Joins the network in use before the first switch of this run, once; true when it did.
@@ -255,8 +256,8 @@ class CQZinMainDlg : public platform::Window,
 
   // ---- Timers ----
   void OnTimer(uintptr_t timer_id);
-  void FinishApSearch();
-  void StartDeviceSearch();
+  // The start-up search (IDT_APSEARCH) is under way: a step runs or is due.
+  bool IsStartupSearchRunning() const { return startup_search_.running(); }
   void StepAnimation(int which);
 
   // ---- Elements ----
@@ -363,13 +364,27 @@ class CQZinMainDlg : public platform::Window,
   void SetImagePlayPosition(int position) override { m_nPlayPosition = position; }
   void ClearConnection() override;
   void DisconnectForNewSearch() override;
+  // StartupSearchHost
+  bool CanRunStartupStep() override;
+  std::unique_ptr<ProfilePicker> PrepareProfilePicker() override;
+  bool UsesProfile() const override { return m_bUseProfile == 1; }
+  bool StartWifiSwitch(std::function<void()> finished) override;
+  int FinishWifiSwitch() override;
+  bool IsWifiServiceOn() override;
+  void ShowNoWifiServiceMessage() override;
+  bool ConnectWithCurrentProfile() override;
+  bool LoginWithDialogAt(const std::string& address) override;
+  void ConnectFromServerList(std::optional<std::vector<DeviceRecord>> found) override;
+  void ApplyLoginQuality() override;
+  void RunVirtualScreenStep() override;
+  void ShowLoginFailure() override;
 
   void LogLine(int level, const std::string& text);
   void OnPaint();
   void OnDestroy();
   void OnPrivateCommand(platform::WParam w, platform::LParam l);
-  void RunApSearchFlow();
-  void ShowNoWifiServiceMessage();
+  // The Wi-Fi switch's request from the window's state.
+  ApConnectRequest MakeApConnectRequest();
   // A jxs.ini that could not be read at set-up or written: the line logged every time, the
   // message shown (from the window's loop) the first time of the run only.
   void ReportUnreadableSettings();
@@ -519,6 +534,7 @@ class CQZinMainDlg : public platform::Window,
   CQZImage* connection_image_ = nullptr;  // the blinking element, found once
   std::atomic<bool> refresh_posted_{false};
   OneReadAtATime command_file_reads_;
+  StartupSearch startup_search_{*this};
   // The start-up search fell due while a command file's action ran: it starts after it.
   bool search_after_command_file_ = false;
   // The owner of the command file's SDK objects (m_clients): their events are not the window's.
@@ -530,6 +546,8 @@ class CQZinMainDlg : public platform::Window,
   ExitCloseGate exit_gate_;
   // Set once the exit's steps begin or the window is destroyed: a pause under way ends.
   platform::WaitableEvent pauses_end_;
+  // PauseSteps under way on the UI thread (nested ones counted).
+  int pauses_running_ = 0;
   // A termination signal asked for the exit: no question holds it up.
   bool exit_on_signal_ = false;
   std::unique_ptr<platform::TerminationSignalWatch> termination_watch_;

@@ -513,6 +513,7 @@ void CQZinMainDlg::OnExit() {
   // No worker should use the SDK object once the exit logs it out (one still inside a slow
   // request after the bound has it to itself until then: the logout waits for the facade's lock).
   StopWorkersForExit();
+  startup_search_.End();
   RestoreVolume();
   m_vecDevices.clear();
   RunExitSteps();

@@ -2,6 +2,10 @@
 // connection image, the media progress, the login-code display, the search and Wi-Fi
 // animations, the reconnection and the projector's source keys.
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/main_window/CQZinMainDlg.h"
 #include "app/settings/main_settings.h"
@@ -31,7 +35,7 @@ void CQZinMainDlg::OnTimer(uintptr_t id) {
         search_after_command_file_ = true;
         break;
       }
-      RunApSearchFlow();
+      startup_search_.Start();
       break;
     case IDT_SIGNAL_IMAGE_CHANGE:
       LogLine(LOG_DEBUG, "OnTimer IDT_SIGNAL_IMAGE_CHANGE");
@@ -107,6 +111,9 @@ void CQZinMainDlg::OnTimer(uintptr_t id) {
     case IDT_CLOSE_AFTER_WAIT:
       RunCloseHeldDuringWait();
       break;
+    case IDT_STARTUP_STEP_RETRY:
+      startup_search_.OnRetryTimer();
+      break;
     default:
       break;
   }
@@ -125,113 +132,52 @@ void CQZinMainDlg::StepAnimation(int which) {
   vp::InvalidateRect(hwnd(), nullptr, true);
 }
 
+// ---- The start-up search's host (the steps are app/main_window/startup_search) ----
+
+bool CQZinMainDlg::CanRunStartupStep() {
+  return set_up_ && pauses_running_ == 0 && !IsExitConfirming() && !command_file_reads_.reading() &&
+         !InSdkWait();
+}
+
+std::unique_ptr<ProfilePicker> CQZinMainDlg::PrepareProfilePicker() {
+  return services_.dialogs->PrepareProfilePicker(
+      {DialogLook(), settings_->data_folder(), settings_->values().m_bAutoWifi, m_pClient.get()});
+}
+
+bool CQZinMainDlg::IsWifiServiceOn() {
+  const int status = m_pWlanJoin->GetWZCServiceStatus();
+  wzc_windows_setting_ = m_pWlanJoin->GetWZCServiceWindowsSetting(0);
+  return status >= 0 && wzc_windows_setting_ != 0;
+}
+
+bool CQZinMainDlg::ConnectWithCurrentProfile() {
+  return services_.connection->ConnectWithProfile(*this);
+}
+
+bool CQZinMainDlg::LoginWithDialogAt(const std::string& address) {
+  return services_.connection->LoginWithDialog(*this, address);
+}
+
+void CQZinMainDlg::ConnectFromServerList(std::optional<std::vector<DeviceRecord>> found) {
+  services_.connection->ConnectFromServerList(*this, std::move(found));
+}
+
+void CQZinMainDlg::ApplyLoginQuality() {
+  services_.connection->ApplyLoginQuality(*this);
+}
+
+void CQZinMainDlg::RunVirtualScreenStep() {
+  services_.connection->VirtualScreenStep(*this);
+}
+
+void CQZinMainDlg::ShowLoginFailure() {
+  services_.connection->ShowLoginFailure(*this);
+}
+
 void CQZinMainDlg::ShowNoWifiServiceMessage() {
   services_.dialogs->ShowMessage(12, 2, i18n::LoadTranslatedString(65292),
                                  i18n::LoadTranslatedString(65320), DialogLook());
   OnAutoWifi();
-}
-
-void CQZinMainDlg::RunApSearchFlow() {
-  SetStatusImages(kLookAccessPoint);
-  RedrawIfIdle();
-  ApplyPanelMode(kPanelDisconnected);
-  RedrawIfIdle();
-  SetStatusImages(kLookSearching);
-  RedrawIfIdle();
-  bool automatic = settings_->values().m_bAutoProfileConnect;
-  const ProfilePickerSetup setup{DialogLook(), settings_->data_folder(),
-                                 settings_->values().m_bAutoWifi, m_pClient.get()};
-  std::unique_ptr<ProfilePicker> picker = services_.dialogs->PrepareProfilePicker(setup);
-  for (;;) {
-    if (!picker || picker->LoadProfileList() < 1) {
-      picker.reset();
-      FinishApSearch();
-      return;
-    }
-    if (automatic) {
-      picker->SelectFirstProfile();
-    } else if (picker->DoModal() != vp::IDOK) {
-      picker.reset();
-      FinishApSearch();
-      return;
-    }
-    UseProfile(picker->GetCurrentProfile());
-    if (settings_->values().m_bAutoWifi) {
-      SetStatusImages(kLookAccessPoint);
-      RedrawIfIdle();
-      if (ConnectAccessPoint() == kApConnectNotManaged)
-        ShowNoWifiServiceMessage();
-    }
-    vp::KillTimer(hwnd(), IDT_WLANJOINUPDATE);
-    SetStatusImages(kLookSearching);
-    RedrawIfIdle();
-    RefreshUI();
-    vp::SetTimer(hwnd(), IDT_DEVICEUPDATE, kDeviceUpdateMs);
-    const bool connected = services_.connection->ConnectWithProfile(*this);
-    vp::KillTimer(hwnd(), IDT_DEVICEUPDATE);
-    if (connected)
-      return;
-    if (automatic) {
-      // The first profile failed: the user picks now.
-      automatic = false;
-      picker = services_.dialogs->PrepareProfilePicker(setup);
-      continue;
-    }
-    break;
-  }
-  // A picked profile failed: log in through the dialog with its address.
-  m_pClient->m_bNoCodeNeeded = 0;
-  if (services_.connection->LoginWithDialog(*this, m_pCurrentProfile->ServerIP)) {
-    SetStatusImages(kLookConnected);
-    m_nPanelMode = kPanelPresentation;
-    ApplyPanelMode(kPanelPresentation);
-    vp::InvalidateRect(hwnd(), nullptr, true);
-    SetClientDisplay();
-    uint8_t status[2] = {0, 0};
-    m_pClient->GetDeviceStatus(status);
-    services_.connection->ApplyLoginQuality(*this);
-    if (status[0] == 0 && status[1] == 0) {
-      services_.connection->VirtualScreenStep(*this);
-      ApplyLargeLayout();
-      StartProjection(0);
-    }
-    RefreshUI();
-  } else {
-    services_.connection->ShowLoginFailure(*this);
-    vp::InvalidateRect(hwnd(), nullptr, true);
-  }
-}
-
-void CQZinMainDlg::FinishApSearch() {
-  if (settings_->values().m_bAutoWifi) {
-    // A switch still running (this flow nested in its wait) owns the CWlanJoin object; the
-    // connect below then returns at once.
-    if (!IsWifiSwitchRunning()) {
-      const int status = m_pWlanJoin->GetWZCServiceStatus();
-      wzc_windows_setting_ = m_pWlanJoin->GetWZCServiceWindowsSetting(0);
-      if (status >= 0 && wzc_windows_setting_ != 0)
-        SetStatusImages(kLookAccessPoint);
-    }
-    RedrawIfIdle();
-    if (ConnectAccessPoint() == kApConnectNotManaged)
-      ShowNoWifiServiceMessage();
-  } else {
-    vp::KillTimer(hwnd(), IDT_WLANJOINUPDATE);
-  }
-  StartDeviceSearch();
-}
-
-void CQZinMainDlg::StartDeviceSearch() {
-  SetStatusImages(kLookSearching);
-  RedrawIfIdle();
-  RefreshUI();
-  vp::SetTimer(hwnd(), IDT_DEVICEUPDATE, kDeviceUpdateMs);
-  if (m_bUseProfile == 1) {
-    services_.connection->ConnectWithProfile(*this);
-  } else {
-    services_.connection->ConnectFromServerList(*this);
-  }
-  vp::KillTimer(hwnd(), IDT_DEVICEUPDATE);
 }
 
 }  // namespace velmora::app

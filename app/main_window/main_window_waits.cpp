@@ -18,7 +18,11 @@ bool CQZinMainDlg::PauseStep(vp::Clock::Duration length) {
   // pump sleeps until a message, a timer or the pause's end. A close handled meanwhile ran the
   // exit's steps (the receiver logged out, the loop told to end) or, outside a loop, destroyed
   // the window; a quit ends the loops: what followed the pause is not wanted any more.
-  return vp::PumpedPause(*services_.clock, length, &pauses_end_) == vp::PumpEnd::kTimeout;
+  // A start-up search step falling due meanwhile waits for the pause's end.
+  ++pauses_running_;
+  const vp::PumpEnd end = vp::PumpedPause(*services_.clock, length, &pauses_end_);
+  --pauses_running_;
+  return end == vp::PumpEnd::kTimeout;
 }
 
 void CQZinMainDlg::StopWorkersForExit() {

@@ -1,15 +1,14 @@
 // The main window's side of the Wi-Fi switch: the request built from the window's state, the
 // settings the switch records, the stop at exit and the way back at the end.
 #include <memory>
+#include <utility>
 
 #include "app/main_window/CQZinMainDlg.h"
 #include "app/settings/main_settings.h"
 
 namespace velmora::app {
 
-int CQZinMainDlg::ConnectAccessPoint() {
-  if (!wifi_)
-    return 0;
+ApConnectRequest CQZinMainDlg::MakeApConnectRequest() {
   ApConnectRequest request;
   request.use_profile = m_bUseProfile == 1 && m_pCurrentProfile != nullptr;
   if (request.use_profile) {
@@ -23,7 +22,25 @@ int CQZinMainDlg::ConnectAccessPoint() {
   request.os_version_code = m_nOSCode;
   // A login may have named the receiver's own network since the last switch.
   wifi_->SetLastSsid(m_strLastSsid);
-  const int result = wifi_->ConnectAccessPoint(request);
+  return request;
+}
+
+int CQZinMainDlg::ConnectAccessPoint() {
+  if (!wifi_)
+    return 0;
+  const int result = wifi_->ConnectAccessPoint(MakeApConnectRequest());
+  m_strLastSsid = wifi_->last_connection().ssid;
+  return result;
+}
+
+bool CQZinMainDlg::StartWifiSwitch(std::function<void()> finished) {
+  return wifi_ && wifi_->StartConnectAccessPoint(MakeApConnectRequest(), std::move(finished));
+}
+
+int CQZinMainDlg::FinishWifiSwitch() {
+  if (!wifi_)
+    return 0;
+  const int result = wifi_->FinishConnectAccessPoint();
   m_strLastSsid = wifi_->last_connection().ssid;
   return result;
 }

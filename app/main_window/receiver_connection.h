@@ -5,7 +5,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "JXSClientSDK/JXPClient/DeviceRecord.h"
 
 namespace velmora::platform {
 class ThreadStop;
@@ -23,8 +27,11 @@ class ReceiverConnection {
   virtual bool ConnectWithProfile(ReceiverSearchHost& host) = 0;
   // Logs in to `address` through the login dialog; true when logged in.
   virtual bool LoginWithDialog(ReceiverSearchHost& host, const std::string& address) = 0;
-  // Searches, shows the server list and logs in to the receiver picked in it.
-  virtual void ConnectFromServerList(ReceiverSearchHost& host) = 0;
+  // After the start-up search's discovery found `found` (none: it made no search, as one was
+  // running already): the end of that search, the server list and the login to the receiver
+  // picked in it.
+  virtual void ConnectFromServerList(ReceiverSearchHost& host,
+                                     std::optional<std::vector<DeviceRecord>> found) = 0;
   // Called on the UI thread when timer 173 fires: the body of the reconnect worker, which then
   // runs on a worker the window owns. What the body needs from the window is copied here, on the
   // UI thread; empty starts no worker.

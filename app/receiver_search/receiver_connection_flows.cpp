@@ -32,8 +32,9 @@ bool ReceiverConnectionFlows::LoginWithDialog(ReceiverSearchHost& host,
   return velmora::app::LoginWithDialog(host, env_, address.c_str());
 }
 
-void ReceiverConnectionFlows::ConnectFromServerList(ReceiverSearchHost& host) {
-  velmora::app::ConnectFromServerList(host, env_);
+void ReceiverConnectionFlows::ConnectFromServerList(
+    ReceiverSearchHost& host, std::optional<std::vector<DeviceRecord>> found) {
+  velmora::app::ConnectFromServerList(host, env_, found ? EndSearchWith(host, *found) : 0);
 }
 
 std::function<void(platform::ThreadStop&)> ReceiverConnectionFlows::MakeAutoReconnect(

@@ -22,7 +22,8 @@ class ReceiverConnectionFlows final : public ReceiverConnection {
 
   bool ConnectWithProfile(ReceiverSearchHost& host) override;
   bool LoginWithDialog(ReceiverSearchHost& host, const std::string& address) override;
-  void ConnectFromServerList(ReceiverSearchHost& host) override;
+  void ConnectFromServerList(ReceiverSearchHost& host,
+                             std::optional<std::vector<DeviceRecord>> found) override;
   std::function<void(platform::ThreadStop&)> MakeAutoReconnect(ReceiverSearchHost& host) override;
   void ShowReconnectDialog(ReceiverSearchHost& host) override;
   void StartReconnect(ReceiverSearchHost& host) override;

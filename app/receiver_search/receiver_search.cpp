@@ -28,20 +28,6 @@ int RunDiscovery(ReceiverSearchHost& host, std::vector<DeviceRecord>* found,
   return host.DiscoverReceivers(found, stop);
 }
 
-// The end of every search: the flag goes whatever the outcome.
-int FinishSearch(ReceiverSearchHost& host, const std::vector<DeviceRecord>& found) {
-  if (host.IsExitConfirming()) {
-    host.EndSearch();
-    return -2;
-  }
-  std::vector<ServerListEntry> entries;
-  for (const DeviceRecord& record : found)
-    entries.push_back(MakeServerListEntry(record));
-  host.KeepSearchResult(found, std::move(entries));
-  host.EndSearch();
-  return found.empty() ? -1 : static_cast<int>(found.size());
-}
-
 // What the search worker hands back.
 struct SearchOutcome {
   std::mutex lock;
@@ -55,13 +41,27 @@ ServerListEntry MakeServerListEntry(const DeviceRecord& record) {
   return {record.Name(), record.SecondText(), vp::FormatIpv4(record.address)};
 }
 
+// The end of every search: the flag goes whatever the outcome.
+int EndSearchWith(ReceiverSearchHost& host, const std::vector<DeviceRecord>& found) {
+  if (host.IsExitConfirming()) {
+    host.EndSearch();
+    return -2;
+  }
+  std::vector<ServerListEntry> entries;
+  for (const DeviceRecord& record : found)
+    entries.push_back(MakeServerListEntry(record));
+  host.KeepSearchResult(found, std::move(entries));
+  host.EndSearch();
+  return found.empty() ? -1 : static_cast<int>(found.size());
+}
+
 int DoSearchServers(ReceiverSearchHost& host) {
   if (!host.BeginSearch())
     return 0;
   std::vector<DeviceRecord> found;
   // The discovery pumps this thread's messages while it listens.
   RunDiscovery(host, &found, nullptr);
-  return FinishSearch(host, found);
+  return EndSearchWith(host, found);
 }
 
 std::vector<ServerListEntry> SearchServers(ReceiverSearchHost& host) {
@@ -95,7 +95,7 @@ std::vector<ServerListEntry> SearchServers(ReceiverSearchHost& host) {
         std::lock_guard lock(outcome->lock);
         found = std::move(outcome->found);
       }
-      FinishSearch(host, found);
+      EndSearchWith(host, found);
     } else {
       // Left early: the discovery stops, the window joins its worker before it goes.
       host.StopSearchWorker();
@@ -119,7 +119,10 @@ void ReorderDevices(ReceiverSearchHost& host, const std::vector<ServerListEntry>
 }
 
 bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env) {
-  const int found = DoSearchServers(host);
+  return ShowServerList(host, env, DoSearchServers(host));
+}
+
+bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env, int found) {
   if (found == -1) {
     ConnectByDialog(host, env);
     return false;
@@ -141,7 +144,11 @@ bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env) {
 }
 
 bool ConnectFromServerList(ReceiverSearchHost& host, const LoginEnvironment& env) {
-  if (!ShowServerList(host, env))
+  return ConnectFromServerList(host, env, DoSearchServers(host));
+}
+
+bool ConnectFromServerList(ReceiverSearchHost& host, const LoginEnvironment& env, int found) {
+  if (!ShowServerList(host, env, found))
     return false;
   host.PaintBackBuffer();
   ApplyDeviceRecord(host, host.FoundReceivers()[static_cast<size_t>(host.SelectedServer())]);

@@ -97,16 +97,36 @@ WifiConnection::~WifiConnection() {
 // --- UI thread ---------------------------------------------------------------------------------
 
 int WifiConnection::ConnectAccessPoint(const ApConnectRequest& request) {
-  if (wlan_ == nullptr)
-    return 0;
+  if (!StartConnectAccessPoint(request, nullptr))
+    return FinishConnectAccessPoint();
+  bool finished = false;
+  if (vp::WindowSystem::Current() == nullptr) {
+    // No windows to keep running: just wait.
+    finished_.WaitFor(vp::RealClock::Instance(), vp::Clock::Duration::max() / 2);
+    finished = true;
+  } else {
+    finished = vp::PumpUntil(&done_, &leave_wait_) == vp::PumpEnd::kEvent;
+  }
+  return EndConnect(finished);
+}
+
+bool WifiConnection::StartConnectAccessPoint(const ApConnectRequest& request,
+                                             std::function<void()> finished) {
+  immediate_result_.reset();
+  if (wlan_ == nullptr) {
+    immediate_result_ = 0;
+    return false;
+  }
   if (stopped_ && resume_after_stop_ && CollectWorker()) {
     stopped_ = false;
     resume_after_stop_ = false;
     stop_.Reset();
     leave_wait_.Reset();
   }
-  if (stopped_ || !CollectWorker())
-    return kApConnectDone;
+  if (stopped_ || !CollectWorker()) {
+    immediate_result_ = kApConnectDone;
+    return false;
+  }
   done_.Reset();
   finished_.Reset();
   stop_ran_out_ = false;
@@ -120,31 +140,38 @@ int WifiConnection::ConnectAccessPoint(const ApConnectRequest& request) {
     vp::SetTimer(main, kConnectingTimer, kConnectingTimerMs);
   // The worker stops through `stop_`, which outlives it: a stop made during an exit that is then
   // cancelled still holds until the stopped worker has been collected.
-  const bool started = worker_.Start(
-      "vm-wifi", [this, request, last = last_, outcome = outcome_.get()](vp::ThreadStop&) {
+  const bool started =
+      worker_.Start("vm-wifi", [this, request, last = last_, outcome = outcome_.get(),
+                                finished = std::move(finished)](vp::ThreadStop&) {
         *outcome = RunWorker(request, last);
         // Finished first: whoever sees `done_` may collect the worker at once.
         finished_.Set();
         done_.Set();
+        if (finished)
+          finished();
       });
   if (!started) {
     outcome_.reset();
     if (main)
       vp::KillTimer(main, kConnectingTimer);
-    return kApConnectJoinFailed;
+    immediate_result_ = kApConnectJoinFailed;
+    return false;
   }
-  bool finished = false;
-  if (vp::WindowSystem::Current() == nullptr) {
-    // No windows to keep running: just wait.
-    finished_.WaitFor(vp::RealClock::Instance(), vp::Clock::Duration::max() / 2);
-    finished = true;
-  } else {
-    finished = vp::PumpUntil(&done_, &leave_wait_) == vp::PumpEnd::kEvent;
-  }
+  return true;
+}
+
+int WifiConnection::FinishConnectAccessPoint() {
+  if (immediate_result_)
+    return *std::exchange(immediate_result_, std::nullopt);
+  // Left early when the exit question opened or Stop came before the switch was taken up.
+  return EndConnect(finished_.IsSet() && !leave_wait_.IsSet());
+}
+
+int WifiConnection::EndConnect(bool finished) {
   int result = kApConnectDone;
   if (finished && CollectWorker())
     result = last_result_;
-  if (main)
+  if (const vp::Hwnd main = owner_.MainWindow())
     vp::KillTimer(main, kConnectingTimer);
   return result;
 }

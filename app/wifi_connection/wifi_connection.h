@@ -112,6 +112,15 @@ class WifiConnection {
   // (posted again for the outer loop), while the exit question is open and on Stop; the worker is
   // then joined by the next call, Stop or the destructor, and 50001 returned.
   int ConnectAccessPoint(const ApConnectRequest& request);
+  // The same switch without the wait, for a caller that returns to its loop meanwhile: starts
+  // the worker and returns at once. True when the worker runs; it calls `finished` as its last
+  // act, on its own thread (so `finished` only posts). False when there is nothing to wait for.
+  // Either way FinishConnectAccessPoint then gives the result.
+  bool StartConnectAccessPoint(const ApConnectRequest& request, std::function<void()> finished);
+  // After `finished` (or a false start): joins the worker, applies its outcome and ends the
+  // connecting animation; the ApConnectResult, or 50001 when the exit or Stop came meanwhile
+  // (the worker is then joined by the next call, Stop or the destructor).
+  int FinishConnectAccessPoint();
 
   // The exit question is open (m_bExitConfirming): a waiting ConnectAccessPoint returns, and a
   // new one does not wait. When the exit is cancelled after a Stop, switches run again.
@@ -162,6 +171,9 @@ class WifiConnection {
   bool ChooseTarget(const ApConnectRequest& request, const LastWifiConnection& last,
                     const std::string& current, const platform::APList& list, Outcome* out);
   void WaitForLanAddress();
+  // The end of a switch the caller waited for (`finished`: its worker has ended): the result,
+  // and the connecting animation stopped.
+  int EndConnect(bool finished);
   // Waits at most `bound` for the worker's last act; true when it came.
   bool WaitForWorkerEnd(platform::Clock::Duration bound, StopWait wait);
   // Joins a worker that has finished and applies its outcome; false while one still runs.
@@ -197,6 +209,8 @@ class WifiConnection {
   std::mutex way_back_mutex_;
   std::optional<WayBack> way_back_;
   int last_result_ = kApConnectDone;
+  // The result of a start that started no worker.
+  std::optional<int> immediate_result_;
   platform::OwnedThread worker_;
 
   std::mutex dialog_mutex_;

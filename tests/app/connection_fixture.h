@@ -157,6 +157,8 @@ struct ConnectionHarness {
   CQZinMainDlg& Create() {
     CQZinMainDlg& dlg = h.Create();
     vp::KillTimer(dlg.hwnd(), app::IDT_APSEARCH);
+    // On the real clock it may have fallen due during the set-up: it runs to its end first.
+    h.FinishStartUpSearch();
     h.log.Clear();
     return dlg;
   }

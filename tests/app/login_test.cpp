@@ -316,6 +316,7 @@ TEST(StartUpFlowTest, FindsTheReceiverAndLogsInWithTheCodeItShows) {
     }
   });
   h.Advance(app::kApSearchMs);
+  h.FinishStartUpSearch();
   done = true;
   hands.join();
 

@@ -93,6 +93,12 @@ class FakeClient : public velmora::app::CQZJXSClientEx {
     return start_result;
   }
   PlayPosition GetPlayPosition() override { return play_position; }
+  // The searches find nobody at once: the network is never asked.
+  int DeviceDiscover(std::vector<DeviceRecord>* found, const std::atomic<bool>*, bool, uint16_t,
+                     uint16_t, int) override {
+    found->clear();
+    return 0;
+  }
   int PausePlayImage() override { return log_.Add("PausePlayImage"), pause_result; }
   int RefreshScreenImage() override { return log_.Add("RefreshScreenImage"), 0; }
   int SetCapLayer(bool on) override { return log_.Add("SetCapLayer " + std::to_string(on)), 0; }
@@ -268,8 +274,12 @@ class RecordingConnection final : public velmora::app::ReceiverConnection {
     log_.Add("LoginWithDialog " + address);
     return login_with_dialog;
   }
-  void ConnectFromServerList(velmora::app::ReceiverSearchHost&) override {
+  void ConnectFromServerList(velmora::app::ReceiverSearchHost& host,
+                             std::optional<std::vector<DeviceRecord>> found) override {
     log_.Add("ConnectFromServerList");
+    // The search the start-up search made ends here, as the flows end it.
+    if (found)
+      host.EndSearch();
   }
   std::function<void(velmora::platform::ThreadStop&)> MakeAutoReconnect(
       velmora::app::ReceiverSearchHost&) override {
@@ -510,6 +520,17 @@ class MainWindowHarness {
   void Advance(int ms) {
     clock_.Advance(std::chrono::milliseconds(ms));
     Pump();
+  }
+  // Runs the window until its start-up search has ended: its steps wait for workers (the Wi-Fi
+  // switch, the discovery) on their own threads, and their messages come when those end.
+  void FinishStartUpSearch() {
+    Pump();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (window->IsStartupSearchRunning() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Pump();
+    }
+    EXPECT_FALSE(window->IsStartupSearchRunning()) << "the start-up search did not end";
   }
   std::string cwd() const { return (dir_.path() / "cwd").string(); }
   // The data folder's jxs.ini as the window reads it.

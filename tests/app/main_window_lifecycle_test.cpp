@@ -277,7 +277,7 @@ TEST(MainWindowLifecycle, PrivateCommands) {
     vp::SetTimer(w.hwnd(), velmora::app::IDT_WLANJOINUPDATE, 100);
     h.log.Clear();
     vp::PostMessage(w.hwnd(), vp::WM_COMMAND, row.w, row.l);
-    h.Pump();
+    h.FinishStartUpSearch();
     std::vector<std::string> calls;
     for (const auto& c : h.log.All()) {
       if (c != "RecordVolume")

@@ -481,6 +481,7 @@ TEST(MainWindowSearch, StartUpFlow) {
     h.log.Clear();
     h.Advance(10);
     h.Advance(10);  // one shot
+    h.FinishStartUpSearch();
     std::vector<std::string> calls;
     for (const auto& c : h.log.All()) {
       if (c != "RecordVolume" && c.rfind("SetAccel", 0) != 0)
@@ -492,7 +493,9 @@ TEST(MainWindowSearch, StartUpFlow) {
     EXPECT_EQ(h.dialogs.last_picker.device, &ClientOf(w));
     // A picked profile is the one the next search connects with.
     h.log.Clear();
-    w.StartDeviceSearch();
+    // The Wi-Fi result message starts the search from the receiver search on.
+    vp::PostMessage(w.hwnd(), vp::WM_COMMAND, IDC_APCONNECT_NOTIFY, kApConnectDone);
+    h.FinishStartUpSearch();
     EXPECT_EQ(h.log.Count("ConnectWithProfile"),
               row.groups > 0 && row.picker_answer == vp::IDOK ? 1 : 0);
     if (row.dialog_login) {
@@ -509,6 +512,7 @@ TEST(MainWindowSearch, NoWifiServiceSwitchesAutoWifiOff) {
   h.Create();
   h.log.Clear();
   h.Advance(10);
+  h.FinishStartUpSearch();
   EXPECT_EQ(h.log.Count("ShowMessage 12 2 Warning"), 1);
   EXPECT_EQ(h.log.Count("OnMenuCommand 2025"), 1);
   EXPECT_NE(h.dialogs.last_text.find("Wi"), std::string::npos);

@@ -64,6 +64,7 @@ class MainWindowWifi : public ::testing::Test {
   void RunStartUpFlow() {
     h_.log.Clear();
     h_.Advance(10);
+    h_.FinishStartUpSearch();
   }
   std::vector<std::string> Calls() {
     std::vector<std::string> calls;
@@ -83,7 +84,7 @@ TEST_F(MainWindowWifi, AProfileJoinsItsReceiversNetworkBeforeTheProfileConnects)
   h_.dialogs.profile.SSID = "Receiver";
   h_.dialogs.profile.WPAKey = "receiver-key";
   h_.connection.connect_with_profile_results = {true};
-  h_.Create();
+  CQZinMainDlg& w = h_.Create();
   // Set up: the way back of an earlier run is forgotten.
   EXPECT_EQ(h_.Setting("isQZZCFlag"), "0");
   EXPECT_EQ(h_.Setting("isRestore"), "0");
@@ -103,6 +104,16 @@ TEST_F(MainWindowWifi, AProfileJoinsItsReceiversNetworkBeforeTheProfileConnects)
   std::ifstream file(h_.cwd() + "/jxs.ini");
   const std::string text((std::istreambuf_iterator<char>(file)), {});
   EXPECT_EQ(text.find("receiver-key"), std::string::npos);
+
+  // That network is the one a lost connection joins again, without the list, once a login has
+  // let the profile go.
+  SearchHost(w).SetUseProfile(false);
+  w.OnSdkEvent({app::SdkEventKind::kConnectClose});
+  h_.log.Clear();
+  EXPECT_EQ(w.ConnectAccessPoint(), app::kApConnectDone);
+  EXPECT_EQ(h_.log.Count("AccessPointDialog 1"), 0);
+  EXPECT_EQ(Joins(*h_.wlan).back(),
+            "WlanJoin wlan0 Receiver xxxx " + std::to_string(vp::kWlanAuthRsnaPsk));
 }
 
 TEST_F(MainWindowWifi, EveryOutcomeButAnUnmanagedCardGoesOnToOneSearch) {
@@ -130,6 +141,7 @@ TEST_F(MainWindowWifi, EveryOutcomeButAnUnmanagedCardGoesOnToOneSearch) {
     h.Create();
     h.log.Clear();
     h.Advance(10);
+    h.FinishStartUpSearch();
     h.Advance(1000);  // nothing starts a second search later
     std::vector<std::string> expected = {"PrepareProfilePicker", "LoadProfileList", "ListAP"};
     expected.insert(expected.end(), row.dialogs.begin(), row.dialogs.end());
@@ -186,25 +198,41 @@ TEST_F(MainWindowWifi, TheWindowGoingRestoresThePreviousNetworkOnce) {
   EXPECT_EQ(text.find("isRestore=1"), std::string::npos);
 }
 
-TEST_F(MainWindowWifi, ASearchNestedInASwitchLeavesTheLibraryToItsWorker) {
+// The search asked for again while a switch runs follows the running one to its end: the
+// library stays the worker's, and each search switches and searches once.
+TEST_F(MainWindowWifi, ASearchStartedAgainDuringASwitchFollowsIt) {
   CQZinMainDlg& w = h_.Create();
   const vp::Hwnd main = w.hwnd();
-  std::atomic<bool> nested_done{false};
-  // While the worker lists, the window runs the end of a second search flow.
+  std::atomic<int> lists{0};
+  std::atomic<bool> asked_again{false}, release{false};
   h_.wlan->SetListHook([&] {
-    vp::PostTask(main, [&] {
-      w.FinishApSearch();
-      nested_done = true;
-    });
-    EXPECT_TRUE(WaitUntil([&] { return nested_done.load(); }));
+    h_.log.Add("ListAP");
+    if (lists++ == 0) {
+      vp::PostTask(main, [&] {
+        vp::SetTimer(main, app::IDT_APSEARCH, app::kApSearchMs);
+        asked_again = true;
+      });
+      EXPECT_TRUE(WaitUntil([&] { return release.load(); }));
+    }
   });
-  RunStartUpFlow();
-  EXPECT_TRUE(nested_done);
+  h_.log.Clear();
+  h_.Advance(10);
+  ASSERT_TRUE(WaitUntil([&] {
+    h_.Pump();
+    return asked_again.load();
+  }));
+  h_.Advance(10);  // the second start, while the first switch still runs
+  release = true;
+  h_.FinishStartUpSearch();
   const auto calls = h_.wlan->Calls();
-  // The first flow's check and its worker's; the nested flow asked nothing and started nothing.
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetWZCServiceStatus"), 2);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "ListAP"), 1);
-  EXPECT_EQ(h_.log.Count("ConnectFromServerList"), 2);
+  // Each search's check on the UI thread and its worker's.
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetWZCServiceStatus"), 4);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "ListAP"), 2);
+  std::vector<std::string> order = h_.log.All();
+  std::erase_if(order,
+                [](const std::string& c) { return c != "ListAP" && c != "ConnectFromServerList"; });
+  EXPECT_EQ(order, (std::vector<std::string>{"ListAP", "ConnectFromServerList", "ListAP",
+                                             "ConnectFromServerList"}));
 }
 
 TEST_F(MainWindowWifi, ExitDuringASwitchEndsItsOpenListAndTheLoop) {

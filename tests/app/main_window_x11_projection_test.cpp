@@ -44,8 +44,14 @@ TEST_F(MainWindowX11ProjectionTest, ClickOnFullScreenProjects) {
     return client;
   };
   MainWindowHarness h(options);
+  // A search falling due at start-up asks this receiver only, not whatever else answers on the
+  // machine (an answer from another would send the login there).
+  h.services.sdk.discovery_low_port = h.services.sdk.discovery_high_port =
+      receiver->discovery_port();
   CQZinMainDlg& w = h.Create();
   vp::KillTimer(w.hwnd(), IDT_APSEARCH);
+  // On the real clock the search may have fallen due during the set-up: it runs to its end.
+  h.FinishStartUpSearch();
   ASSERT_EQ(ClientOf(w).Login(receiver->address(), "presenter", "Zq7x"), 0)
       << ClientOf(w).GetErrorText();
   ClientOf(w).m_bSplitAllowed = 1;

@@ -135,7 +135,7 @@ TEST_F(SearchTest, CancelledListOpensTheLoginDialogInstead) {
   CQZinMainDlg& dlg = c.Create();
   discovery->searches = {{a_}};
   c.dialogs.server_list_result = vp::IDCANCEL;
-  c.flows.ConnectFromServerList(dlg);
+  app::ConnectFromServerList(dlg, c.flows.environment());
   EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 1);
 }
 

@@ -133,6 +133,7 @@ class CQZCommonDlg : public velmora::platform::Window,
   int LoadProfileList();
   // The first loaded profile becomes the current one (the profile picker's single choice).
   void SelectFirstProfile();
+  // The current profile's fields into `out`, whose group stays as it is.
   void GetCurrentProfile(ProfileRecord& out) const;
 
   // --- Nested dialogs ------------------------------------------------------------------------

@@ -135,6 +135,7 @@ void CQZinMainDlg::RunAction(const std::function<void()>& action) {
   // A lost connection heard during the action's SDK waits is handled now that they are over.
   if (close_after_wait_)
     RunCloseHeldDuringWait();
+  startup_search_.ResumeDeferredStep();
 }
 
 void CQZinMainDlg::DispatchClick(CQZin* element) {
@@ -504,6 +505,7 @@ void CQZinMainDlg::OnExit() {
       SetExitConfirming(false);
       if (exit_gate_.CancelExit())
         OnConnectCloseEvent();
+      startup_search_.ResumeDeferredStep();
       return;
     }
     m_bExitConfirmed.store(1);

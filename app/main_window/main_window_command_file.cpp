@@ -48,6 +48,7 @@ void CQZinMainDlg::ReadCommandFile() {
   });
   if (std::exchange(search_after_command_file_, false))
     vp::SetTimer(hwnd(), IDT_APSEARCH, kApSearchMs);
+  startup_search_.ResumeDeferredStep();
 }
 
 int CQZinMainDlg::FindClientIndex(const std::string& address) const {

@@ -22,6 +22,7 @@ bool CQZinMainDlg::PauseStep(vp::Clock::Duration length) {
   ++pauses_running_;
   const vp::PumpEnd end = vp::PumpedPause(*services_.clock, length, &pauses_end_);
   --pauses_running_;
+  startup_search_.ResumeDeferredStep();
   return end == vp::PumpEnd::kTimeout;
 }
 

@@ -55,9 +55,11 @@ void StartupSearch::OnStepMessage(vp::WParam ticket) {
   if (ticket != ticket_ || next_ == Step::kIdle || next_ == Step::kRunning)
     return;
   if (!host_.CanRunStartupStep()) {
+    deferred_ = true;
     vp::SetTimer(host_.MainWindow(), IDT_STARTUP_STEP_RETRY, kStartupStepRetryMs);
     return;
   }
+  deferred_ = false;
   vp::KillTimer(host_.MainWindow(), IDT_STARTUP_STEP_RETRY);
   const Step step = std::exchange(next_, Step::kRunning);
   Run(step);
@@ -66,6 +68,13 @@ void StartupSearch::OnStepMessage(vp::WParam ticket) {
 void StartupSearch::OnRetryTimer() {
   vp::KillTimer(host_.MainWindow(), IDT_STARTUP_STEP_RETRY);
   OnStepMessage(ticket_);
+}
+
+void StartupSearch::ResumeDeferredStep() {
+  if (!std::exchange(deferred_, false))
+    return;
+  vp::KillTimer(host_.MainWindow(), IDT_STARTUP_STEP_RETRY);
+  vp::PostMessage(host_.MainWindow(), kStartupStepMessage, ticket_, 0);
 }
 
 void StartupSearch::End() {
@@ -83,6 +92,7 @@ void StartupSearch::End() {
   vp::KillTimer(host_.MainWindow(), IDT_DEVICEUPDATE);
   picker_.reset();
   next_ = Step::kIdle;
+  deferred_ = false;
   ++ticket_;
 }
 

@@ -48,6 +48,9 @@ class StartupSearch {
   void OnStepMessage(platform::WParam ticket);
   // IDT_STARTUP_STEP_RETRY.
   void OnRetryTimer();
+  // What a step that fell due waited for is over (a command file's action, a button's action, a
+  // pause, the exit's question): it is posted again at once instead of on the timer.
+  void ResumeDeferredStep();
   // The exit goes on: the sequence ends where it stands (a worker it waits for is stopped by the
   // exit; its message is dropped) and a start held for later is dropped.
   void End();
@@ -96,6 +99,8 @@ class StartupSearch {
   StartupSearchHost& host_;
   Step next_ = Step::kIdle;
   platform::WParam ticket_ = 0;
+  // The due step could not run yet and looks again.
+  bool deferred_ = false;
   // A start that came while the sequence ran: its first step.
   std::optional<Step> held_start_;
   // The first profile is taken without asking (AutoProfileConnect) until it fails.

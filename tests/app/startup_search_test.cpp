@@ -129,6 +129,15 @@ class HoldingClient final : public FakeClient {
   }
   int Login(vp::Ipv4Net address, const std::string&, const std::string& code) override {
     log_.Add(name_ + ": Login " + vp::FormatIpv4(address) + " " + code);
+    // The command file's login waits for its receiver pumping the window's messages, as the
+    // SDK's waits do: the search's next step falls due inside it.
+    if (name_ != "own") {
+      const auto until = std::chrono::steady_clock::now() + 200ms;
+      while (std::chrono::steady_clock::now() < until) {
+        vp::PumpAllMessages();
+        std::this_thread::sleep_for(1ms);
+      }
+    }
     return 0;
   }
   int StartPlayImage(PlayPosition p) override {
@@ -237,7 +246,8 @@ TEST(StartUpSearchSteps, AnExitEndsTheSearchAndASecondStartIsCarriedOutBeforeItG
       const auto at = [&](const std::string& call) {
         return std::find(log.begin(), log.end(), call) - log.begin();
       };
-      // The second start's action in full, then the search where it stood.
+      // The second start's action in full, then the search where it stood (a step falling due
+      // inside the action waited for its end, with no time passing on the window's clock).
       ASSERT_LT(at("c1: StartPlayImage 2"), static_cast<long>(log.size()))
           << ::testing::PrintToString(log);
       EXPECT_LT(at("c1: Login 10.0.0.5 1234"), at("c1: StartPlayImage 2"));

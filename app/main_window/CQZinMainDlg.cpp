@@ -84,11 +84,12 @@ MainWindowServices& Complete(MainWindowServices& services) {
   if (!services.wlan || !wifi.clock || !wifi.make_watcher || !wifi.lan_connected ||
       !dialog_services.secret_box || !dialog_services.wlan || !dialog_services.registry ||
       dialog_services.local_app_data.empty() || dialog_services.locale.empty() ||
-      !dialog_services.login_name)
+      !dialog_services.login_name || !dialog_services.url_launcher ||
+      dialog_services.start_folder.empty())
     throw std::invalid_argument(
         "the main window needs a Wi-Fi backend and the Wi-Fi switch's clock, address watcher, "
-        "LAN probe, secret box, Wi-Fi backend, registry, local data folder, locale and login "
-        "name");
+        "LAN probe, secret box, Wi-Fi backend, registry, local data folder, locale, login name, "
+        "browser launcher and start folder");
   return services;
 }
 

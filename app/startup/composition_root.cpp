@@ -29,7 +29,7 @@ using velmora::dialogs::CommonDlgServices;
 using velmora::dialogs::EnvironmentLoginName;
 using velmora::dialogs::EnvironmentMessageLocale;
 using velmora::dialogs::LanguageTagFromLocale;
-using velmora::dialogs::SystemUrlLauncher;
+using velmora::dialogs::XdgOpenLauncher;
 
 namespace velmora::app {
 namespace {
@@ -58,19 +58,24 @@ int RunMainWindowOnSystem(platform::WindowSystem& windows, bool read_command_fil
   desktop::DisplayConfigExtendedDisplay extended_display;
   desktop::SystemAudioServices audio;
   platform::BackgroundLauncher children;
+  // Kept for the whole run, so that every xdg-open it starts is reaped.
+  XdgOpenLauncher browser;
   const std::shared_ptr<platform::WlanBackend> wlan = platform::DefaultWlanBackend();
   CommonDlgServices dialog_services;
   dialog_services.secret_box = &platform::SecretBox::User();
   dialog_services.wlan = wlan;
   dialog_services.registry = &platform::FileRegistry::User();
+  dialog_services.url_launcher = &browser;
   dialog_services.local_app_data = platform::LocalAppDataFolder();
+  // The start has already moved to the folder its command line named.
+  dialog_services.start_folder = platform::CurrentDirectory();
   dialog_services.locale = EnvironmentMessageLocale();
   dialog_services.login_name = [] { return EnvironmentLoginName(); };
   CommonDialogAdapter dialogs(dialog_services);
   CommonDlgReceiverDialogs receiver_dialogs(dialogs, [] { return LoginUserName(); });
   ReceiverConnectionFlows connection(
       receiver_dialogs, [](int mode) { SetDXEMode(mode); }, [] { return LoginUserName(); });
-  OutsideLauncher outside(SystemUrlLauncher(), children);
+  OutsideLauncher outside(browser, children);
   CommonDlgMenuDialogs menu_dialogs(dialogs);
   SystemMenuServices menu_services;
   menu_services.launcher = &outside;

@@ -23,7 +23,8 @@ struct SystemMenuServices {
   std::string program_name = "Velmora3";
   // Colour depth of the screen, for the virtual display's driver.
   std::function<int()> screen_bits_per_pixel;
-  // Shows the menu; tests replace it to see the model instead of a popup.
+  // Shows the menu; tests replace it to see the model instead of a popup. Left empty it is the
+  // menu's own popup, drawn through the window's own window system: no service of the system's.
   std::function<void(SystemMenuHost&, const SystemMenuModel&)> track;
 };
 

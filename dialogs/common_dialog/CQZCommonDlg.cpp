@@ -48,18 +48,17 @@ int DecimalValue(const std::string& text) {
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
-std::string StartFolder(const CommonDlgServices& services) {
-  return services.start_folder.empty() ? vp::CurrentDirectory() : services.start_folder;
-}
-
-// The dialog reads secrets, stored keys, the registry and the user's folders, locale and name
-// without looking; services without one of them are a wiring fault.
+// The dialog reads secrets, stored keys, the registry, the start folder and the user's folders,
+// locale and name, and opens pages in a browser, without looking; services without one of them
+// are a wiring fault.
 CommonDlgServices Complete(CommonDlgServices services) {
   if (!services.secret_box || !services.wlan || !services.registry ||
       services.local_app_data.empty() || services.locale.empty() || !services.login_name)
     throw std::invalid_argument(
         "a common dialog needs a secret box, a Wi-Fi backend, a registry, the local data folder, "
         "the locale and the login name");
+  if (!services.url_launcher || services.start_folder.empty())
+    throw std::invalid_argument("a common dialog needs a browser launcher and the start folder");
   return services;
 }
 
@@ -387,7 +386,7 @@ std::string CQZCommonDlg::ResolveDataFolder() {
   // shipped with the program.
   m_strDataFolder =
       base::ChooseDataFolder(base::ReadInstallPath(Registry(), base::kInstallPathBufferChars),
-                             StartFolder(services_), local);
+                             services_.start_folder, local);
   return m_strDataFolder;
 }
 

@@ -55,12 +55,14 @@ class CommonDlgHost {
 };
 
 // Services a dialog uses; nested dialogs share their opener's. The secret box, the Wi-Fi backend,
-// the registry, the local data folder, the locale and the login name are required (a dialog is
-// not made without them; the composition root picks the system's); the others have defaults.
+// the registry, the browser launcher, the local data folder, the start folder, the locale and the
+// login name are required (a dialog is not made without them; the composition root picks the
+// system's); the others have defaults.
 struct CommonDlgServices {
   CommonDlgNestedRunner* nested = nullptr;
   // Null: a refresh of the receiver list finds no new receiver.
   CommonDlgHost* host = nullptr;
+  // Opens the receiver's page in the desktop's browser.
   UrlLauncher* url_launcher = nullptr;
   velmora::platform::Registry* registry = nullptr;
   // Opens the secrets of the profile file.
@@ -70,8 +72,8 @@ struct CommonDlgServices {
   // The user's local application data.
   std::string local_app_data;
   // The folder the program was started in, which holds jxs.ini and profile.ini unless
-  // Install_Path names it ("" for the current directory). It is not the program folder
-  // (`m_strAppFolder`), which holds the shipped files.
+  // Install_Path names it. It is not the program folder (`m_strAppFolder`), which holds the
+  // shipped files.
   std::string start_folder;
   // The locale that chooses the receiver page's language.
   std::string locale;

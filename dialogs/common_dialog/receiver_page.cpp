@@ -105,9 +105,4 @@ int XdgOpenLauncher::Open(const std::string& url) {
   return -ENOENT;
 }
 
-UrlLauncher& SystemUrlLauncher() {
-  static XdgOpenLauncher launcher;
-  return launcher;
-}
-
 }  // namespace velmora::dialogs

@@ -54,7 +54,4 @@ class XdgOpenLauncher final : public UrlLauncher {
   std::vector<pid_t> running_;
 };
 
-// The program's launcher, kept for the whole run so that every xdg-open it starts is reaped.
-UrlLauncher& SystemUrlLauncher();
-
 }  // namespace velmora::dialogs

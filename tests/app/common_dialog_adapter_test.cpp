@@ -6,6 +6,7 @@
 #include "platform/system/registry.h"
 #include "platform/system/secret_box.h"
 #include "platform/wifi/scripted_wlan_backend.h"
+#include "tests/support/recording_url_launcher.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -20,7 +21,7 @@ constexpr uint32_t kCancelNow = vp::WM_APP + 1;
 
 // The dialogs' services kept in the test's folder.
 CommonDlgServices ServicesIn(const velmora::testing::TempDir& dir, vp::SecretBox& box,
-                             vp::Registry& registry) {
+                             vp::Registry& registry, velmora::dialogs::UrlLauncher& browser) {
   CommonDlgServices services;
   services.local_app_data = dir.path().string();
   services.secret_box = &box;
@@ -28,6 +29,8 @@ CommonDlgServices ServicesIn(const velmora::testing::TempDir& dir, vp::SecretBox
   services.registry = &registry;
   services.locale = "C";
   services.login_name = [] { return std::string("presenter"); };
+  services.url_launcher = &browser;
+  services.start_folder = dir.path().string();
   return services;
 }
 
@@ -36,7 +39,8 @@ TEST(CommonDialogAdapter, ExitClosesARunningMessageAsCancelled) {
   velmora::testing::TempDir dir;
   vp::SecretBox box((dir.path() / "keys" / "k").string());
   vp::FileRegistry registry((dir.path() / "registry").string());
-  CommonDialogAdapter adapter(ServicesIn(dir, box, registry));
+  velmora::testing::RecordingUrlLauncher browser;
+  CommonDialogAdapter adapter(ServicesIn(dir, box, registry, browser));
   // Another part of the program runs the exit while the question is open.
   vp::testing::RecordingWindow exit_runner;
   ASSERT_TRUE(exit_runner.Create(vp::testing::TopLevel({0, 0, 10, 10})));
@@ -58,7 +62,8 @@ TEST(CommonDialogAdapter, PickerWithoutProfilesOffersNone) {
   velmora::testing::TempDir dir;
   vp::SecretBox box((dir.path() / "keys" / "k").string());
   vp::FileRegistry registry((dir.path() / "registry").string());
-  CommonDialogAdapter adapter(ServicesIn(dir, box, registry));
+  velmora::testing::RecordingUrlLauncher browser;
+  CommonDialogAdapter adapter(ServicesIn(dir, box, registry, browser));
   velmora::app::ProfilePickerSetup setup;
   setup.data_folder = dir.path().string();
   auto picker = adapter.PrepareProfilePicker(setup);

@@ -29,6 +29,7 @@
 #include "tests/desktop/fake_media_info_library.h"
 #include "tests/desktop/fake_power_backend.h"
 #include "tests/support/fake_address_watcher.h"
+#include "tests/support/recording_url_launcher.h"
 #include "tests/support/temp_dir.h"
 
 namespace main_window_test {
@@ -488,6 +489,8 @@ class MainWindowHarness {
     services.wifi.dialogs.local_app_data = services.settings.local_app_data;
     services.wifi.dialogs.locale = "C";
     services.wifi.dialogs.login_name = [] { return std::string("presenter"); };
+    services.wifi.dialogs.url_launcher = &browser_;
+    services.wifi.dialogs.start_folder = cwd();
     services.wifi.dialogs.secret_box = &box_;
     services.wifi.dialogs.wlan = wlan;
     services.wifi.clock = &wifi_clock_;
@@ -559,6 +562,7 @@ class MainWindowHarness {
   velmora::testing::TempDir dir_;
   vp::SecretBox box_{(dir_.path() / "keys" / "k").string()};
   EmptyRegistry registry_;
+  velmora::testing::RecordingUrlLauncher browser_;
   vp::ManualClock clock_;
   vp::ManualClock wifi_clock_{/*auto_advance=*/true};
   vp::HeadlessBackend* backend_ = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/system/windows_version.h"
 #include "platform/wifi/scripted_wlan_backend.h"
 #include "skin/CQZin.h"
+#include "tests/support/recording_url_launcher.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -64,16 +65,6 @@ class ScriptedNested : public velmora::dialogs::CommonDlgNestedRunner {
   }
   int answer = 1;
   std::vector<Asked> asked;
-};
-
-class RecordingLauncher : public velmora::dialogs::UrlLauncher {
- public:
-  int Open(const std::string& url) override {
-    opened.push_back(url);
-    return result;
-  }
-  std::vector<std::string> opened;
-  int result = 0;
 };
 
 class CommonDialogTest : public ::testing::Test {
@@ -135,7 +126,7 @@ class CommonDialogTest : public ::testing::Test {
   vp::SecretBox box_{(dir_.path() / "keys" / "k").string()};
   std::shared_ptr<vp::ScriptedWlanBackend> wlan_ = std::make_shared<vp::ScriptedWlanBackend>();
   ScriptedNested nested_;
-  RecordingLauncher launcher_;
+  velmora::testing::RecordingUrlLauncher launcher_;
   velmora::dialogs::CommonDlgServices services_;
   FakeDevice device_;
 };

@@ -20,6 +20,7 @@
 #include "platform/ui/x11_backend.h"
 #include "platform/wifi/scripted_wlan_backend.h"
 #include "skin/CQZin.h"
+#include "tests/support/recording_url_launcher.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_window_fixture.h"
@@ -61,6 +62,7 @@ class CommonDialogX11Test : public ::testing::Test {
     services_.wlan = std::make_shared<vp::ScriptedWlanBackend>();
     services_.local_app_data = (dir_.path() / "local").string();
     services_.start_folder = dir_.path().string();
+    services_.url_launcher = &browser_;
     services_.locale = "C";
     services_.login_name = [] { return std::string("presenter"); };
   }
@@ -141,6 +143,7 @@ class CommonDialogX11Test : public ::testing::Test {
   velmora::testing::TempDir dir_;
   vp::FileRegistry registry_{(dir_.path() / "registry").string()};
   vp::SecretBox box_{(dir_.path() / "keys" / "k").string()};
+  velmora::testing::RecordingUrlLauncher browser_;
   CommonDlgServices services_;
   vp::X11Backend* x11_ = nullptr;
   std::unique_ptr<vp::WindowSystem> system_;

@@ -149,9 +149,9 @@ TEST_F(CommonDialogTest, LoginOpensInTheFirstFieldThatNeedsTyping) {
   }
 }
 
-// The dialog opens secrets, reads stored keys, the registry and the user's folders, locale and
-// name without looking: made without one of them it refuses, rather than reaching for the
-// user's own.
+// The dialog opens secrets, reads stored keys, the registry, the start folder and the user's
+// folders, locale and name, and opens pages in a browser, without looking: made without one of
+// them it refuses, rather than reaching for the user's own.
 TEST_F(CommonDialogTest, ADialogWithoutARequiredServiceIsRefused) {
   const struct {
     const char* service;
@@ -163,6 +163,8 @@ TEST_F(CommonDialogTest, ADialogWithoutARequiredServiceIsRefused) {
       {"local data folder", [](CommonDlgServices& s) { s.local_app_data.clear(); }},
       {"locale", [](CommonDlgServices& s) { s.locale.clear(); }},
       {"login name", [](CommonDlgServices& s) { s.login_name = nullptr; }},
+      {"browser launcher", [](CommonDlgServices& s) { s.url_launcher = nullptr; }},
+      {"start folder", [](CommonDlgServices& s) { s.start_folder.clear(); }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.service);

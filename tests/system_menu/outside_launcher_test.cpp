@@ -9,24 +9,13 @@
 #include "app/system_menu/outside_launcher.h"
 #include "dialogs/common_dialog/receiver_page.h"
 #include "platform/system/program_launcher.h"
+#include "tests/support/recording_url_launcher.h"
 #include "tests/support/temp_dir.h"
-
-using velmora::dialogs::UrlLauncher;
 
 using namespace velmora::app;
 namespace vp = velmora::platform;
 
 namespace {
-
-class RecordingBrowser final : public UrlLauncher {
- public:
-  int Open(const std::string& url) override {
-    opened.push_back(url);
-    return result;
-  }
-  std::vector<std::string> opened;
-  int result = 0;
-};
 
 class RecordingPrograms final : public vp::ProgramLauncher {
  public:
@@ -64,7 +53,7 @@ TEST(OutsideLauncherTest, OpensAndStartsWithArgumentVectorsAndRefusesWhatIsMissi
   Touch(folder + "/Help/user_guide_en.html");
   TouchExecutable(folder + "/KeyStick");
   Touch(folder + "/NotExecutable");
-  RecordingBrowser browser;
+  velmora::testing::RecordingUrlLauncher browser;
   RecordingPrograms programs;
   OutsideLauncher launcher(browser, programs);
 

@@ -19,6 +19,7 @@
 #include "platform/ui/messages.h"
 #include "platform/wifi/scripted_wlan_backend.h"
 #include "tests/support/fake_address_watcher.h"
+#include "tests/support/recording_url_launcher.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/ui_test_support.h"
 
@@ -140,6 +141,8 @@ class WifiConnectionTest : public ::testing::Test {
     services_.dialogs.local_app_data = (dir_.path() / "local").string();
     services_.dialogs.locale = "C";
     services_.dialogs.login_name = [] { return std::string("presenter"); };
+    services_.dialogs.url_launcher = &browser_;
+    services_.dialogs.start_folder = dir_.path().string();
     services_.clock = &worker_clock_;
     services_.make_watcher = [this] {
       return std::make_unique<velmora::testing::FakeAddressWatcher>(
@@ -173,6 +176,7 @@ class WifiConnectionTest : public ::testing::Test {
   velmora::testing::TempDir dir_;
   vp::FileRegistry registry_{(dir_.path() / "registry").string()};
   vp::SecretBox box_{(dir_.path() / "keys" / "k").string()};
+  velmora::testing::RecordingUrlLauncher browser_;
   std::shared_ptr<vp::ScriptedWlanBackend> wlan_ = std::make_shared<vp::ScriptedWlanBackend>();
   vp::CWlanJoin library_{wlan_};
   vp::ManualClock worker_clock_{/*auto_advance=*/true};

@@ -27,9 +27,7 @@ void ReceiverBrowserPage::OnShown(CQZCommonDlg& dialog) {
   if (velmora::platform::BrowserFrame* browser = dialog.Browser())
     browser->Navigate(
         WithoutPageToken(*url, CheckedPageToken(dialog.ReadJxsIniValue(kReceiverPageTokenKey))));
-  const CommonDlgServices& services = dialog.services();
-  UrlLauncher& launcher = services.url_launcher ? *services.url_launcher : SystemUrlLauncher();
-  if (launcher.Open(*url) != 0)
+  if (dialog.services().url_launcher->Open(*url) != 0)
     dialog.ShowNestedMessage(common_dlg_mode::kError,
                              velmora::i18n::LoadTranslatedString(kWarningTitle),
                              velmora::i18n::LoadTranslatedString(kNoBrowserText));

@@ -23,11 +23,6 @@ namespace vp = platform;
 // How often the pumping wait looks at the exit flag (on the window system's clock).
 constexpr vp::Clock::Duration kExitCheckSlice(30);
 
-int RunDiscovery(ReceiverSearchHost& host, std::vector<DeviceRecord>* found,
-                 const std::atomic<bool>* stop) {
-  return host.DiscoverReceivers(found, stop);
-}
-
 // What the search worker hands back.
 struct SearchOutcome {
   std::mutex lock;
@@ -55,21 +50,12 @@ int EndSearchWith(ReceiverSearchHost& host, const std::vector<DeviceRecord>& fou
   return found.empty() ? -1 : static_cast<int>(found.size());
 }
 
-int DoSearchServers(ReceiverSearchHost& host) {
-  if (!host.BeginSearch())
-    return 0;
-  std::vector<DeviceRecord> found;
-  // The discovery pumps this thread's messages while it listens.
-  RunDiscovery(host, &found, nullptr);
-  return EndSearchWith(host, found);
-}
-
 std::vector<ServerListEntry> SearchServers(ReceiverSearchHost& host) {
   if (host.BeginSearch()) {
     auto outcome = std::make_shared<SearchOutcome>();
     const bool started = host.StartSearchWorker([&host, outcome](platform::ThreadStop& stop) {
       std::vector<DeviceRecord> found;
-      RunDiscovery(host, &found, stop.flag());
+      host.DiscoverReceivers(&found, stop.flag());
       {
         std::lock_guard lock(outcome->lock);
         outcome->found = std::move(found);
@@ -118,10 +104,6 @@ void ReorderDevices(ReceiverSearchHost& host, const std::vector<ServerListEntry>
   host.ReorderFoundReceivers(std::move(ordered));
 }
 
-bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env) {
-  return ShowServerList(host, env, DoSearchServers(host));
-}
-
 bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env, int found) {
   if (found == -1) {
     ConnectByDialog(host, env);
@@ -141,10 +123,6 @@ bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env, int f
   ReorderDevices(host, answer.entries);
   host.SelectServer(answer.selected);
   return answer.selected >= 0 && answer.selected < static_cast<int>(host.FoundReceivers().size());
-}
-
-bool ConnectFromServerList(ReceiverSearchHost& host, const LoginEnvironment& env) {
-  return ConnectFromServerList(host, env, DoSearchServers(host));
 }
 
 bool ConnectFromServerList(ReceiverSearchHost& host, const LoginEnvironment& env, int found) {

@@ -1,6 +1,6 @@
-// Finding receivers: the search (UDP discovery through the window's SDK object), run directly
-// or on a worker the window owns while the UI thread keeps pumping, the server list the user
-// picks a receiver from, and the connection flow that starts from it.
+// Finding receivers: the end of a search (UDP discovery through the window's SDK object, run on a
+// worker the window owns), the server list's refresh while the UI thread keeps pumping, the list
+// the user picks a receiver from, and the connection flow that starts from it.
 #pragma once
 
 #include <vector>
@@ -17,23 +17,19 @@ inline constexpr const char* kSearchWorker = "search";
 
 dialogs::ServerListEntry MakeServerListEntry(const DeviceRecord& record);
 
-// A search on the calling (UI) thread: the number of receivers found (at least 1), -1 when none,
-// -2 when the exit started meanwhile, 0 when a search was already running.
-int DoSearchServers(ReceiverSearchHost& host);
 // The end of a search whose discovery found `found`: the result kept (unless the exit started
-// meanwhile) and the search marked as over; DoSearchServers' result.
+// meanwhile) and the search marked as over. Returns the number of receivers found (at least 1),
+// -1 when none, -2 when the exit started meanwhile.
 int EndSearchWith(ReceiverSearchHost& host, const std::vector<DeviceRecord>& found);
 // The refresh of an open server list: the search on the window's search worker while this
 // thread keeps its windows running; returns the entries the list then shows. An exit during the
 // search stops the discovery and leaves the result.
 std::vector<dialogs::ServerListEntry> SearchServers(ReceiverSearchHost& host);
-// Search, then the list; true when a receiver was chosen (m_nSelectedServer).
-bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env);
-// The list after a search that has ended with `found` (DoSearchServers' result).
+// The list after a search that has ended with `found` (EndSearchWith's result, or 0 when a search
+// was already running); true when a receiver was chosen (m_nSelectedServer).
 bool ShowServerList(ReceiverSearchHost& host, const LoginEnvironment& env, int found);
 // m_vecDevices in the order of the list's entries, matched by address text.
 void ReorderDevices(ReceiverSearchHost& host, const std::vector<dialogs::ServerListEntry>& entries);
-bool ConnectFromServerList(ReceiverSearchHost& host, const LoginEnvironment& env);
 bool ConnectFromServerList(ReceiverSearchHost& host, const LoginEnvironment& env, int found);
 
 }  // namespace velmora::app

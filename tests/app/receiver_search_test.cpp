@@ -64,6 +64,17 @@ DeviceRecord Found(const char* name, vp::Ipv4Net address) {
   return record;
 }
 
+// One search on the calling thread, ended as the window's search worker ends it: the list's
+// flows are tested on its result.
+int SearchOnce(CQZinMainDlg& dlg) {
+  app::ReceiverSearchHost& host = SearchHost(dlg);
+  if (!host.BeginSearch())
+    return 0;
+  std::vector<DeviceRecord> found;
+  host.DiscoverReceivers(&found, nullptr);
+  return app::EndSearchWith(host, found);
+}
+
 class SearchTest : public ::testing::Test {
  protected:
   SearchTest() { c.MakeClientsAs(&discovery); }
@@ -83,7 +94,7 @@ class SearchTest : public ::testing::Test {
 TEST_F(SearchTest, ListsTheReceiversInDiscoveryOrderAndReordersByTheListsAddresses) {
   CQZinMainDlg& dlg = c.Create();
   discovery->searches = {{b_, a_}};
-  ASSERT_EQ(app::DoSearchServers(dlg), 2);
+  ASSERT_EQ(SearchOnce(dlg), 2);
   EXPECT_EQ(SearchHost(dlg).ServerEntries(),
             (std::vector<ServerListEntry>{{"B", "B-2", "10.0.0.2"}, {"A", "A-2", "10.0.0.1"}}));
   ExpectNoSearchRunning(dlg);
@@ -100,7 +111,7 @@ TEST_F(SearchTest, OneReceiverOpensTheListOnRowZero) {
   CQZinMainDlg& dlg = c.Create();
   SearchHost(dlg).SelectServer(3);
   discovery->searches = {{a_}};
-  EXPECT_TRUE(app::ShowServerList(dlg, c.flows.environment()));
+  EXPECT_TRUE(app::ShowServerList(dlg, c.flows.environment(), SearchOnce(dlg)));
   EXPECT_EQ(SearchHost(dlg).SelectedServer(), 0);
   EXPECT_EQ(c.h.log.Count("RunServerList 1"), 1);
 }
@@ -110,7 +121,7 @@ TEST_F(SearchTest, RefreshWhileTheListIsOpenShowsTheNewSearchAndThePickFollowsTh
   discovery->searches = {{a_, b_}, {c_, a_}};
   c.dialogs.refresh_in_list = true;
   c.dialogs.pick = 1;
-  EXPECT_TRUE(app::ShowServerList(dlg, c.flows.environment()));
+  EXPECT_TRUE(app::ShowServerList(dlg, c.flows.environment(), SearchOnce(dlg)));
   EXPECT_EQ(c.dialogs.shown_entries.size(), 2u);
   ASSERT_EQ(c.dialogs.refreshed_entries.size(), 2u);
   EXPECT_EQ(c.dialogs.refreshed_entries[0].address, "10.0.0.3");
@@ -126,7 +137,7 @@ TEST_F(SearchTest, RefreshFindingNothingEmptiesTheListAndOkChoosesNoReceiver) {
   discovery->searches = {{a_}, {}};
   c.dialogs.refresh_in_list = true;
   c.dialogs.pick = -1;
-  EXPECT_FALSE(app::ShowServerList(dlg, c.flows.environment()));
+  EXPECT_FALSE(app::ShowServerList(dlg, c.flows.environment(), SearchOnce(dlg)));
   EXPECT_TRUE(c.dialogs.refreshed_entries.empty());
   EXPECT_TRUE(SearchHost(dlg).FoundReceivers().empty());
 }
@@ -135,7 +146,7 @@ TEST_F(SearchTest, CancelledListOpensTheLoginDialogInstead) {
   CQZinMainDlg& dlg = c.Create();
   discovery->searches = {{a_}};
   c.dialogs.server_list_result = vp::IDCANCEL;
-  app::ConnectFromServerList(dlg, c.flows.environment());
+  app::ConnectFromServerList(dlg, c.flows.environment(), SearchOnce(dlg));
   EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 1);
 }
 
@@ -146,7 +157,7 @@ TEST_F(SearchTest, NothingFoundOpensTheLoginDialogInstead) {
   c.h.services.sdk.discovery_low_port = c.h.services.sdk.discovery_high_port =
       static_cast<uint16_t>(silent->discovery_port() + 1);
   CQZinMainDlg& dlg = c.Create();
-  EXPECT_FALSE(app::ShowServerList(dlg, c.flows.environment()));
+  EXPECT_FALSE(app::ShowServerList(dlg, c.flows.environment(), SearchOnce(dlg)));
   EXPECT_EQ(c.h.log.Count("RunLogin 0.0.0.0"), 1);
   EXPECT_EQ(c.h.log.Count("RunServerList 0"), 0);
 }
@@ -159,10 +170,10 @@ TEST_F(SearchTest, ExitDuringASearchLeavesTheNextSearchWorking) {
   CQZinMainDlg& dlg = c.Create();
 
   dlg.SetExitConfirming(true);
-  EXPECT_EQ(app::DoSearchServers(dlg), -2);
+  EXPECT_EQ(SearchOnce(dlg), -2);
   ExpectNoSearchRunning(dlg);
   dlg.SetExitConfirming(false);
-  EXPECT_EQ(app::DoSearchServers(dlg), 1);
+  EXPECT_EQ(SearchOnce(dlg), 1);
 
   // On the worker: a long discovery that the exit cuts short.
   c.h.services.sdk.discovery_timeout_s = 30;

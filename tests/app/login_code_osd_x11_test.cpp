@@ -13,6 +13,7 @@
 #include "platform/ui/user.h"
 #include "platform/ui/x11_backend.h"
 #include "tests/support/required_tool.h"
+#include "tests/support/x11_window_fixture.h"
 #include "tests/support/xvfb.h"
 
 // After the project's headers: Xlib's names (Region) would hide the project's.
@@ -56,40 +57,32 @@ std::vector<std::string> NetStates(Display* probe, unsigned long window) {
   return names;
 }
 
-TEST(LoginCodeOsdX11Test, KeptAboveWithoutTaskbarEntryAtTheTopLeftShowingTheCode) {
-  const std::string display = velmora::testing::SharedXvfbDisplay();
-  if (display.empty())
-    VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-  auto backend = vp::X11Backend::Open(display);
-  ASSERT_TRUE(backend);
-  vp::X11Backend* x11 = backend.get();
-  vp::WindowSystem system(std::move(backend), vp::RealClock::Instance());
-  Display* probe = XOpenDisplay(display.c_str());
-  ASSERT_TRUE(probe);
+class LoginCodeOsdX11Test : public velmora::testing::SharedX11DisplayTest {};
 
+TEST_F(LoginCodeOsdX11Test, KeptAboveWithoutTaskbarEntryAtTheTopLeftShowingTheCode) {
   velmora::app::LoginCodeOsd osd;
   ASSERT_TRUE(osd.Show("4711"));
-  const unsigned long window = x11->XWindowOf(osd.hwnd());
+  const unsigned long window = x11().XWindowOf(osd.hwnd());
   XWindowAttributes attrs{};
   ASSERT_TRUE(PumpUntil([&] {
-    return XGetWindowAttributes(probe, window, &attrs) && attrs.map_state == IsViewable;
+    return XGetWindowAttributes(probe(), window, &attrs) && attrs.map_state == IsViewable;
   }));
   const int screen_width = vp::GetDesktopRect().Width();
   EXPECT_EQ(attrs.width, screen_width == 800 ? 340 : 440);
   EXPECT_EQ(attrs.height, 58);
   int x = -1, y = -1;
   Window child;
-  XTranslateCoordinates(probe, window, DefaultRootWindow(probe), 0, 0, &x, &y, &child);
+  XTranslateCoordinates(probe(), window, DefaultRootWindow(probe()), 0, 0, &x, &y, &child);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
-  const auto states = NetStates(probe, window);
+  const auto states = NetStates(probe(), window);
   EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end());
   EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
 
   // Black with white letters: both show on the screen after the repaint timer ran.
   bool white = false, black = false;
   ASSERT_TRUE(PumpUntil([&] {
-    XImage* image = XGetImage(probe, window, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(probe(), window, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
     if (!image)
       return false;
     for (int py = 0; py < attrs.height; ++py) {
@@ -105,7 +98,6 @@ TEST(LoginCodeOsdX11Test, KeptAboveWithoutTaskbarEntryAtTheTopLeftShowingTheCode
 
   osd.Hide();
   EXPECT_FALSE(vp::IsWindow(osd.hwnd()));
-  XCloseDisplay(probe);
 }
 
 }  // namespace

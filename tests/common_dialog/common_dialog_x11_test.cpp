@@ -45,18 +45,12 @@ namespace vp = velmora::platform;
 
 using velmora::testing::PumpInRealTimeUntil;
 
-class CommonDialogX11Test : public ::testing::Test {
+class CommonDialogX11Test : public velmora::testing::SharedX11DisplayTest {
  protected:
   void SetUp() override {
-    const std::string display = velmora::testing::SharedXvfbDisplay();
-    if (display.empty())
-      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-    auto backend = vp::X11Backend::Open(display);
-    ASSERT_TRUE(backend);
-    x11_ = backend.get();
-    system_ = std::make_unique<vp::WindowSystem>(std::move(backend), vp::RealClock::Instance());
-    probe_ = XOpenDisplay(display.c_str());
-    ASSERT_TRUE(probe_);
+    SharedX11DisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     services_.registry = &registry_;
     services_.secret_box = &box_;
     services_.wlan = std::make_shared<vp::ScriptedWlanBackend>();
@@ -66,11 +60,6 @@ class CommonDialogX11Test : public ::testing::Test {
     services_.locale = "C";
     services_.login_name = [] { return std::string("presenter"); };
   }
-  void TearDown() override {
-    if (probe_)
-      XCloseDisplay(probe_);
-  }
-
   std::unique_ptr<CQZCommonDlg> Open(int mode, vp::Hwnd owner = {}) {
     velmora::dialogs::CommonDlgSetup setup;
     setup.mode = mode;
@@ -83,7 +72,7 @@ class CommonDialogX11Test : public ::testing::Test {
     EXPECT_TRUE(dialog->Open());
     EXPECT_TRUE(PumpInRealTimeUntil([&] {
       XWindowAttributes attrs;
-      return XGetWindowAttributes(probe_, x11_->XWindowOf(dialog->hwnd()), &attrs) &&
+      return XGetWindowAttributes(probe(), x11().XWindowOf(dialog->hwnd()), &attrs) &&
              attrs.map_state == IsViewable;
     }));
     return dialog;
@@ -95,13 +84,13 @@ class CommonDialogX11Test : public ::testing::Test {
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(probe_, x11_->XWindowOf(hwnd),
-                           XInternAtom(probe_, "_NET_WM_STATE", False), 0, 16, False, XA_ATOM,
+    if (XGetWindowProperty(probe(), x11().XWindowOf(hwnd),
+                           XInternAtom(probe(), "_NET_WM_STATE", False), 0, 16, False, XA_ATOM,
                            &type, &format, &count, &after, &data) == Success &&
         data) {
       const Atom* atoms = reinterpret_cast<const Atom*>(data);
       for (unsigned long i = 0; i < count; ++i) {
-        char* name = XGetAtomName(probe_, atoms[i]);
+        char* name = XGetAtomName(probe(), atoms[i]);
         names.push_back(name);
         XFree(name);
       }
@@ -126,13 +115,13 @@ class CommonDialogX11Test : public ::testing::Test {
   // Types lower-case letters, digits and dots (their keysyms are their characters).
   void Type(const std::string& text) {
     for (const char ch : text)
-      Press(probe_, static_cast<KeySym>(static_cast<unsigned char>(ch)));
+      Press(probe(), static_cast<KeySym>(static_cast<unsigned char>(ch)));
   }
   void ClickAt(vp::Point screen) {
-    XTestFakeMotionEvent(probe_, -1, screen.x, screen.y, CurrentTime);
-    XTestFakeButtonEvent(probe_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(probe_, 1, False, CurrentTime);
-    XFlush(probe_);
+    XTestFakeMotionEvent(probe(), -1, screen.x, screen.y, CurrentTime);
+    XTestFakeButtonEvent(probe(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(probe(), 1, False, CurrentTime);
+    XFlush(probe());
   }
   static vp::Point CentreOf(vp::Hwnd window) {
     const vp::Rect client = vp::GetClientRect(window);
@@ -145,9 +134,6 @@ class CommonDialogX11Test : public ::testing::Test {
   vp::SecretBox box_{(dir_.path() / "keys" / "k").string()};
   velmora::testing::RecordingUrlLauncher browser_;
   CommonDlgServices services_;
-  vp::X11Backend* x11_ = nullptr;
-  std::unique_ptr<vp::WindowSystem> system_;
-  Display* probe_ = nullptr;
 };
 
 TEST_F(CommonDialogX11Test, NoticeIsRoundAndHalfTransparentPageStaysAboveMessagesLeaveTheTaskbar) {
@@ -159,15 +145,15 @@ TEST_F(CommonDialogX11Test, NoticeIsRoundAndHalfTransparentPageStaysAboveMessage
   int format;
   unsigned long count, after;
   unsigned char* data = nullptr;
-  ASSERT_EQ(XGetWindowProperty(probe_, x11_->XWindowOf(notice->hwnd()),
-                               XInternAtom(probe_, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
+  ASSERT_EQ(XGetWindowProperty(probe(), x11().XWindowOf(notice->hwnd()),
+                               XInternAtom(probe(), "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
                                AnyPropertyType, &type, &format, &count, &after, &data),
             Success);
   ASSERT_TRUE(data);
   EXPECT_EQ(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFF, 150ul * 0x01010101ul);
   XFree(data);
   int rects = 0, ordering = 0;
-  XRectangle* shape = XShapeGetRectangles(probe_, x11_->XWindowOf(notice->hwnd()), ShapeBounding,
+  XRectangle* shape = XShapeGetRectangles(probe(), x11().XWindowOf(notice->hwnd()), ShapeBounding,
                                           &rects, &ordering);
   ASSERT_NE(shape, nullptr);
   int top_row_left = 1000;
@@ -214,7 +200,7 @@ TEST_F(CommonDialogX11Test, AnAccessPointChooserRunsOnAWorkersThreadAndClosesFro
   const vp::Hwnd hwnd = chooser->hwnd();
   EXPECT_TRUE(PumpInRealTimeUntil([&] {
     XWindowAttributes attrs;
-    return XGetWindowAttributes(probe_, x11_->XWindowOf(hwnd), &attrs) &&
+    return XGetWindowAttributes(probe(), x11().XWindowOf(hwnd), &attrs) &&
            attrs.map_state == IsViewable;
   }));
   // The exit's way to end it: a close posted from this thread.
@@ -242,29 +228,29 @@ TEST_F(CommonDialogX11Test, KeysTypedOnTheDisplayEditTheLoginFieldsAsOnADesktop)
   Type("127.0.0.1");
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return parts() == "127.0.0.1"; })) << parts();
   // Tab selects the prefilled user name: typing replaces it.
-  Press(probe_, XK_Tab);
+  Press(probe(), XK_Tab);
   Type("bobby");
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(user) == "bobby"; })) << TextOf(user);
-  Press(probe_, XK_BackSpace);
-  Press(probe_, XK_BackSpace);
-  Press(probe_, XK_Home);
-  Press(probe_, XK_Delete);
+  Press(probe(), XK_BackSpace);
+  Press(probe(), XK_BackSpace);
+  Press(probe(), XK_Home);
+  Press(probe(), XK_Delete);
   Type("r");
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(user) == "rob"; })) << TextOf(user);
-  Press(probe_, XK_End);
-  Press(probe_, XK_Left);
+  Press(probe(), XK_End);
+  Press(probe(), XK_Left);
   Type("x");
-  Press(probe_, XK_Right);
-  Press(probe_, XK_Left, XK_Shift_L);
+  Press(probe(), XK_Right);
+  Press(probe(), XK_Left, XK_Shift_L);
   Type("y");
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(user) == "roxy"; })) << TextOf(user);
-  Press(probe_, XK_a, XK_Control_L);
+  Press(probe(), XK_a, XK_Control_L);
   Type("carol");
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(user) == "carol"; })) << TextOf(user);
-  Press(probe_, XK_Tab);
+  Press(probe(), XK_Tab);
   Type("1234");
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(code) == "1234"; })) << TextOf(code);
-  Press(probe_, XK_Return);
+  Press(probe(), XK_Return);
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return login->modal_result().has_value(); }));
   EXPECT_EQ(login->modal_result(), vp::IDOK);
   const velmora::dialogs::CommonDlgOutcome typed = login->Outcome();
@@ -279,14 +265,14 @@ TEST_F(CommonDialogX11Test, TheKeyPlaceholderIsTypedOverAfterTab) {
   vp::EditControl* second = key->Edit(common_dlg_id::kKeyCheckEdit);
   first->SetText("0000000000");
   second->SetText("0000000000");
-  XTestFakeMotionEvent(probe_, -1, CentreOf(key->hwnd()).x, CentreOf(key->hwnd()).y, CurrentTime);
-  Press(probe_, XK_Tab);
+  XTestFakeMotionEvent(probe(), -1, CentreOf(key->hwnd()).x, CentreOf(key->hwnd()).y, CurrentTime);
+  Press(probe(), XK_Tab);
   Type("roomkey9");
-  Press(probe_, XK_Tab);
+  Press(probe(), XK_Tab);
   Type("roomkey9");
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(second) == "roomkey9"; })) << TextOf(second);
   EXPECT_EQ(TextOf(first), "roomkey9");
-  Press(probe_, XK_Return);
+  Press(probe(), XK_Return);
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return key->modal_result().has_value(); }));
   EXPECT_EQ(key->Outcome().key, "roomkey9");
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/x11_backend.h"
 #include "skin/menu/gradient_menu.h"
 #include "tests/support/required_tool.h"
+#include "tests/support/x11_window_fixture.h"
 #include "tests/support/xvfb.h"
 
 // Xlib last: its macros would otherwise rename things in the headers above.
@@ -64,16 +65,9 @@ class Poller : public velmora::platform::Window {
   std::chrono::steady_clock::time_point started_;
 };
 
-TEST(GradientMenuX11Test, AMenuWithASubmenuRunsOnTheDisplay) {
-  const std::string display = velmora::testing::SharedXvfbDisplay();
-  if (display.empty())
-    VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-  auto backend = X11Backend::Open(display);
-  ASSERT_TRUE(backend);
-  WindowSystem system(std::move(backend), RealClock::Instance());
-  Display* probe = XOpenDisplay(display.c_str());
-  ASSERT_TRUE(probe);
+class GradientMenuX11Test : public velmora::testing::SharedX11DisplayTest {};
 
+TEST_F(GradientMenuX11Test, AMenuWithASubmenuRunsOnTheDisplay) {
   Owner owner;
   CreateParams p;
   p.class_name = "Vel_mora3";
@@ -99,10 +93,10 @@ TEST(GradientMenuX11Test, AMenuWithASubmenuRunsOnTheDisplay) {
     const Rect r = m.toolbar()->ButtonAt(index)->rect;
     const Point at =
         ClientToScreen(m.toolbar()->hwnd(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    XTestFakeMotionEvent(probe, -1, at.x, at.y, CurrentTime);
-    XTestFakeButtonEvent(probe, 1, True, CurrentTime);
-    XTestFakeButtonEvent(probe, 1, False, CurrentTime);
-    XFlush(probe);
+    XTestFakeMotionEvent(probe(), -1, at.x, at.y, CurrentTime);
+    XTestFakeButtonEvent(probe(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(probe(), 1, False, CurrentTime);
+    XFlush(probe());
   };
   CGradientMenu top(24, 1);
   top.SetColors(0x0000FF, 0xFF8080, 0xFFFFFF);
@@ -125,7 +119,6 @@ TEST(GradientMenuX11Test, AMenuWithASubmenuRunsOnTheDisplay) {
   PumpWaitingMessages(PumpFilter::kAll);
   EXPECT_FALSE(poller.gave_up);
   EXPECT_EQ(owner.commands, (std::vector<uint32_t>{2021}));
-  XCloseDisplay(probe);
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include <array>
 
+#include "platform/core/clock.h"
 #include "platform/ui/modal_loop.h"
 #include "platform/ui/user.h"
 #include "tests/support/required_tool.h"
+#include "tests/support/xvfb.h"
+
+// Xlib last: its macros would otherwise rename things in the headers above.
+#include <X11/Xlib.h>
 
 namespace velmora::platform {
 
@@ -33,6 +38,24 @@ void PumpInRealTimeFor(std::chrono::milliseconds time) {
   const auto end = std::chrono::steady_clock::now() + time;
   PumpInRealTimeUntil([&] { return std::chrono::steady_clock::now() >= end; },
                       time + std::chrono::seconds(1));
+}
+
+void SharedX11DisplayTest::SetUp() {
+  display_ = SharedXvfbDisplay();
+  if (display_.empty())
+    VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
+  auto backend = vp::X11Backend::Open(display_);
+  ASSERT_TRUE(backend);
+  x11_ = backend.get();
+  system_ = std::make_unique<vp::WindowSystem>(std::move(backend), vp::RealClock::Instance());
+  probe_ = XOpenDisplay(display_.c_str());
+  ASSERT_TRUE(probe_);
+}
+
+void SharedX11DisplayTest::TearDown() {
+  if (probe_)
+    XCloseDisplay(probe_);
+  probe_ = nullptr;
 }
 
 void WindowManagerTest::SetUp() {

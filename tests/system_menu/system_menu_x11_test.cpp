@@ -11,6 +11,7 @@
 #include "platform/ui/x11_backend.h"
 #include "skin/menu/gradient_menu.h"
 #include "tests/support/required_tool.h"
+#include "tests/support/x11_window_fixture.h"
 #include "tests/support/xvfb.h"
 
 using namespace velmora::platform;
@@ -61,14 +62,9 @@ class Watcher : public Window {
   std::chrono::steady_clock::time_point started_;
 };
 
-TEST(SystemMenuX11Test, OpensAtTheMenuPointWithEveryRowAndItsCheckMarks) {
-  const std::string display = velmora::testing::SharedXvfbDisplay();
-  if (display.empty())
-    VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-  auto backend = X11Backend::Open(display);
-  ASSERT_TRUE(backend);
-  WindowSystem system(std::move(backend), RealClock::Instance());
+class SystemMenuX11Test : public velmora::testing::SharedX11DisplayTest {};
 
+TEST_F(SystemMenuX11Test, OpensAtTheMenuPointWithEveryRowAndItsCheckMarks) {
   Owner owner;
   CreateParams p;
   p.class_name = "Vel_mora3";
@@ -76,7 +72,7 @@ TEST(SystemMenuX11Test, OpensAtTheMenuPointWithEveryRowAndItsCheckMarks) {
   p.rect = Rect::FromXywh(40, 40, 320, 86);
   p.style = WS_POPUP | WS_VISIBLE;
   ASSERT_TRUE(owner.Create(p));
-  Watcher watcher(system);
+  Watcher watcher(system());
   CreateParams q;
   q.class_name = "Watcher";
   q.style = WS_POPUP;

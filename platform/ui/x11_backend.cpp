@@ -184,6 +184,11 @@ struct X11Backend::Impl {
   // always taken: it puts right a passing position seen while a window manager took the window
   // in (a frame not placed yet).
   std::map<::Window, std::deque<Point>> requested;
+  // The window manager's frames around our windows, by frame. A window in a frame hears nothing
+  // when the frame moves (its place within the frame stays), and a window manager sends no word
+  // of a move it does not count as one (the frame put where the window already said it was): the
+  // frame's own configure events tell where the window went.
+  std::map<::Window, ::Window> window_in_frame;
   // Windows this process has hidden: the focus they lose on the way is not taken by another
   // program (the window system gives the activation to the owner itself).
   std::set<::Window> hidden;
@@ -218,6 +223,37 @@ struct X11Backend::Impl {
     std::lock_guard lock(mutex);
     auto it = by_xid.find(w);
     return it == by_xid.end() ? Hwnd{} : it->second;
+  }
+
+  // Our window that `frame` holds; 0 when it is no frame of ours.
+  ::Window WindowInFrame(::Window frame) {
+    std::lock_guard lock(mutex);
+    auto it = window_in_frame.find(frame);
+    return it == window_in_frame.end() ? 0 : it->second;
+  }
+
+  // `w` now lives in `parent` (the root: in no frame).
+  void SetFrame(::Window w, ::Window parent) {
+    std::lock_guard lock(mutex);
+    std::erase_if(window_in_frame, [w](const auto& entry) { return entry.second == w; });
+    if (parent != root)
+      window_in_frame[parent] = w;
+  }
+
+  // Where `w` is on the screen now, as a configure event of it reports it; false when it is a
+  // late echo of an earlier request of ours.
+  bool ConfiguredAt(::Window w, PendingEvent& p) {
+    p.hwnd = FromXid(w);
+    if (!p.hwnd)
+      return false;
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child);
+    if (IsEarlierRequest(w, {x, y}))
+      return false;
+    p.kind = PendingEvent::kConfigure;
+    p.screen = {x, y};
+    return true;
   }
 
   void SetHidden(::Window w, bool hidden_by_us) {
@@ -629,6 +665,7 @@ void X11Backend::DestroyTopLevel(Hwnd hwnd) {
     impl_->windows.erase(it);
     impl_->by_xid.erase(w);
     impl_->requested.erase(w);
+    std::erase_if(impl_->window_in_frame, [w](const auto& entry) { return entry.second == w; });
     impl_->hidden.erase(w);
     gc = impl_->gcs[w];
     impl_->gcs.erase(w);
@@ -1030,19 +1067,34 @@ void X11Backend::Impl::Translate(XEvent& e, std::vector<PendingEvent>& out) {
       return;
     }
     case ConfigureNotify: {
-      // Where the window really is on the screen (a window manager may have placed it).
-      p.hwnd = FromXid(e.xconfigure.window);
-      if (!p.hwnd)
+      // Where the window really is on the screen (a window manager may have placed it), after a
+      // change of the window or of the frame that holds it.
+      ::Window w = e.xconfigure.window;
+      if (!FromXid(w))
+        w = WindowInFrame(w);
+      if (!w || !ConfiguredAt(w, p))
         return;
-      int x = 0, y = 0;
-      ::Window child;
-      XTranslateCoordinates(d, e.xconfigure.window, root, 0, 0, &x, &y, &child);
-      if (IsEarlierRequest(e.xconfigure.window, {x, y}))
-        return;
-      p.kind = PendingEvent::kConfigure;
-      p.screen = {x, y};
       break;
     }
+    case ReparentNotify: {
+      const ::Window w = e.xreparent.window;
+      if (!FromXid(w))
+        return;
+      SetFrame(w, e.xreparent.parent);
+      if (e.xreparent.parent == root)
+        return;
+      // Heard from the frame from now on; where it is by then is read after asking, so no move
+      // falls between the two. A frame already gone is an error the trap takes.
+      XSelectInput(d, e.xreparent.parent, StructureNotifyMask);
+      if (!ConfiguredAt(w, p))
+        return;
+      break;
+    }
+    case DestroyNotify:
+      if (e.xdestroywindow.window != e.xdestroywindow.event)
+        return;
+      SetFrame(WindowInFrame(e.xdestroywindow.window), root);
+      return;
     case Expose:
       p.kind = PendingEvent::kExpose;
       p.hwnd = FromXid(e.xexpose.window);

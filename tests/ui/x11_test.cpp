@@ -29,42 +29,21 @@ namespace {
 
 using velmora::testing::PumpInRealTimeUntil;
 
-class X11Test : public ::testing::Test {
+class X11Test : public velmora::testing::SharedX11DisplayTest {
  protected:
-  void SetUp() override {
-    display_name_ = velmora::testing::SharedXvfbDisplay();
-    if (display_name_.empty())
-      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-    auto backend = X11Backend::Open(display_name_);
-    ASSERT_TRUE(backend);
-    x11_ = backend.get();
-    system_ = std::make_unique<WindowSystem>(std::move(backend), RealClock::Instance());
-    probe_ = XOpenDisplay(display_name_.c_str());
-    ASSERT_TRUE(probe_);
-  }
-  void TearDown() override {
-    if (probe_)
-      XCloseDisplay(probe_);
-  }
-
   bool Mapped(Hwnd h) {
     XWindowAttributes attrs;
-    return XGetWindowAttributes(probe_, x11_->XWindowOf(h), &attrs) &&
+    return XGetWindowAttributes(probe(), x11().XWindowOf(h), &attrs) &&
            attrs.map_state == IsViewable;
   }
   unsigned long ScreenPixel(int x, int y) {
-    XImage* image = XGetImage(probe_, DefaultRootWindow(probe_), x, y, 1, 1, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(probe(), DefaultRootWindow(probe()), x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image)
       return 0;
     const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
     XDestroyImage(image);
     return pixel;
   }
-
-  std::string display_name_;
-  X11Backend* x11_ = nullptr;
-  std::unique_ptr<WindowSystem> system_;
-  Display* probe_ = nullptr;
 };
 
 class RedWindow : public RecordingWindow {
@@ -92,19 +71,19 @@ TEST_F(X11Test, AWindowAppearsShowsItsPixelsAndReceivesAClickAndKeys) {
     return ScreenPixel(250, 200) == 0xFF0000;
   }));
 
-  XTestFakeMotionEvent(probe_, -1, 230, 180, CurrentTime);
-  XTestFakeButtonEvent(probe_, 1, True, CurrentTime);
-  XTestFakeButtonEvent(probe_, 1, False, CurrentTime);
-  XFlush(probe_);
+  XTestFakeMotionEvent(probe(), -1, 230, 180, CurrentTime);
+  XTestFakeButtonEvent(probe(), 1, True, CurrentTime);
+  XTestFakeButtonEvent(probe(), 1, False, CurrentTime);
+  XFlush(probe());
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return !w.Of({WM_LBUTTONUP}).empty(); }));
   ASSERT_EQ(w.Of({WM_LBUTTONDOWN}).size(), 1u);
   EXPECT_EQ(PointFromLParam(w.Of({WM_LBUTTONDOWN})[0].l), (Point{30, 30}));
 
   // Keys typed on the display reach the focus window as key and character messages.
-  const KeyCode a = XKeysymToKeycode(probe_, XK_a);
-  XTestFakeKeyEvent(probe_, a, True, CurrentTime);
-  XTestFakeKeyEvent(probe_, a, False, CurrentTime);
-  XFlush(probe_);
+  const KeyCode a = XKeysymToKeycode(probe(), XK_a);
+  XTestFakeKeyEvent(probe(), a, True, CurrentTime);
+  XTestFakeKeyEvent(probe(), a, False, CurrentTime);
+  XFlush(probe());
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return !w.Of({WM_KEYUP}).empty(); }));
   EXPECT_EQ(w.Of({WM_KEYDOWN})[0].w, static_cast<WParam>('A'));
   ASSERT_EQ(w.Of({WM_CHAR}).size(), 1u);
@@ -168,19 +147,46 @@ TEST_F(X11Test, PopupsShapesAndHintsAreAppliedToTheXWindow) {
   SetLayeredOpacity(menu.hwnd(), 150);
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return Mapped(menu.hwnd()); }));
   XWindowAttributes attrs;
-  ASSERT_TRUE(XGetWindowAttributes(probe_, x11_->XWindowOf(menu.hwnd()), &attrs));
+  ASSERT_TRUE(XGetWindowAttributes(probe(), x11().XWindowOf(menu.hwnd()), &attrs));
   EXPECT_TRUE(attrs.override_redirect);
   Atom type;
   int format;
   unsigned long count, after;
   unsigned char* data = nullptr;
-  ASSERT_EQ(XGetWindowProperty(probe_, x11_->XWindowOf(menu.hwnd()),
-                               XInternAtom(probe_, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
+  ASSERT_EQ(XGetWindowProperty(probe(), x11().XWindowOf(menu.hwnd()),
+                               XInternAtom(probe(), "_NET_WM_WINDOW_OPACITY", False), 0, 1, False,
                                AnyPropertyType, &type, &format, &count, &after, &data),
             Success);
   ASSERT_TRUE(data);
   EXPECT_EQ(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFF, 150ul * 0x01010101ul);
   XFree(data);
+}
+
+// A window manager takes a window into a frame of its own that it places only afterwards, and tells
+// the window nothing when it counts the place as unchanged: the window system still hears where the
+// window went, from the frame's moves.
+TEST_F(X11Test, AWindowInAFrameIsWhereTheFrameTakesIt) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.Create(TopLevel({400, 300, 700, 500})));
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return Mapped(w.hwnd()); }));
+  const ::Window window = x11().XWindowOf(w.hwnd());
+  const ::Window root = DefaultRootWindow(probe());
+  const ::Window frame = XCreateSimpleWindow(probe(), root, 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(probe(), frame);
+  XReparentWindow(probe(), window, frame, 0, 0);
+  XSync(probe(), False);
+  EXPECT_TRUE(PumpInRealTimeUntil([&] {
+    return GetWindowRect(w.hwnd()) == Rect::FromXywh(0, 0, 300, 200);
+  })) << "taken into the frame";
+  XMoveWindow(probe(), frame, 500, 200);
+  XSync(probe(), False);
+  EXPECT_TRUE(PumpInRealTimeUntil([&] {
+    return GetWindowRect(w.hwnd()) == Rect::FromXywh(500, 200, 300, 200);
+  })) << "moved with the frame";
+  // Given back before the frame goes, which would take the window with it.
+  XReparentWindow(probe(), window, root, 500, 200);
+  XDestroyWindow(probe(), frame);
+  XSync(probe(), False);
 }
 
 // Times the backend's event thread has been scheduled so far.
@@ -205,13 +211,13 @@ TEST_F(X11Test, TheEventThreadSleepsWhileIdleAndStillSeesEventsThatARequestReadF
 
   // The server has the click for this process before the round trip below asks its question,
   // so the request reads the click into Xlib's queue: the event thread must still deliver it.
-  const Hwnd self_as_remote{Hwnd::kRemoteBit | x11_->XWindowOf(w.hwnd())};
+  const Hwnd self_as_remote{Hwnd::kRemoteBit | x11().XWindowOf(w.hwnd())};
   for (size_t i = 1; i <= 10; ++i) {
-    XTestFakeMotionEvent(probe_, -1, 150, 150, CurrentTime);
-    XTestFakeButtonEvent(probe_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(probe_, 1, False, CurrentTime);
-    XSync(probe_, False);
-    x11_->IsRemoteVisible(self_as_remote);
+    XTestFakeMotionEvent(probe(), -1, 150, 150, CurrentTime);
+    XTestFakeButtonEvent(probe(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(probe(), 1, False, CurrentTime);
+    XSync(probe(), False);
+    x11().IsRemoteVisible(self_as_remote);
     ASSERT_TRUE(PumpInRealTimeUntil([&] { return w.Of({WM_LBUTTONUP}).size() == i; }));
   }
 }

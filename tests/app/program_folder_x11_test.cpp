@@ -19,18 +19,13 @@
 
 #include "platform/gfx/png.h"
 #include "platform/system/process.h"
-#include "tests/support/program_home.h"
-#include "tests/support/required_tool.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/xvfb.h"
-#include "tools/desktop-driver/x_desktop_driver.h"
+#include "tests/support/whole_program_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace vp = velmora::platform;
 using namespace std::chrono_literals;
-using velmora::desktop_driver::XDesktopDriver;
 
 // The program's first dialogs (the Wi-Fi step, the server list, the login), German and English.
 const std::vector<std::string> kGermanTitles = {"Warnung", "Mit einem Zugangspunkt verbinden",
@@ -59,34 +54,25 @@ void ChooseGerman() {
   setenv("LANGUAGE", "de", 1);
 }
 
-class ProgramFolderTest : public ::testing::Test {
+class ProgramFolderTest : public velmora::testing::WholeProgramTest {
  protected:
   void SetUp() override {
-    display_ = velmora::testing::XvfbDisplay::Start(1280, 720);
-    if (!display_)
-      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-    desk_ = XDesktopDriver::Open(display_->name());
-    ASSERT_TRUE(desk_);
-    previous_folder_ = velmora::testing::EnterProgramHome(dir_.path(), display_->name());
+    WholeProgramTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     setenv("VELMORA_MARKER_FILE", marker_.c_str(), 1);
     ChooseGerman();
-  }
-  void TearDown() override {
-    if (program_ > 0)
-      vp::TerminateProcess(program_, vp::Clock::Duration(5'000), vp::RealClock::Instance());
-    if (!previous_folder_.empty())
-      fs::current_path(previous_folder_);
   }
 
   // Starts the program in the start folder and waits for its first dialog: the title it shows
   // ("" when none of the known ones came).
   std::string StartAndReadFirstTitle(const fs::path& program) {
-    EXPECT_EQ(vp::SpawnProcess(program.string(), {}, &program_), 0);
+    Start(program.string());
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end) {
       for (const auto* titles : {&kGermanTitles, &kEnglishTitles}) {
         for (const std::string& title : *titles) {
-          if (desk_->FindTopLevel(title))
+          if (desk().FindTopLevel(title))
             return title;
         }
       }
@@ -100,14 +86,9 @@ class ProgramFolderTest : public ::testing::Test {
         << "the first dialog is titled \"" << title << "\"";
   }
 
-  velmora::testing::TempDir dir_;
   // The folder the program starts in (the private home's).
-  const fs::path start_ = dir_.path() / "work";
-  const fs::path marker_ = dir_.path() / "marker";
-  std::unique_ptr<velmora::testing::XvfbDisplay> display_;
-  std::unique_ptr<XDesktopDriver> desk_;
-  fs::path previous_folder_;
-  pid_t program_ = 0;
+  const fs::path start_ = start_folder();
+  const fs::path marker_ = home() / "marker";
 };
 
 // The start folder holds a driver library and a volume agent of someone else's: the program
@@ -131,7 +112,7 @@ TEST_F(ProgramFolderTest, StartedInAnotherFolderItTakesNothingFromThere) {
 // the installed program, a command on the prefix's path, a desktop entry whose command exists and
 // an icon with a transparent corner; started from there, the program finds them.
 TEST_F(ProgramFolderTest, InstalledUnderAPrefixItFindsWhatItShipsWith) {
-  const fs::path prefix = dir_.path() / "prefix";
+  const fs::path prefix = home() / "prefix";
   std::string output;
   int exit_code = -1;
   ASSERT_EQ(vp::RunAndCapture(CMAKE_COMMAND_PATH,

@@ -21,9 +21,7 @@
 #include "platform/ui/x11_backend.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/app/x_display_probe.h"
-#include "tests/support/program_home.h"
-#include "tests/support/required_tool.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/whole_program_test.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace main_window_test {
@@ -31,29 +29,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class SecondStartTest : public ::testing::Test {
+// The second start finds the same display, lock folder and data folder as this process, and
+// keeps its settings in its current directory: one of the test's own, not the folder ctest runs
+// the test in. A copy a failed test left running is ended.
+class SecondStartTest : public velmora::testing::WholeProgramTest {
  protected:
-  void SetUp() override {
-    display_ = velmora::testing::SharedXvfbDisplay();
-    if (display_.empty())
-      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-    // The second start finds the same lock folder and data folder as this process, and keeps
-    // its settings in its current directory: one of the test's own, not the folder ctest runs
-    // the test in.
-    previous_directory_ = velmora::testing::EnterProgramHome(dir_.path(), display_);
-  }
-  void TearDown() override {
-    // A copy a failed test left running is ended.
-    for (const pid_t pid : started_)
-      vp::TerminateProcess(pid, vp::Clock::Duration(5'000), vp::RealClock::Instance());
-    if (!previous_directory_.empty())
-      std::filesystem::current_path(previous_directory_);
-  }
+  SecondStartTest() : WholeProgramTest({1920, 1080}) {}
 
   HarnessOptions X11() {
     HarnessOptions o;
     o.real_clock = true;  // the X11 waits here run in real time
-    o.backend = [name = display_]() -> std::unique_ptr<vp::Backend> {
+    o.backend = [name = display()]() -> std::unique_ptr<vp::Backend> {
       return vp::X11Backend::Open(name);
     };
     return o;
@@ -62,23 +48,21 @@ class SecondStartTest : public ::testing::Test {
   // Starts Velmora3 with the arguments and runs this process's messages until it has ended;
   // returns its exit code (-1: it did not end in time).
   int RunSecondStart(const std::vector<std::string>& args, int timeout_s = 30) {
-    pid_t pid = 0;
-    if (vp::SpawnProcess(VELMORA3_PATH, args, &pid) != 0)
-      return -2;
-    return WaitForExit(pid, timeout_s);
+    const pid_t pid = Start(VELMORA3_PATH, args);
+    return pid ? PumpUntilExit(pid, timeout_s) : -2;
   }
 
   // The same with its standard output and error kept in `out` and `err`.
   int RunCapturing(const std::vector<std::string>& args, std::string* out, std::string* err) {
-    const std::string out_file = (dir_.path() / "out.txt").string();
-    const std::string err_file = (dir_.path() / "err.txt").string();
+    const std::string out_file = (home() / "out.txt").string();
+    const std::string err_file = (home() / "err.txt").string();
     std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" >" + out_file + " 2>" + err_file,
                                       VELMORA3_PATH};
     shell.insert(shell.end(), args.begin(), args.end());
-    pid_t pid = 0;
-    if (vp::SpawnProcess("/bin/sh", shell, &pid) != 0)
+    const pid_t pid = Start("/bin/sh", shell);
+    if (!pid)
       return -2;
-    const int code = WaitForExit(pid, 30);
+    const int code = PumpUntilExit(pid, 30);
     vp::ReadWholeFile(out_file, out);
     vp::ReadWholeFile(err_file, err);
     return code;
@@ -86,10 +70,9 @@ class SecondStartTest : public ::testing::Test {
 
   // Starts Velmora3 without switches and waits for its main window; 0 when it did not show.
   pid_t StartFirstCopy(vp::Hwnd* window) {
-    pid_t pid = 0;
-    if (vp::SpawnProcess(VELMORA3_PATH, {}, &pid) != 0)
+    const pid_t pid = Start(VELMORA3_PATH);
+    if (!pid)
       return 0;
-    started_.push_back(pid);
     PumpUntil([&] { return bool(*window = WindowOf(pid)); }, 30'000);
     return *window ? pid : 0;
   }
@@ -111,21 +94,15 @@ class SecondStartTest : public ::testing::Test {
   // Closes a first copy as the desktop's close button does and waits for its end.
   int CloseFirstCopy(pid_t pid, vp::Hwnd window) {
     vp::PostMessage(window, vp::WM_CLOSE);
-    const int code = WaitForExit(pid, 30);
-    std::erase(started_, pid);
-    return code;
+    return PumpUntilExit(pid, 30);
   }
 
-  int WaitForExit(pid_t pid, int timeout_s) {
-    const auto end = Clock::now() + std::chrono::seconds(timeout_s);
-    int status = 0;
-    while (Clock::now() < end) {
-      if (::waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      PumpFor(20);
-    }
-    vp::TerminateProcess(pid, vp::Clock::Duration(5'000), vp::RealClock::Instance());
-    return -1;
+  // WaitForExit pumping this process's messages; a program still running then is ended.
+  int PumpUntilExit(pid_t pid, int timeout_s) {
+    const int code = WaitForExit(pid, std::chrono::seconds(timeout_s), [this] { PumpFor(20); });
+    if (code == -1)
+      End(pid);
+    return code;
   }
 
   template <typename Done>
@@ -143,21 +120,17 @@ class SecondStartTest : public ::testing::Test {
 
   std::string CommandFile() const {
     std::stringstream s;
-    s << std::ifstream(dir_.path() / "data" / "zorel" / "commandline.txt").rdbuf();
+    s << std::ifstream(home() / "data" / "zorel" / "commandline.txt").rdbuf();
     return s.str();
   }
 
   // The test's own connection to the display, to find and watch the program's windows.
   void OpenDisplay() {
-    system_ = std::make_unique<vp::WindowSystem>(vp::X11Backend::Open(display_),
+    system_ = std::make_unique<vp::WindowSystem>(vp::X11Backend::Open(display()),
                                                  vp::RealClock::Instance());
   }
 
-  std::string display_;
-  velmora::testing::TempDir dir_;
-  std::filesystem::path previous_directory_;
   std::unique_ptr<vp::WindowSystem> system_;
-  std::vector<pid_t> started_;
 };
 
 TEST_F(SecondStartTest, SwitchesReachTheRunningCopy) {
@@ -187,7 +160,7 @@ TEST_F(SecondStartTest, BlockedStartBringsTheMinimisedWindowBack) {
 
 TEST_F(SecondStartTest, RuntimeFolderThatCannotHoldTheLockStillKeepsOneCopy) {
   namespace fs = std::filesystem;
-  const fs::path run = dir_.path() / "run";
+  const fs::path run = home() / "run";
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -233,7 +206,7 @@ TEST_F(SecondStartTest, OnlyOurOwnProgramTakesTheSwitches) {
   EXPECT_EQ(RunSecondStart({"-K"}), 0);
   PumpFor(200);
   EXPECT_TRUE(impostor.Of({vp::WM_COMMAND}).empty()) << "the switches went to another client";
-  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "data" / "zorel" / "commandline.txt"));
+  EXPECT_TRUE(std::filesystem::exists(home() / "data" / "zorel" / "commandline.txt"));
   EXPECT_EQ(CommandFile(), "") << "the start's own window took the file";
 }
 
@@ -257,10 +230,10 @@ TEST_F(SecondStartTest, WhatAScriptSees) {
     EXPECT_EQ(RunCapturing(row.args, &out, &err), row.exit_code);
     EXPECT_NE(out.find(row.out), std::string::npos) << out;
     EXPECT_NE(err.find(row.err), std::string::npos) << err;
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "data" / "zorel" / "commandline.txt"));
+    EXPECT_FALSE(std::filesystem::exists(home() / "data" / "zorel" / "commandline.txt"));
   }
   // Without a display, or with one that cannot be opened.
-  const std::string display = display_;
+  const std::string display = this->display();
   for (const char* no_display : {"", ":97"}) {
     setenv("DISPLAY", no_display, 1);
     std::string out, err;
@@ -276,7 +249,7 @@ TEST_F(SecondStartTest, SwitchesThatCannotBeHandedOverAreReported) {
   const pid_t first = StartFirstCopy(&window);
   ASSERT_GT(first, 0);
   // A folder in the command file's place.
-  std::filesystem::create_directories(dir_.path() / "data" / "zorel" / "commandline.txt");
+  std::filesystem::create_directories(home() / "data" / "zorel" / "commandline.txt");
   std::string out, err;
   EXPECT_EQ(RunCapturing({"-A"}, &out, &err), 1);
   EXPECT_NE(err.find("not handed over"), std::string::npos) << err;
@@ -284,37 +257,37 @@ TEST_F(SecondStartTest, SwitchesThatCannotBeHandedOverAreReported) {
 }
 
 TEST_F(SecondStartTest, TheProgramShowsItsWindowAndEndsCleanlyOnClose) {
-  vp::WindowSystem system(vp::X11Backend::Open(display_), vp::RealClock::Instance());
-  ASSERT_TRUE(SetScreenSaverTimeout(display_, 600));
+  vp::WindowSystem system(vp::X11Backend::Open(display()), vp::RealClock::Instance());
+  ASSERT_TRUE(SetScreenSaverTimeout(display(), 600));
 
-  pid_t pid = 0;
-  ASSERT_EQ(vp::SpawnProcess(VELMORA3_PATH, {}, &pid), 0);
+  const pid_t pid = Start(VELMORA3_PATH);
+  ASSERT_NE(pid, 0);
   const std::string cls = "Vel_mora3", title = "Velmora3";
   vp::Hwnd main_window;
   EXPECT_TRUE(PumpUntil([&] { return bool(main_window = vp::FindWindow(&cls, &title)); }, 30'000));
   EXPECT_TRUE(PumpUntil([&] { return vp::IsWindowVisible(main_window); }));
   // The desktop shows the program's icon.
-  const IconSize icon = WindowIconSize(display_, "Velmora3");
+  const IconSize icon = WindowIconSize(display(), "Velmora3");
   EXPECT_EQ(icon.width, 49);
   EXPECT_EQ(icon.height, 49);
   // What the screen shows of the started program, for review.
   PumpFor(300);
-  const vp::Surface shown = GrabScreen(display_, WindowRectByTitle(display_, "Velmora3"));
+  const vp::Surface shown = GrabScreen(display(), WindowRectByTitle(display(), "Velmora3"));
   EXPECT_EQ(shown.width(), 320);
   std::filesystem::create_directories(VELMORA_ARTEFACT_DIR);
   EXPECT_TRUE(vp::WritePngFile(shown, std::string(VELMORA_ARTEFACT_DIR) + "/velmora3-x11.png"));
-  EXPECT_TRUE(PumpUntil([&] { return ScreenSaverTimeout(display_) == 0; }));
+  EXPECT_TRUE(PumpUntil([&] { return ScreenSaverTimeout(display()) == 0; }));
   // A second copy is blocked meanwhile.
   EXPECT_FALSE(vp::InstanceLock("Vel_mora3").held());
 
   vp::PostMessage(main_window, vp::WM_CLOSE);
-  EXPECT_EQ(WaitForExit(pid, 30), 0);
-  EXPECT_EQ(ScreenSaverTimeout(display_), 600);
+  EXPECT_EQ(PumpUntilExit(pid, 30), 0);
+  EXPECT_EQ(ScreenSaverTimeout(display()), 600);
   EXPECT_TRUE(vp::InstanceLock("Vel_mora3").held());
 }
 
 TEST_F(SecondStartTest, DisplayModesOfThePrimaryOutput) {
-  vp::XRandrDisplayModeList modes(display_);
+  vp::XRandrDisplayModeList modes(display());
   EXPECT_TRUE(modes.Has(1920, 1080));
   EXPECT_FALSE(modes.Has(1921, 1080));
   EXPECT_TRUE(vp::XRandrDisplayModeList("no-such-display:99").Modes().empty());

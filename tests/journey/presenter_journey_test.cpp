@@ -29,10 +29,8 @@
 #include "platform/system/process.h"
 #include "platform/ui/file_chooser_window.h"
 #include "tests/media/http_test_client.h"
-#include "tests/support/program_home.h"
 #include "tests/support/required_tool.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/whole_program_test.h"
 #include "tools/desktop-driver/presenter_steps.h"
 #include "tools/desktop-driver/receiver_ports.h"
 #include "tools/desktop-driver/skin_places.h"
@@ -46,6 +44,7 @@ using velmora::dialogs::SkinLayoutTable;
 namespace {
 
 namespace vp = velmora::platform;
+using velmora::testing::Eventually;
 using namespace std::chrono_literals;
 
 using namespace velmora::desktop_driver;
@@ -135,17 +134,6 @@ std::vector<std::string> UnnamedThreads(pid_t pid) {
   return unnamed;
 }
 
-// True once `done` holds, looked at every 20 ms until the time-out.
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end)
-      return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 // A thread names itself as its first step: one caught before that is looked at again.
 void ExpectEveryThreadNamed(pid_t program) {
   std::vector<std::string> unnamed;
@@ -202,34 +190,28 @@ double ShareAlike(const vp::Surface& a, const vp::Surface& b) {
   return double(alike) / (double(a.width()) * a.height());
 }
 
-class PresenterJourney : public ::testing::Test {
+// The program's settings, data and instance lock stay in this test's folders: its settings file
+// lives in the folder it starts in, and the restarted program starts in the same one.
+class PresenterJourney : public velmora::testing::WholeProgramTest {
  protected:
   void SetUp() override {
-    display_ = velmora::testing::XvfbDisplay::Start(1280, 720);
-    if (!display_)
-      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-    desk_ = XDesktopDriver::Open(display_->name());
-    ASSERT_TRUE(desk_) << "no XTest on " << display_->name();
-    // The program's settings, data and instance lock stay in this test's folders: its settings
-    // file lives in the folder it starts in, and the restarted program starts in the same one.
-    const auto root = home_.path();
-    test_folder_ = velmora::testing::EnterProgramHome(root, display_->name());
+    WholeProgramTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     // The settings file an earlier run left, with nothing set but the two logs, which a failed
     // step keeps: every other setting reads as its default, as in the file shipped beside the
     // program.
-    std::ofstream(root / "work" / velmora::base::kSettingsFileName)
-        << "[JXS]\nLogFile=" << (root / "work" / "sdk.log").string() << "\nLogLevel=DEBUG\n"
-        << "LogFile2=" << (root / "work" / "client.log").string() << "\n";
+    const auto work = start_folder();
+    std::ofstream(work / velmora::base::kSettingsFileName)
+        << "[JXS]\nLogFile=" << (work / "sdk.log").string() << "\nLogLevel=DEBUG\n"
+        << "LogFile2=" << (work / "client.log").string() << "\n";
     std::filesystem::create_directories(VELMORA_ARTEFACT_DIR);
   }
 
   void TearDown() override {
-    for (pid_t pid : started_)
-      vp::TerminateProcess(pid, vp::Clock::Duration(5'000), vp::RealClock::Instance());
     for (pid_t pid : restarted_)
       vp::TerminateProcess(pid, vp::Clock::Duration(5'000), vp::RealClock::Instance());
-    if (!test_folder_.empty())
-      std::filesystem::current_path(test_folder_);
+    WholeProgramTest::TearDown();
   }
 
   // Runs one step of the journey: its checks, then a screenshot. A failure inside names the
@@ -242,8 +224,8 @@ class PresenterJourney : public ::testing::Test {
       SCOPED_TRACE("journey step " + std::to_string(step_) + " \"" + name + "\"");
       checks();
     }
-    const vp::Size screen = desk_->ScreenSize();
-    const bool saved = vp::WritePngFile(desk_->Grab({0, 0, screen.width, screen.height}), shot);
+    const vp::Size screen = desk().ScreenSize();
+    const bool saved = vp::WritePngFile(desk().Grab({0, 0, screen.width, screen.height}), shot);
     if (HasFailure()) {
       // The program's logs go beside the screenshot.
       std::error_code error;
@@ -251,7 +233,7 @@ class PresenterJourney : public ::testing::Test {
       std::filesystem::remove_all(logs, error);
       std::filesystem::create_directories(logs, error);
       for (const char* log : {"sdk.log", "client.log"})
-        std::filesystem::copy(home_.path() / "work" / log, logs / log, error);
+        std::filesystem::copy(start_folder() / log, logs / log, error);
       ADD_FAILURE() << "journey step " << step_ << " \"" << name << "\" failed; the screen "
                     << (saved ? "is saved in " + shot : "could not be saved")
                     << ", the program's logs in " << logs;
@@ -260,27 +242,7 @@ class PresenterJourney : public ::testing::Test {
     return true;
   }
 
-  pid_t StartProgram(const std::vector<std::string>& args) {
-    pid_t pid = 0;
-    EXPECT_EQ(vp::SpawnProcess(VELMORA3_PATH, args, &pid), 0);
-    if (pid > 0)
-      started_.push_back(pid);
-    return pid;
-  }
-
-  // The exit code of a program this test started (-1: still running after the time-out).
-  int WaitForExit(pid_t pid, std::chrono::seconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        std::erase(started_, pid);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
+  pid_t StartProgram(const std::vector<std::string>& args) { return Start(VELMORA3_PATH, args); }
 
   // The test receiver on the loopback network, at the ports the program looks at, with a
   // screen as large as this display's, a login code of its own, media play and split positions;
@@ -294,7 +256,7 @@ class PresenterJourney : public ::testing::Test {
     config.login_code = std::to_string(std::random_device()() % 9000 + 1000);
     config.feature = kMediaAndSplitFeatures;
     config.media_port = velmora::testing::FreeLoopbackPort();
-    const vp::Size screen = desk_->ScreenSize();
+    const vp::Size screen = desk().ScreenSize();
     config.width = static_cast<uint16_t>(screen.width);
     config.height = static_cast<uint16_t>(screen.height);
     receiver_ = std::make_unique<velmora::test_receiver::TestReceiver>(config);
@@ -340,8 +302,8 @@ class PresenterJourney : public ::testing::Test {
     velmora::receiver::Canvas canvas(0, 0);
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < end) {
-      const vp::Size screen = desk_->ScreenSize();
-      const vp::Surface shown = desk_->Grab({0, 0, screen.width, screen.height});
+      const vp::Size screen = desk().ScreenSize();
+      const vp::Surface shown = desk().Grab({0, 0, screen.width, screen.height});
       canvas = image_->CanvasCopy();
       share = ShareAlike(canvas, shown, rect, shrink);
       if (share >= wanted)
@@ -363,7 +325,7 @@ class PresenterJourney : public ::testing::Test {
                         int shrink) {
     const size_t starts = Starts(), blocks = image_->BlockCount();
     const int connections = image_->ConnectionCount();
-    ASSERT_EQ(ClickInMainWindow(*desk_, ctrl_id), "");
+    ASSERT_EQ(ClickInMainWindow(desk(), ctrl_id), "");
     EXPECT_TRUE(Eventually([&] {
       return image_->ConnectionCount() > connections && image_->BlockCount() > blocks;
     })) << "no picture came";
@@ -378,19 +340,19 @@ class PresenterJourney : public ::testing::Test {
 
   // Saves what the screen shows now to the test artefacts, as NAME.png.
   void SaveScreen(const std::string& name) {
-    const vp::Size screen = desk_->ScreenSize();
-    vp::WritePngFile(desk_->Grab({0, 0, screen.width, screen.height}),
+    const vp::Size screen = desk().ScreenSize();
+    vp::WritePngFile(desk().Grab({0, 0, screen.width, screen.height}),
                      std::string(VELMORA_ARTEFACT_DIR) + "/" + name + ".png");
   }
 
   // The main window once it is shown.
   std::optional<TopLevel> MainWindow(std::chrono::milliseconds timeout = 30s) {
-    return desk_->WaitForTopLevel(kMainTitle, timeout);
+    return desk().WaitForTopLevel(kMainTitle, timeout);
   }
 
   // A value of the program's settings file (in the folder it started in); "" when absent.
   std::string Setting(const char* key) {
-    return vp::ReadIniString((home_.path() / "work" / velmora::base::kSettingsFileName).string(),
+    return vp::ReadIniString((start_folder() / velmora::base::kSettingsFileName).string(),
                              velmora::base::kSettingsSection, key, "", 256);
   }
 
@@ -401,11 +363,6 @@ class PresenterJourney : public ::testing::Test {
     return slug;
   }
 
-  std::unique_ptr<velmora::testing::XvfbDisplay> display_;
-  std::unique_ptr<XDesktopDriver> desk_;
-  velmora::testing::TempDir home_;
-  std::filesystem::path test_folder_;
-  std::vector<pid_t> started_;
   // Programs started by the restart agent, not by this test.
   std::vector<pid_t> restarted_;
   int step_ = 0;
@@ -418,7 +375,7 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
   pid_t program = 0;
   std::optional<TopLevel> main_window;
   const auto& code = [&]() -> const std::string& { return receiver_->config().login_code; };
-  const std::filesystem::path video = home_.path() / "clip.mp4";
+  const std::filesystem::path video = home() / "clip.mp4";
   if (!MakeVideo(video))
     VELMORA_SKIP_WITHOUT_TOOL("ffmpeg (with libx264)");
   if (!Step("start", [&] {
@@ -431,34 +388,34 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
             velmora::desktop_driver::MainWindowTableFor(main_window->rect);
         EXPECT_EQ(main_window->rect.Width(), table.front().m_nWidth);
         EXPECT_EQ(main_window->rect.Height(), table.front().m_nHeight);
-        const vp::Size screen = desk_->ScreenSize();
+        const vp::Size screen = desk().ScreenSize();
         EXPECT_TRUE(main_window->rect.Intersect({0, 0, screen.width, screen.height}) ==
                     main_window->rect);
       }))
     return;
   if (!Step("the start-up search finds the test receiver", [&] {
-        EXPECT_TRUE(ServerListAfterWifiStep(*desk_, 30s)) << "no server list";
+        EXPECT_TRUE(ServerListAfterWifiStep(desk(), 30s)) << "no server list";
         EXPECT_GT(receiver_->DiscoveryProbes(), 0u);
       }))
     return;
   if (!Step("pick it in the server list", [&] {
         // The only receiver found is the list's chosen row.
-        ASSERT_EQ(ClickInDialog(*desk_, kServerListTitle, kServerListMode, kServerListOk), "");
-        EXPECT_TRUE(desk_->WaitForTopLevel(kLoginTitle, 20s)) << "no login dialog";
-        EXPECT_TRUE(desk_->WaitUntilGone(kServerListTitle, 5s));
+        ASSERT_EQ(ClickInDialog(desk(), kServerListTitle, kServerListMode, kServerListOk), "");
+        EXPECT_TRUE(desk().WaitForTopLevel(kLoginTitle, 20s)) << "no login dialog";
+        EXPECT_TRUE(desk().WaitUntilGone(kServerListTitle, 5s));
       }))
     return;
   if (!Step("type the login code", [&] {
-        ASSERT_EQ(ClickInDialog(*desk_, kLoginTitle, kLoginMode, kLoginCodeEdit), "");
-        ASSERT_TRUE(desk_->TypeText(code()));
-        ASSERT_EQ(ClickInDialog(*desk_, kLoginTitle, kLoginMode, kLoginOk), "");
-        EXPECT_TRUE(desk_->WaitUntilGone(kLoginTitle, 20s));
+        ASSERT_EQ(ClickInDialog(desk(), kLoginTitle, kLoginMode, kLoginCodeEdit), "");
+        ASSERT_TRUE(desk().TypeText(code()));
+        ASSERT_EQ(ClickInDialog(desk(), kLoginTitle, kLoginMode, kLoginOk), "");
+        EXPECT_TRUE(desk().WaitUntilGone(kLoginTitle, 20s));
         EXPECT_TRUE(Eventually([&] { return AcceptedLogins() == 1; }));
         // The receiver reports nothing shown: the login starts the picture, full screen.
         EXPECT_TRUE(Eventually([&] { return Starts() == 1 && image_->BlockCount() > 0; }))
             << "the login started no picture";
         EXPECT_EQ(LastStartPosition(), PLAY_POSITION_FULL);
-        const vp::Surface shown = desk_->Grab(main_window->rect);
+        const vp::Surface shown = desk().Grab(main_window->rect);
         EXPECT_TRUE(
             vp::WritePngFile(shown, std::string(VELMORA_ARTEFACT_DIR) + "/main-window.png"));
       }))
@@ -468,7 +425,7 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         ASSERT_TRUE(main_window);
         // The picture the login started is stopped first, so the button starts one anew.
         const size_t stops = receiver_->CountFrames(wire::kStopPlayImage);
-        ASSERT_EQ(ClickInMainWindow(*desk_, kStopButton), "");
+        ASSERT_EQ(ClickInMainWindow(desk(), kStopButton), "");
         ASSERT_TRUE(Eventually([&] {
           return receiver_->CountFrames(wire::kStopPlayImage) > stops;
         })) << "the stop button stopped nothing";
@@ -487,42 +444,42 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         const auto refresh = ElementOnScreen(MainWindowTableFor(main_window->rect), kRefreshButton,
                                              main_window->rect);
         ASSERT_TRUE(refresh);
-        const vp::Surface playing = desk_->Grab(*refresh);
+        const vp::Surface playing = desk().Grab(*refresh);
         const int connections = image_->ConnectionCount();
-        ASSERT_EQ(ClickInMainWindow(*desk_, kPauseButton), "");
-        ASSERT_TRUE(Eventually([&] { return ShareAlike(desk_->Grab(*refresh), playing) < 0.9; }))
+        ASSERT_EQ(ClickInMainWindow(desk(), kPauseButton), "");
+        ASSERT_TRUE(Eventually([&] { return ShareAlike(desk().Grab(*refresh), playing) < 0.9; }))
             << "the window shows no pause";
         // The pause holds the picture on this side, over the open image connection: while the
         // pointer, which the picture shows, moves over the window, no block comes. (A wait
         // without a condition: what is checked is that nothing arrives.) The resume sends the
         // picture again, where it was, on a new connection.
         const size_t blocks = image_->BlockCount();
-        desk_->MovePointer({main_window->rect.left + 5, main_window->rect.bottom - 5});
+        desk().MovePointer({main_window->rect.left + 5, main_window->rect.bottom - 5});
         std::this_thread::sleep_for(2500ms);
         EXPECT_EQ(image_->BlockCount(), blocks) << "blocks came while paused";
         EXPECT_EQ(receiver_->CountFrames(wire::kPausePlayImage), 0u);
         EXPECT_EQ(image_->ConnectionCount(), connections);
         StartPictureWith(kPauseButton, std::nullopt, main_window->rect, 2);
-        EXPECT_TRUE(Eventually([&] { return ShareAlike(desk_->Grab(*refresh), playing) > 0.99; }))
+        EXPECT_TRUE(Eventually([&] { return ShareAlike(desk().Grab(*refresh), playing) > 0.99; }))
             << "the window shows no resume";
       }))
     return;
   if (!Step("choose a video file in the file chooser and play it", [&] {
-        ASSERT_EQ(ClickInMainWindow(*desk_, kVideoModeButton), "");
+        ASSERT_EQ(ClickInMainWindow(desk(), kVideoModeButton), "");
         // The mode switch stops the picture; a click while that request waits is ignored, as
         // every click is while the program is busy, so a slow machine clicks again.
         std::optional<TopLevel> chooser;
         for (int attempt = 0; attempt < 4 && !chooser; ++attempt) {
-          ASSERT_EQ(ClickInMainWindow(*desk_, kVideoOpenButton), "");
-          chooser = desk_->WaitForTopLevel(kFileChooserTitle, 5s);
+          ASSERT_EQ(ClickInMainWindow(desk(), kVideoOpenButton), "");
+          chooser = desk().WaitForTopLevel(kFileChooserTitle, 5s);
         }
         ASSERT_TRUE(chooser) << "no file chooser";
         // Typing goes into the chooser's path field; its Open button takes the file.
-        ASSERT_TRUE(desk_->TypeText(video.string()));
+        ASSERT_TRUE(desk().TypeText(video.string()));
         const vp::Rect open = vp::FileChooserWindow::OkButton();
-        desk_->Click({chooser->rect.left + open.left + open.Width() / 2,
+        desk().Click({chooser->rect.left + open.left + open.Width() / 2,
                       chooser->rect.top + open.top + open.Height() / 2});
-        EXPECT_TRUE(desk_->WaitUntilGone(kFileChooserTitle, 10s));
+        EXPECT_TRUE(desk().WaitUntilGone(kFileChooserTitle, 10s));
         ASSERT_TRUE(Eventually([&] { return !receiver_->MediaFetches().empty(); }))
             << "the receiver was given no media URL to fetch";
         const auto fetch = receiver_->MediaFetches().front();
@@ -537,17 +494,17 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         const auto bar =
             ElementOnScreen(MainWindowTableFor(main_window->rect), kTimerBar, main_window->rect);
         ASSERT_TRUE(bar);
-        const vp::Surface at_start = desk_->Grab(*bar);
+        const vp::Surface at_start = desk().Grab(*bar);
         ASSERT_TRUE(receiver_->SendEvent(wire::kDeviceNotice, {kPreBufferDone}));
         EXPECT_TRUE(receiver_->WaitForAck(wire::kDeviceNotice, 10'000));
-        EXPECT_TRUE(Eventually([&] { return ShareAlike(desk_->Grab(*bar), at_start) < 1.0; }))
+        EXPECT_TRUE(Eventually([&] { return ShareAlike(desk().Grab(*bar), at_start) < 1.0; }))
             << "the play shows no progress";
         ExpectEveryThreadNamed(program);
       }))
     return;
   if (!Step("stop", [&] {
         const size_t stops = receiver_->CountFrames(wire::kStopVideo);
-        ASSERT_EQ(ClickInMainWindow(*desk_, kVideoStopButton), "");
+        ASSERT_EQ(ClickInMainWindow(desk(), kVideoStopButton), "");
         EXPECT_TRUE(Eventually([&] { return receiver_->CountFrames(wire::kStopVideo) > stops; }))
             << "no stop of the video";
       }))
@@ -556,28 +513,28 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         // "Auto Power Manager" is on by default; the menu switches it off and stores that.
         const auto model = SystemMenuWhileConnected();
         ASSERT_NE(Setting("AutoPowerManager"), "false");
-        ASSERT_EQ(ClickInMainWindow(*desk_, kMenuButton), "");
-        ASSERT_EQ(desk_->WaitForTopLevelsOfClass(kMenuClass, 1, 10s).size(), 1u) << "no menu";
+        ASSERT_EQ(ClickInMainWindow(desk(), kMenuButton), "");
+        ASSERT_EQ(desk().WaitForTopLevelsOfClass(kMenuClass, 1, 10s).size(), 1u) << "no menu";
         SaveScreen("system-menu");
-        ASSERT_EQ(ClickMenuRow(*desk_, 0, RowsOf(model.items),
+        ASSERT_EQ(ClickMenuRow(desk(), 0, RowsOf(model.items),
                                RowOf(model.items, velmora::app::menu_cmd::kAutoPowerManager)),
                   "");
         EXPECT_TRUE(Eventually([&] { return Setting("AutoPowerManager") == "false"; }, 10s))
             << "the setting was not written";
-        EXPECT_TRUE(Eventually([&] { return desk_->FindTopLevelsOfClass(kMenuClass).empty(); }))
+        EXPECT_TRUE(Eventually([&] { return desk().FindTopLevelsOfClass(kMenuClass).empty(); }))
             << "the menu stayed open";
       }))
     return;
   if (!Step("exit through the window's close", [&] {
-        ASSERT_TRUE(desk_->RequestClose(*main_window));
+        ASSERT_TRUE(desk().RequestClose(*main_window));
         EXPECT_EQ(WaitForExit(program, 30s), 0);
-        EXPECT_TRUE(desk_->WaitUntilGone(kMainTitle, 5s));
+        EXPECT_TRUE(desk().WaitUntilGone(kMainTitle, 5s));
         EXPECT_TRUE(receiver_->WaitForNoConnection(10'000)) << "the program did not log out";
       }))
     return;
   if (!Step("a second start with switches drives the running copy", [&] {
         program = StartProgram({});
-        const auto list = ServerListAfterWifiStep(*desk_, 30s);
+        const auto list = ServerListAfterWifiStep(desk(), 30s);
         ASSERT_TRUE(list) << "no server list at the new start";
         // Present full screen on the receiver, with the login code, from the command line.
         const pid_t second = StartProgram({"-P", "127.0.0.1", "-c", code()});
@@ -590,24 +547,24 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         const pid_t second = StartProgram({"-K"});
         EXPECT_EQ(WaitForExit(second, 30s), 0);
         EXPECT_EQ(WaitForExit(program, 30s), 0);
-        EXPECT_TRUE(desk_->WaitUntilGone(kMainTitle, 5s));
+        EXPECT_TRUE(desk().WaitUntilGone(kMainTitle, 5s));
         EXPECT_TRUE(receiver_->WaitForNoConnection(10'000)) << "the program did not log out";
       }))
     return;
   if (!Step("a size change restarts the program through the restart agent", [&] {
         program = StartProgram({});
-        ASSERT_EQ(LogInThroughDialogs(*desk_, code()), "");
+        ASSERT_EQ(LogInThroughDialogs(desk(), code()), "");
         ASSERT_TRUE(Eventually([&] { return AcceptedLogins() == 3; }));
         const auto model = SystemMenuWhileConnected();
         const size_t size_row = RowOf(model.items, velmora::app::menu_cmd::kUiSize);
         ASSERT_LT(size_row, model.items.size());
         const auto& sizes = model.items[size_row].entries;
-        ASSERT_EQ(ClickInMainWindow(*desk_, kMenuButton), "");
-        ASSERT_EQ(ClickMenuRow(*desk_, 0, RowsOf(model.items), size_row), "");
-        ASSERT_EQ(ClickMenuRow(*desk_, 1, RowsOf(sizes),
+        ASSERT_EQ(ClickInMainWindow(desk(), kMenuButton), "");
+        ASSERT_EQ(ClickMenuRow(desk(), 0, RowsOf(model.items), size_row), "");
+        ASSERT_EQ(ClickMenuRow(desk(), 1, RowsOf(sizes),
                                RowOf(sizes, velmora::app::menu_cmd::kUiSizeLarge)),
                   "");
-        ASSERT_EQ(ClickInDialog(*desk_, kMessageTitle, kRestartQuestionMode, kMessageOk, 20s), "");
+        ASSERT_EQ(ClickInDialog(desk(), kMessageTitle, kRestartQuestionMode, kMessageOk, 20s), "");
         EXPECT_EQ(WaitForExit(program, 30s), 0);
         EXPECT_EQ(Setting("UISIZE"), "1");
         // The agent starts the program again once this one has gone. The new process logs in
@@ -616,18 +573,18 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         long pid = 0;
         ASSERT_TRUE(Eventually(
             [&] {
-              restarted = desk_->FindTopLevel(kMainTitle);
-              pid = restarted ? desk_->ProcessOf(*restarted) : 0;
+              restarted = desk().FindTopLevel(kMainTitle);
+              pid = restarted ? desk().ProcessOf(*restarted) : 0;
               return pid > 0 && pid != program;
             },
             60s))
             << "the program was not started again";
         restarted_.push_back(static_cast<pid_t>(pid));
-        ASSERT_EQ(LogInThroughDialogs(*desk_, code()), "");
+        ASSERT_EQ(LogInThroughDialogs(desk(), code()), "");
         EXPECT_TRUE(Eventually([&] { return AcceptedLogins() == 4; }));
         const SkinLayoutTable large = MainWindowLayoutTable(true);
         EXPECT_TRUE(Eventually([&] {
-          restarted = desk_->FindTopLevel(kMainTitle);
+          restarted = desk().FindTopLevel(kMainTitle);
           return restarted && restarted->rect.Width() == large.front().m_nWidth &&
                  restarted->rect.Height() == large.front().m_nHeight;
         })) << "the window is not at the large size";
@@ -636,8 +593,8 @@ TEST_F(PresenterJourney, FromTheFirstStartThroughProjectionMediaAndMenuToARestar
         SaveScreen("restarted-window");
         // A last second start ends it; projecting since its login, it asks first.
         EXPECT_EQ(WaitForExit(StartProgram({"-K"}), 30s), 0);
-        EXPECT_EQ(ClickInDialog(*desk_, kMessageTitle, kExitQuestionMode, kMessageOk, 20s), "");
-        EXPECT_TRUE(desk_->WaitUntilGone(kMainTitle, 30s));
+        EXPECT_EQ(ClickInDialog(desk(), kMessageTitle, kExitQuestionMode, kMessageOk, 20s), "");
+        EXPECT_TRUE(desk().WaitUntilGone(kMainTitle, 30s));
         EXPECT_TRUE(Eventually([&] { return !vp::IsProcessAlive(static_cast<pid_t>(pid)); }));
         EXPECT_TRUE(receiver_->WaitForNoConnection(10'000));
       }))

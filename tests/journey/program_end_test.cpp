@@ -23,10 +23,7 @@
 #include "platform/system/instance_lock.h"
 #include "platform/system/process.h"
 #include "tests/app/x_display_probe.h"
-#include "tests/support/program_home.h"
-#include "tests/support/required_tool.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/xvfb.h"
+#include "tests/support/whole_program_test.h"
 #include "tools/desktop-driver/presenter_steps.h"
 #include "tools/desktop-driver/receiver_ports.h"
 #include "tools/desktop-driver/x_desktop_driver.h"
@@ -36,22 +33,12 @@
 namespace {
 
 namespace vp = velmora::platform;
+using velmora::testing::Eventually;
 namespace wire = velmora::test_receiver::wire;
 using namespace std::chrono_literals;
-using velmora::desktop_driver::XDesktopDriver;
 
 constexpr int kScreenSaverSeconds = 600;
 constexpr const char* kInstanceLockName = "Vel_mora3";
-
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end)
-      return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // A report of any of the sanitizers the test build uses, in the program's error output.
 bool HasSanitizerReport(const std::string& errors) {
@@ -62,26 +49,17 @@ bool HasSanitizerReport(const std::string& errors) {
   return false;
 }
 
-class ProgramEndTest : public ::testing::Test {
+class ProgramEndTest : public velmora::testing::WholeProgramTest {
  protected:
-  void SetUp() override {
-    display_ = velmora::testing::XvfbDisplay::Start(1024, 768);
-    if (!display_)
-      VELMORA_SKIP_WITHOUT_TOOL("Xvfb");
-    desk_ = XDesktopDriver::Open(display_->name());
-    ASSERT_TRUE(desk_) << "no XTest on " << display_->name();
-    const auto root = home_.path();
-    test_folder_ = velmora::testing::EnterProgramHome(root, display_->name());
-    std::ofstream(root / "work" / velmora::base::kSettingsFileName)
-        << "[JXS]\nLogFile2=" << (root / "work" / "client.log").string() << "\n";
-    ASSERT_TRUE(main_window_test::SetScreenSaverTimeout(display_->name(), kScreenSaverSeconds));
-  }
+  ProgramEndTest() : WholeProgramTest({1024, 768}) {}
 
-  void TearDown() override {
-    if (program_ > 0)
-      vp::TerminateProcess(program_, vp::Clock::Duration(5'000), vp::RealClock::Instance());
-    if (!test_folder_.empty())
-      std::filesystem::current_path(test_folder_);
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    std::ofstream(start_folder() / velmora::base::kSettingsFileName)
+        << "[JXS]\nLogFile2=" << (start_folder() / "client.log").string() << "\n";
+    ASSERT_TRUE(main_window_test::SetScreenSaverTimeout(display(), kScreenSaverSeconds));
   }
 
   // The test receiver at the ports the program looks at; the program's login starts the picture
@@ -93,7 +71,7 @@ class ProgramEndTest : public ::testing::Test {
     config.control_port = velmora::desktop_driver::kReceiverControlPort;
     config.discovery_port = velmora::desktop_driver::kReceiverDiscoveryPort;
     config.login_code = std::to_string(std::random_device()() % 9000 + 1000);
-    const vp::Size screen = desk_->ScreenSize();
+    const vp::Size screen = desk().ScreenSize();
     config.width = static_cast<uint16_t>(screen.width);
     config.height = static_cast<uint16_t>(screen.height);
     receiver_ = std::make_unique<velmora::test_receiver::TestReceiver>(config);
@@ -105,38 +83,23 @@ class ProgramEndTest : public ::testing::Test {
 
   // Starts Velmora3 with its error output kept, and waits for its window.
   void StartProgram() {
-    errors_file_ = (home_.path() / "errors.txt").string();
-    ASSERT_EQ(vp::SpawnProcess("/bin/sh", {"-c", "exec \"$0\" 2>" + errors_file_, VELMORA3_PATH},
-                               &program_),
-              0);
-    ASSERT_TRUE(desk_->WaitForTopLevel(velmora::desktop_driver::kMainWindowTitle, 30s))
+    errors_file_ = (home() / "errors.txt").string();
+    program_ = Start("/bin/sh", {"-c", "exec \"$0\" 2>" + errors_file_, VELMORA3_PATH});
+    ASSERT_NE(program_, 0);
+    ASSERT_TRUE(desk().WaitForTopLevel(velmora::desktop_driver::kMainWindowTitle, 30s))
         << "no main window";
     // The program keeps the screen saver off while it runs.
-    ASSERT_TRUE(Eventually(
-        [&] { return main_window_test::ScreenSaverTimeout(display_->name()) == 0; }, 10s));
+    ASSERT_TRUE(
+        Eventually([&] { return main_window_test::ScreenSaverTimeout(display()) == 0; }, 10s));
   }
 
   // Logs in through the start-up search's dialogs; the login starts the picture.
   void Project() {
     ASSERT_NO_FATAL_FAILURE(StartReceiver());
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_EQ(velmora::desktop_driver::LogInThroughDialogs(*desk_, receiver_->config().login_code),
+    ASSERT_EQ(velmora::desktop_driver::LogInThroughDialogs(desk(), receiver_->config().login_code),
               "");
     ASSERT_TRUE(Eventually([&] { return image_->BlockCount() > 0; })) << "no picture came";
-  }
-
-  // The exit code of the program (-1: still running after the time-out).
-  int WaitForExit(std::chrono::seconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (::waitpid(program_, &status, WNOHANG) == program_) {
-        program_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
   }
 
   std::string Errors() {
@@ -145,16 +108,6 @@ class ProgramEndTest : public ::testing::Test {
     return text;
   }
 
-  // Ends the display under the running program, as an X server that goes away does.
-  void EndDisplay() {
-    desk_.reset();
-    display_.reset();
-  }
-
-  velmora::testing::TempDir home_;
-  std::unique_ptr<velmora::testing::XvfbDisplay> display_;
-  std::unique_ptr<XDesktopDriver> desk_;
-  std::filesystem::path test_folder_;
   std::unique_ptr<velmora::desktop_driver::ReceiverPortsLock> ports_lock_;
   std::unique_ptr<velmora::test_receiver::TestReceiver> receiver_;
   std::unique_ptr<velmora::test_receiver::ImageStreamServer> image_;
@@ -166,8 +119,8 @@ TEST_F(ProgramEndTest, SigtermWhileProjectingRunsTheExit) {
   ASSERT_NO_FATAL_FAILURE(Project());
   const size_t stops = receiver_->CountFrames(wire::kStopPlayImage);
   ASSERT_EQ(::kill(program_, SIGTERM), 0);
-  EXPECT_EQ(WaitForExit(30s), 0);
-  EXPECT_EQ(main_window_test::ScreenSaverTimeout(display_->name()), kScreenSaverSeconds);
+  EXPECT_EQ(WaitForExit(program_, 30s), 0);
+  EXPECT_EQ(main_window_test::ScreenSaverTimeout(display()), kScreenSaverSeconds);
   // The logout stops the picture before it closes the connection.
   EXPECT_GT(receiver_->CountFrames(wire::kStopPlayImage), stops) << "no logout";
   EXPECT_TRUE(receiver_->WaitForNoConnection(10'000));
@@ -179,8 +132,8 @@ TEST_F(ProgramEndTest, SigintAndSighupRunTheExitToo) {
     SCOPED_TRACE(signal_number);
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_EQ(::kill(program_, signal_number), 0);
-    EXPECT_EQ(WaitForExit(30s), 0);
-    EXPECT_EQ(main_window_test::ScreenSaverTimeout(display_->name()), kScreenSaverSeconds);
+    EXPECT_EQ(WaitForExit(program_, 30s), 0);
+    EXPECT_EQ(main_window_test::ScreenSaverTimeout(display()), kScreenSaverSeconds);
     EXPECT_FALSE(HasSanitizerReport(Errors())) << Errors();
   }
 }
@@ -190,12 +143,8 @@ TEST_F(ProgramEndTest, SigintAndSighupRunTheExitToo) {
 TEST_F(ProgramEndTest, ADisplayThatGoesAwayEndsTheProgramOnceAndFreesTheLock) {
   for (const bool projecting : {true, false}) {
     SCOPED_TRACE(projecting ? "projecting" : "idle");
-    if (!display_) {
-      display_ = velmora::testing::XvfbDisplay::Start(1024, 768);
-      ASSERT_TRUE(display_);
-      desk_ = XDesktopDriver::Open(display_->name());
-      ASSERT_TRUE(desk_);
-      setenv("DISPLAY", display_->name().c_str(), 1);
+    if (!has_display()) {
+      ASSERT_TRUE(StartDisplay());
     }
     if (projecting) {
       ASSERT_NO_FATAL_FAILURE(Project());
@@ -203,7 +152,7 @@ TEST_F(ProgramEndTest, ADisplayThatGoesAwayEndsTheProgramOnceAndFreesTheLock) {
       ASSERT_NO_FATAL_FAILURE(StartProgram());
     }
     EndDisplay();
-    EXPECT_EQ(WaitForExit(30s), 1);
+    EXPECT_EQ(WaitForExit(program_, 30s), 1);
     const std::string errors = Errors();
     EXPECT_NE(errors.find("the connection to the X display was lost"), std::string::npos) << errors;
     EXPECT_FALSE(HasSanitizerReport(errors)) << errors;

@@ -93,20 +93,15 @@ class CQZinMainDlg : public platform::Window,
   void EndDialog(int result);
 
   // ---- Lifecycle and private messages ----
-  bool OnInitDialog();
-  void OnSysCommand(uint32_t id);
   platform::LResult OnDisplayChange(int width, int height);
   void SetClientDisplay() override;
-  bool HasDisplayMode(int width, int height);
   void SetVolume() override;
   void MuteLocalVolumed(bool mute) override;
   static bool FileExists(const std::string& path);
-  static uint64_t GetFileSizeOf(const std::string& path);
   void SendSerialCommand2();
   // A projector command through the receiver's serial line: `length` data bytes (0 or 1) of
   // which `data` holds the first. Nothing is sent without an SDK object.
   void SendUartCommand(int command, const uint8_t* data, int length) override;
-  platform::Surface* GetMemoryDC() { return back_buffer_ ? &*back_buffer_ : nullptr; }
 
   // ---- Buttons and projection controls ----
   // A busy window ignores the clicks that need the SDK: an action runs, the SDK waits for an
@@ -115,32 +110,17 @@ class CQZinMainDlg : public platform::Window,
   bool StartProjection(int position) override;
   bool TogglePause();
   bool StopProjection() override;
-  bool RefreshProjection();
   bool ToggleMediaPause();
   bool StopMediaPlay();
   bool PlayMediaFile(const std::string& path);
-  void ToggleMute();
   // The common dialog's error mode, modal; no answer is read.
   void ShowErrorMessage(const std::string& title, const std::string& text) override;
-  // Sets m_nVacMissing from the audio mixer's folder; when it is missing, the "Detect VAC"
-  // notice is shown.
-  void DetectVirtualAudio();
-  // Starts the sound routing's outside programs on the window's audio thread (set-up).
-  void StartAudio();
-  // Stops and joins the audio thread, then stops the outside programs (teardown).
-  void StopAudio();
   // Switches the automatic Wi-Fi management over, as the menu command does.
   void OnAutoWifi();
   // The window's own message for an SDK error code (nothing for codes without one).
   void ShowSdkError(int code);
   // The exit command: the question while something plays, then the shut-down steps in order.
   void OnExit() override;
-  // A termination signal: the exit without its question (an open one is closed and the exit
-  // goes on), as nobody may be there to answer it.
-  void OnTerminationSignal(int signal_number);
-  // The exit's steps once it is decided: log out, close the common dialogs as cancelled, put the
-  // screen-saver and power settings back, end the modal loop.
-  void RunExitSteps();
   // The outside volume program of the program folder with "Restore" or "Record", on version
   // codes 16 to 18 only; not waited for.
   void RestoreVolume();
@@ -148,12 +128,6 @@ class CQZinMainDlg : public platform::Window,
 
   // ---- Sliders, mouse and keys ----
   void OnSliderClick(int x, int y);
-  // 1: the volume slider, 2: the time slider.
-  void RedrawSlider(int kind);
-  void OnLButtonDown(uint32_t flags, platform::Point point);
-  void OnMouseMove(uint32_t flags, platform::Point point);
-  void OnLButtonUp(uint32_t flags, platform::Point point);
-  bool PreTranslateMessage(platform::Message& message) override;
 
   // ---- Capture-layer switch ----
   void EnableLayerCapture() override;
@@ -166,9 +140,6 @@ class CQZinMainDlg : public platform::Window,
   bool IsSendAudioOn() const override { return m_bSendAudio.load() != 0; }
   bool IsCommandFileSeen() const override { return m_bCommandFileSeen.load() != 0; }
   bool IsPowerOnPending() const override { return m_bPowerOnPending.load() != 0; }
-  // The disconnect of the menu's search command and the reconnect button: stops play and media,
-  // logs out, forgets the code and the address, shows the disconnected look.
-  void DisconnectReceiverSteps();
   // The profile the presenter picked: the next login and Wi-Fi switch use it.
   void UseProfile(const dialogs::ProfileRecord& profile) override;
   // No reconnect worker runs, or the running one has made its last attempt.
@@ -181,19 +152,12 @@ class CQZinMainDlg : public platform::Window,
   CommonDialogLook DialogLook() const override;
 
   // ---- Layout, panels and UI state ----
-  void CreateSkinElements();
   void ApplyPanelMode(int panel_mode) override;
   void SetStatusImages(int status_look) override;
   void RefreshUI() override;
-  void RefreshImageButtons();
-  void RefreshMediaButtons();
-  // Refreshes the power button alone after a projector change, leaving the state mask as it is.
-  void RefreshProjectorButton();
   void RedrawItems();
   void RedrawIfIdle() override;
-  void BlitBackBuffer();
   void PaintBackBuffer() override;
-  void RefreshSplitScreenButton();
   void ApplyLargeLayout() override;
   void ApplyCompactLayout();
   void SwapConnectionImage();
@@ -212,8 +176,6 @@ class CQZinMainDlg : public platform::Window,
   void UpdateUIStateBits(uint32_t set_bits, uint32_t clear_bits);
 
   // ---- Command file (from a second start) ----
-  // Reads the command file and carries its action out; a request during a read runs after it.
-  void ReadCommandFile();
   // The index in m_clients of the object for this dotted address; -1 when there is none.
   int FindClientIndex(const std::string& address) const;
   // The same, making and connecting the object when there is none; -1 when the receiver cannot
@@ -237,11 +199,6 @@ class CQZinMainDlg : public platform::Window,
   // one the user picks; an ApConnectResult, or 0 without a Wi-Fi library. Keeps the window
   // running meanwhile.
   int ConnectAccessPoint();
-  // Ends a running switch (its open dialog cancelled), waiting a bounded time for it (the window
-  // running meanwhile unless the teardown asks otherwise); a late worker is logged.
-  void StopWifiConnection(WifiConnection::StopWait wait = WifiConnection::StopWait::kPumping);
-  // A switch's worker runs: m_pWlanJoin is its alone until it ends (UI thread).
-  bool IsWifiSwitchRunning() override;
   // m_bExitConfirming, told to the Wi-Fi switch too: its wait ends while the exit runs.
   void SetExitConfirming(bool confirming);
   // Joins the network in use before the first switch of this run, once; true when it did.
@@ -255,7 +212,6 @@ class CQZinMainDlg : public platform::Window,
   void WriteJxsIniValue(const std::string& key, const std::string& value) override;
 
   // ---- Timers ----
-  void OnTimer(uintptr_t timer_id);
   // The start-up search (IDT_APSEARCH) is under way: a step runs or is due.
   bool IsStartupSearchRunning() const { return startup_search_.running(); }
   void StepAnimation(int which);
@@ -264,8 +220,6 @@ class CQZinMainDlg : public platform::Window,
   CQZin* FindElement(const std::string& name) const;
   CQZButton* Button(int ctrl_id) const;
   CQZImage* Image(int ctrl_id) const;
-  void SetElementImage(CQZin& element, int bitmap_id);
-  void SetElementRect(CQZin& element, int x, int y, int w, int h);
   const std::vector<dialogs::SkinLayoutRecord>& layout() const { return layout_; }
   OwnedWorkers& workers() { return workers_; }
   MainWindowServices& services() { return services_; }
@@ -292,6 +246,54 @@ class CQZinMainDlg : public platform::Window,
   platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
 
  private:
+  // ---- Reached only from the window's own messages, handlers and steps ----
+  bool OnInitDialog();
+  void OnSysCommand(uint32_t id);
+  bool HasDisplayMode(int width, int height);
+  static uint64_t GetFileSizeOf(const std::string& path);
+  platform::Surface* GetMemoryDC() { return back_buffer_ ? &*back_buffer_ : nullptr; }
+  bool RefreshProjection();
+  void ToggleMute();
+  // Sets m_nVacMissing from the audio mixer's folder; when it is missing, the "Detect VAC"
+  // notice is shown.
+  void DetectVirtualAudio();
+  // Starts the sound routing's outside programs on the window's audio thread (set-up).
+  void StartAudio();
+  // Stops and joins the audio thread, then stops the outside programs (teardown).
+  void StopAudio();
+  // A termination signal: the exit without its question (an open one is closed and the exit
+  // goes on), as nobody may be there to answer it.
+  void OnTerminationSignal(int signal_number);
+  // The exit's steps once it is decided: log out, close the common dialogs as cancelled, put the
+  // screen-saver and power settings back, end the modal loop.
+  void RunExitSteps();
+  // 1: the volume slider, 2: the time slider.
+  void RedrawSlider(int kind);
+  void OnLButtonDown(uint32_t flags, platform::Point point);
+  void OnMouseMove(uint32_t flags, platform::Point point);
+  void OnLButtonUp(uint32_t flags, platform::Point point);
+  bool PreTranslateMessage(platform::Message& message) override;
+  // The disconnect of the menu's search command and the reconnect button: stops play and media,
+  // logs out, forgets the code and the address, shows the disconnected look.
+  void DisconnectReceiverSteps();
+  void CreateSkinElements();
+  void RefreshImageButtons();
+  void RefreshMediaButtons();
+  // Refreshes the power button alone after a projector change, leaving the state mask as it is.
+  void RefreshProjectorButton();
+  void BlitBackBuffer();
+  void RefreshSplitScreenButton();
+  // Reads the command file and carries its action out; a request during a read runs after it.
+  void ReadCommandFile();
+  // Ends a running switch (its open dialog cancelled), waiting a bounded time for it (the window
+  // running meanwhile unless the teardown asks otherwise); a late worker is logged.
+  void StopWifiConnection(WifiConnection::StopWait wait = WifiConnection::StopWait::kPumping);
+  // A switch's worker runs: m_pWlanJoin is its alone until it ends (UI thread).
+  bool IsWifiSwitchRunning() override;
+  void OnTimer(uintptr_t timer_id);
+  void SetElementImage(CQZin& element, int bitmap_id);
+  void SetElementRect(CQZin& element, int x, int y, int w, int h);
+
   // The host operations are reached through the hosts only.
   // SystemMenuHost (the other operations the menu uses are the window's own, above)
   DialogOutcome ShowMessage(int mode, int message_icon, const std::string& title,

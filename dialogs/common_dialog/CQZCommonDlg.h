@@ -87,12 +87,7 @@ class CQZCommonDlg : public velmora::platform::Window,
 
   // --- Set-up and painting -------------------------------------------------------------------
   bool OnInitDialog();
-  void UpdateTitle();
-  void PlaceWindow();
-  void CreateBackBuffer();
-  void RedrawElements();
   void OnPaint();
-  void CaptureNativeControls();
   // Resolves m_strDataFolder; jxs.ini SIZE (0 when absent or not copyable).
   int GetLayoutSize();
   // A value of jxs.ini in the data folder, "" when absent.
@@ -105,21 +100,12 @@ class CQZCommonDlg : public velmora::platform::Window,
                        int weight, const SkinLayoutRecord& record);
   void InitImageElement(CQZin* image, const SkinLayoutRecord& record);
   void InitButtonElement(CQZin* button, const SkinLayoutRecord& record);
-  void InitListElement(const SkinLayoutRecord& record);
-  void BuildListImageList();
-  void InitEditElement(const SkinLayoutRecord& record);
-  void InitIpElement(const SkinLayoutRecord& record);
-  void InitComboElement(const SkinLayoutRecord& record);
-  void InitRadioElement(const SkinLayoutRecord& record);
-  void InitBrowserElement(const SkinLayoutRecord& record);
   // The element made from the record with that name, null when there is none.
   CQZin* FindElementByName(const std::string& name) const;
 
   // --- Caption sources -----------------------------------------------------------------------
   static std::string GetVersionText();
   std::string GetDeviceNameText() const;
-  std::string GetShownLoginCode() const;
-  std::string GetReceiverAddressText() const;
   // The code of jxs.ini BuiltInLoginCode, or the shipped one.
   std::string BuiltInLoginCode() const;
   // The user's login name, read at initialisation: the start of empty user-name fields.
@@ -146,9 +132,6 @@ class CQZCommonDlg : public velmora::platform::Window,
   void ShowNestedMessage(int mode, const std::string& title, const std::string& text);
 
   // --- Actions: buttons, keys, list and combo events -----------------------------------------
-  // Tab (Shift+Tab: backwards) in a page with its own tab order: the focus goes to the next
-  // control of the page's order that is shown and enabled.
-  void CycleFocus(bool backwards = false);
   void OnListClick();
   void OnListDblClk();
   void OnGroupChanged();
@@ -180,6 +163,25 @@ class CQZCommonDlg : public velmora::platform::Window,
                                         velmora::platform::LParam l) override;
 
  private:
+  // ---- Reached only from the shell's own messages and set-up ----
+  void UpdateTitle();
+  void PlaceWindow();
+  void CreateBackBuffer();
+  void RedrawElements();
+  void CaptureNativeControls();
+  void InitListElement(const SkinLayoutRecord& record);
+  void BuildListImageList();
+  void InitEditElement(const SkinLayoutRecord& record);
+  void InitIpElement(const SkinLayoutRecord& record);
+  void InitComboElement(const SkinLayoutRecord& record);
+  void InitRadioElement(const SkinLayoutRecord& record);
+  void InitBrowserElement(const SkinLayoutRecord& record);
+  std::string GetShownLoginCode() const;
+  std::string GetReceiverAddressText() const;
+  // Tab (Shift+Tab: backwards) in a page with its own tab order: the focus goes to the next
+  // control of the page's order that is shown and enabled.
+  void CycleFocus(bool backwards = false);
+
   void CreateTemplateControls();
   // The edit or the address box with that id; null when there is none.
   velmora::platform::Hwnd ControlOf(int control);

@@ -40,6 +40,21 @@ void DispatchOne(WindowSystem& ws, Message& m) {
     ws.DispatchMessage(m);
 }
 
+// Dispatches the thread's waiting messages (at most one pump's worth); false when a WM_QUIT came,
+// which is posted again so the enclosing loops end too.
+bool DispatchWaiting(WindowSystem& ws) {
+  Message m;
+  int budget = kMaxMessagesPerPump;
+  while (budget-- > 0 && ws.PeekMessage(&m, {}, 0, 0, true)) {
+    if (m.message == WM_QUIT) {
+      ws.PostQuitMessage(static_cast<int>(m.wparam));
+      return false;
+    }
+    DispatchOne(ws, m);
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunMessageLoop() {
@@ -121,18 +136,12 @@ void PumpWaitingMessages(PumpFilter filter) {
   WindowSystem* ws = WindowSystem::Current();
   if (!ws)
     return;
-  Message m;
-  int budget = kMaxMessagesPerPump;
   if (filter == PumpFilter::kAll) {
-    while (budget-- > 0 && ws->PeekMessage(&m, {}, 0, 0, true)) {
-      if (m.message == WM_QUIT) {
-        ws->PostQuitMessage(static_cast<int>(m.wparam));
-        return;
-      }
-      DispatchOne(*ws, m);
-    }
+    DispatchWaiting(*ws);
     return;
   }
+  Message m;
+  int budget = kMaxMessagesPerPump;
   while (budget-- > 0 && ws->PeekMessage(&m, {}, WM_TIMER, WM_TIMER, true))
     DispatchOne(*ws, m);
   while (budget-- > 0 && ws->PeekMessage(&m, {}, WM_PAINT, WM_PAINT, true))
@@ -186,21 +195,14 @@ PumpEnd PumpUntil(WaitableEvent* done, WaitableEvent* stop, Clock::Duration time
     if (e)
       wake_fds.push_back(e->fd());
   }
-  Message m;
   for (;;) {
     if (stop && stop->IsSet())
       return PumpEnd::kStopped;
     if (done && done->TryConsume())
       return PumpEnd::kEvent;
     if (ws) {
-      int budget = kMaxMessagesPerPump;
-      while (budget-- > 0 && ws->PeekMessage(&m, {}, 0, 0, true)) {
-        if (m.message == WM_QUIT) {
-          ws->PostQuitMessage(static_cast<int>(m.wparam));
-          return PumpEnd::kQuit;
-        }
-        DispatchOne(*ws, m);
-      }
+      if (!DispatchWaiting(*ws))
+        return PumpEnd::kQuit;
       if (stop && stop->IsSet())
         return PumpEnd::kStopped;
       if (done && done->TryConsume())

@@ -144,6 +144,14 @@ struct ConnectionHarness {
     h.window->UseProfile(profile);
     return flows.ConnectWithProfile(*h.window);
   }
+  // Runs the window's messages until it has opened the reconnect notice (a lost connection it
+  // heard of on its own thread), at most about a second.
+  void PumpUntilReconnectNotice() {
+    for (int i = 0; i < 200 && h.log.Count("RunReconnectNotice") == 0; ++i) {
+      h.Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   // The window's SDK objects are made as T; `made` points at the latest.
   template <typename T>
   void MakeClientsAs(T** made) {

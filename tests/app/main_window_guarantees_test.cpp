@@ -18,6 +18,7 @@
 #include "tests/facade/facade_fixture.h"
 #include "tests/stream/stream_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace connection_test {
 namespace {
@@ -26,13 +27,7 @@ using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 namespace ui_state = app::ui_state;
 
-// Polls `done` in real time, at most a few seconds.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (!done() && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(2ms);
-  return done();
-}
+using velmora::testing::WaitUntil;
 
 // A reconnection after a lost connection starts the picture again where it played.
 Lines PlayAfterAReconnection() {

@@ -16,6 +16,7 @@
 #include "app/system_menu/system_menu_commands.h"
 #include "app/system_menu/system_menu_model.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace main_window_test {
 namespace {
@@ -153,13 +154,7 @@ TEST(MainWindowPauses, TheProgramsEndDuringAPauseEndsTheStep) {
   }
 }
 
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (!condition() && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(1ms);
-  return condition();
-}
+using velmora::testing::WaitUntil;
 
 std::string FileText(const std::string& path) {
   std::stringstream text;

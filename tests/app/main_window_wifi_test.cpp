@@ -11,6 +11,7 @@
 
 #include "app/main_window/ui_state.h"
 #include "main_window_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace main_window_test {
 namespace {
@@ -40,13 +41,7 @@ std::vector<std::string> Joins(const vp::ScriptedWlanBackend& wlan) {
   return joins;
 }
 
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (!condition() && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(1ms);
-  return condition();
-}
+using velmora::testing::WaitUntil;
 
 class MainWindowWifi : public ::testing::Test {
  protected:

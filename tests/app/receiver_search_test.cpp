@@ -14,9 +14,9 @@
 #include "platform/gfx/png.h"
 #include "tests/app/connection_fixture.h"
 #include "tests/stream/stream_fixtures.h"
+#include "tests/support/wait_until.h"
 #include "tools/test-receiver/image_stream_server.h"
 
-using velmora::dialogs::ProfileRecord;
 using velmora::dialogs::ServerListEntry;
 
 namespace connection_test {
@@ -27,16 +27,7 @@ using velmora::test_receiver::ReceiverConfig;
 using velmora::test_receiver::TestReceiver;
 namespace ui_state = app::ui_state;
 
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds limit = 5s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using velmora::testing::WaitUntil;
 
 // An SDK object whose searches find the scripted receivers, one list per search.
 class DiscoveryClient final : public app::CQZJXSClientEx {
@@ -391,10 +382,7 @@ TEST(ReconnectReceiverTest, DroppedReceiverIsLoggedInAgain) {
     reconnected = DriveReconnection(c.h);
     return vp::IDOK;
   };
-  for (int i = 0; i < 200 && c.h.log.Count("RunReconnectNotice") == 0; ++i) {
-    c.h.Pump();
-    std::this_thread::sleep_for(5ms);
-  }
+  c.PumpUntilReconnectNotice();
   ASSERT_EQ(c.h.log.Count("RunReconnectNotice"), 1);
   ASSERT_TRUE(reconnected);
   EXPECT_EQ(dlg.PanelMode(), app::kPanelPresentation) << "not the disconnected panel";
@@ -447,12 +435,7 @@ TEST(ReconnectReceiverTest, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
   ConnectionHarness c(options);
   c.PointAt(receiver);
   CQZinMainDlg& dlg = c.Create();
-  ProfileRecord profile;
-  profile.ServerIP = "127.0.0.1";
-  profile.UserName = "anna";
-  profile.LoginCode = "1234";
-  dlg.UseProfile(profile);
-  ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
+  ASSERT_TRUE(c.LogInWithProfile());
   const WindowLook before = LookOf(c.h);
   ASSERT_EQ(before.window.Width(), CQZinMainDlg::kLargeWidth);
 
@@ -465,10 +448,7 @@ TEST(ReconnectReceiverTest, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
   };
   ASSERT_TRUE(receiver.DropControlConnection());
   ASSERT_TRUE(WaitUntil([&] { return ClientOf(dlg).GetState() == SDK_STATE_DISCONNECTED; }));
-  for (int i = 0; i < 200 && c.h.log.Count("RunReconnectNotice") == 0; ++i) {
-    c.h.Pump();
-    std::this_thread::sleep_for(5ms);
-  }
+  c.PumpUntilReconnectNotice();
   ASSERT_EQ(c.h.log.Count("RunReconnectNotice"), 1);
   ASSERT_TRUE(reconnected);
   EXPECT_EQ(during.window.Width(), CQZinMainDlg::kCompactWidth);
@@ -549,10 +529,7 @@ TEST(ReconnectReceiverTest, DroppedReceiverGetsItsSplitProjectionBackPausedAgain
     };
     ASSERT_TRUE(receiver->DropControlConnection());
     ASSERT_TRUE(WaitUntil([&] { return ClientOf(dlg).GetState() == SDK_STATE_DISCONNECTED; }));
-    for (int i = 0; i < 200 && c.h.log.Count("RunReconnectNotice") == 0; ++i) {
-      c.h.Pump();
-      std::this_thread::sleep_for(5ms);
-    }
+    c.PumpUntilReconnectNotice();
     ASSERT_EQ(c.h.log.Count("RunReconnectNotice"), 1);
     ASSERT_TRUE(reconnected);
 

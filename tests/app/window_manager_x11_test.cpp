@@ -18,7 +18,6 @@
 #include "tests/support/x11_window_fixture.h"
 
 using velmora::dialogs::CQZCommonDlg;
-using velmora::dialogs::ProfileRecord;
 namespace common_dlg_mode = velmora::dialogs::common_dlg_mode;
 
 namespace connection_test {
@@ -112,12 +111,7 @@ TEST_F(WindowManagerX11Test, LargeInterfaceComesBackAsOneLayoutWhereItWas) {
   c.PointAt(receiver);
   CQZinMainDlg& dlg = c.Create();
   ASSERT_TRUE(Managed(Xid(dlg.hwnd())));
-  ProfileRecord profile;
-  profile.ServerIP = "127.0.0.1";
-  profile.UserName = "anna";
-  profile.LoginCode = "1234";
-  dlg.UseProfile(profile);
-  ASSERT_TRUE(c.flows.ConnectWithProfile(dlg));
+  ASSERT_TRUE(c.LogInWithProfile());
   PumpInRealTimeFor(500ms);
   const vp::Rect before_rect = probe().ScreenRect(Xid(dlg.hwnd()));
   ASSERT_EQ(before_rect.Width(), CQZinMainDlg::kLargeWidth);

@@ -102,7 +102,7 @@ int WifiConnection::ConnectAccessPoint(const ApConnectRequest& request) {
   bool finished = false;
   if (vp::WindowSystem::Current() == nullptr) {
     // No windows to keep running: just wait.
-    finished_.WaitFor(vp::RealClock::Instance(), vp::Clock::Duration::max() / 2);
+    finished_.WaitFor(clock_, vp::Clock::Duration::max() / 2);
     finished = true;
   } else {
     finished = vp::PumpUntil(&done_, &leave_wait_) == vp::PumpEnd::kEvent;
@@ -140,16 +140,18 @@ bool WifiConnection::StartConnectAccessPoint(const ApConnectRequest& request,
     vp::SetTimer(main, kConnectingTimer, kConnectingTimerMs);
   // The worker stops through `stop_`, which outlives it: a stop made during an exit that is then
   // cancelled still holds until the stopped worker has been collected.
-  const bool started =
-      worker_.Start("vm-wifi", [this, request, last = last_, outcome = outcome_.get(),
-                                finished = std::move(finished)](vp::ThreadStop&) {
+  const bool started = worker_.Start(
+      "vm-wifi",
+      [this, request, last = last_, outcome = outcome_.get(),
+       finished = std::move(finished)](vp::ThreadStop&) {
         *outcome = RunWorker(request, last);
         // Finished first: whoever sees `done_` may collect the worker at once.
         finished_.Set();
         done_.Set();
         if (finished)
           finished();
-      });
+      },
+      clock_);
   if (!started) {
     outcome_.reset();
     if (main)
@@ -211,7 +213,7 @@ bool WifiConnection::Stop(vp::Clock::Duration bound, StopWait wait) {
 bool WifiConnection::WaitForWorkerEnd(vp::Clock::Duration bound, StopWait wait) {
   vp::WindowSystem* windows = vp::WindowSystem::Current();
   if (windows == nullptr || wait == StopWait::kBlocking)
-    return finished_.WaitFor(vp::RealClock::Instance(), bound);
+    return finished_.WaitFor(clock_, bound);
   return vp::WaitPumping(finished_, bound, windows->clock());
 }
 
@@ -273,7 +275,7 @@ bool WifiConnection::RestoreWifiConnection(const vp::LateThreadReport& on_late) 
       stop_ran_out_ = true;
       if (on_late)
         on_late(worker_.name());
-      finished_.WaitFor(vp::RealClock::Instance(), vp::Clock::Duration::max() / 2);
+      finished_.WaitFor(clock_, vp::Clock::Duration::max() / 2);
     }
   }
   CollectWorker();

@@ -131,9 +131,9 @@ class WifiConnection {
   enum class StopWait { kPumping, kBlocking };
   static constexpr platform::Clock::Duration kStopBound{10000};
   // Ends the worker at its next step: its open dialog is cancelled, its sleeps and waits end.
-  // Waits at most `bound` for it (pumping: on the window system's clock; blocked: in real time);
-  // true when no worker runs any more (it is joined then). A worker gets one bound: once a stop
-  // has waited it out, later stops only look.
+  // Waits at most `bound` for it (pumping: on the window system's clock; blocked: on the switch's
+  // clock); true when no worker runs any more (it is joined then). A worker gets one bound: once a
+  // stop has waited it out, later stops only look.
   bool Stop(platform::Clock::Duration bound = kStopBound, StopWait wait = StopWait::kPumping);
 
   // Forgets the way back to the previous network (jxs.ini), in this order: SelectAPName,

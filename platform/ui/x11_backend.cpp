@@ -83,6 +83,7 @@ uint32_t KeysymToVk(KeySym k) {
     case XK_BackSpace:
       return VK_BACK;
     case XK_Tab:
+    case XK_ISO_Left_Tab:  // Tab with Shift held
       return VK_TAB;
     case XK_Return:
     case XK_KP_Enter:

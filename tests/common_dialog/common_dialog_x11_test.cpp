@@ -250,6 +250,11 @@ TEST_F(CommonDialogX11Test, KeysTypedOnTheDisplayEditTheLoginFieldsAsOnADesktop)
   Press(probe(), XK_Tab);
   Type("1234");
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return TextOf(code) == "1234"; })) << TextOf(code);
+  // Shift+Tab goes back: with Shift held the display's Tab key is ISO_Left_Tab.
+  Press(probe(), XK_Tab, XK_Shift_L);
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return vp::GetFocus() == user->hwnd(); }));
+  Press(probe(), XK_Tab);
+  ASSERT_TRUE(PumpInRealTimeUntil([&] { return vp::GetFocus() == code->hwnd(); }));
   Press(probe(), XK_Return);
   ASSERT_TRUE(PumpInRealTimeUntil([&] { return login->modal_result().has_value(); }));
   EXPECT_EQ(login->modal_result(), vp::IDOK);

@@ -10,6 +10,7 @@
 #include "platform/ui/x11_backend.h"
 #include "tests/support/x11_window_fixture.h"
 #include "tests/ui/ui_test_support.h"
+#include "tools/desktop-driver/x_desktop_driver.h"
 
 namespace velmora::platform::testing {
 namespace {
@@ -123,6 +124,19 @@ TEST_F(X11WindowManagerTest, TheIconsColourKeyIsTransparent) {
   EXPECT_EQ(AlphaOf(shown.Pixel(0, 0)), 0);
   EXPECT_EQ(AlphaOf(shown.Pixel(7, 7)), 0);
   EXPECT_EQ(shown.Pixel(3, 3), 0xFF2040A0u);
+}
+
+// The desktop driver that run.sh and the tests use finds a program's window inside the frame the
+// window manager put it in, where it shows on the screen.
+TEST_F(X11WindowManagerTest, TheDesktopDriverFindsAFramedWindowByItsTitle) {
+  RecordingWindow& main = Open(WindowRole::kApplication, Rect::FromXywh(200, 150, 320, 87));
+  ASSERT_TRUE(Managed(Xid(main)));
+  auto driver = velmora::desktop_driver::XDesktopDriver::Open(display());
+  ASSERT_TRUE(driver);
+  const auto found = driver->FindTopLevel("Window 0");
+  ASSERT_TRUE(found) << "the window manager's frame hides the window";
+  EXPECT_EQ(found->window, Xid(main));
+  EXPECT_EQ(found->rect, Rect::FromXywh(200, 150, 320, 87));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,27 @@ std::string ClassOf(Display* d, Window w) {
   return name;
 }
 
+// How deep below a child of the root a program's window may sit: a window manager puts it into
+// a frame of its own, which some wrap in one more.
+constexpr int kFrameDepth = 2;
+
+// `w` when `wanted` takes it, else the topmost window inside it that it takes; 0 when none.
+Window FindWanted(Display* d, Window w, const std::function<bool(unsigned long)>& wanted,
+                  int depth) {
+  if (wanted(w))
+    return w;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (depth == 0 || !XQueryTree(d, w, &root, &parent, &children, &count))
+    return 0;
+  Window match = 0;
+  for (unsigned i = count; i-- > 0 && match == 0;)
+    match = FindWanted(d, children[i], wanted, depth - 1);
+  if (children)
+    XFree(children);
+  return match;
+}
+
 }  // namespace
 
 std::unique_ptr<XDesktopDriver> XDesktopDriver::Open(const std::string& display_name) {
@@ -88,8 +110,18 @@ std::vector<TopLevel> XDesktopDriver::MappedTopLevels(
     XWindowAttributes a;
     if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable)
       continue;
-    if (wanted(children[i]))
-      found.push_back({children[i], platform::Rect::FromXywh(a.x, a.y, a.width, a.height)});
+    const Window w = FindWanted(display_, children[i], wanted, kFrameDepth);
+    if (w == 0)
+      continue;
+    // Inside a frame the window's place is its frame's plus its own within it.
+    XWindowAttributes own;
+    int x = a.x, y = a.y;
+    Window child = 0;
+    if (w != children[i] && (!XGetWindowAttributes(display_, w, &own) ||
+                             !XTranslateCoordinates(display_, w, root, 0, 0, &x, &y, &child)))
+      continue;
+    const XWindowAttributes& shown = w == children[i] ? a : own;
+    found.push_back({w, platform::Rect::FromXywh(x, y, shown.width, shown.height)});
   }
   if (children)
     XFree(children);

@@ -68,7 +68,8 @@ class XDesktopDriver {
  private:
   explicit XDesktopDriver(Display* display) : display_(display) {}
   bool TapKeysym(unsigned long keysym);
-  // The mapped children of the root window that `wanted` takes, bottom to top.
+  // The program windows that `wanted` takes, in the mapped children of the root window or the
+  // window manager's frames there, bottom to top.
   std::vector<TopLevel> MappedTopLevels(const std::function<bool(unsigned long window)>& wanted);
 
   Display* display_;

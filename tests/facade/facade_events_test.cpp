@@ -17,6 +17,7 @@
 #include "platform/capture/synthetic_frame_source.h"
 #include "tests/facade/facade_fixture.h"
 #include "tests/stream/stream_fixtures.h"
+#include "tests/support/clock_pusher.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::testing {
@@ -351,7 +352,12 @@ TEST_F(FacadeEventsTest, ALongImageStreamIsPausedAndRestartedOnce) {
   clock.Advance(3h + 1s);
   ASSERT_TRUE(WaitUntil([&] { return resyncs() == 1; }));
   // Paused and resumed on a new image connection, which gets a whole picture.
-  ASSERT_TRUE(WaitUntil([&] { return image->ConnectionCount() > int(connections); }));
+  {
+    // A large block sent since the clock moved gets up to a second of the connection's time
+    // before the old stream stops: the time runs on until the new connection is there.
+    ClockPusher pusher(clock, 50ms);
+    ASSERT_TRUE(WaitUntil([&] { return image->ConnectionCount() > int(connections); }));
+  }
   EXPECT_EQ(receiver->CountFrames(wire::kPausePlayImage), 0u);
   // The restart set a new start time: the next ticks leave the stream alone.
   std::this_thread::sleep_for(2s);

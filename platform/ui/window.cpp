@@ -10,16 +10,16 @@ Window::~Window() {
 
 bool Window::Create(const CreateParams& params) {
   WindowSystem* ws = WindowSystem::Current();
-  if (!ws || hwnd_)
+  if (!ws || hwnd())
     return false;
   return static_cast<bool>(ws->CreateWindowFor(this, params));
 }
 
 void Window::Destroy() {
   WindowSystem* ws = WindowSystem::Current();
-  if (ws && hwnd_)
-    ws->DestroyWindow(hwnd_);
-  hwnd_ = {};
+  if (ws && hwnd())
+    ws->DestroyWindow(hwnd());
+  hwnd_ = Hwnd{};
 }
 
 LResult Window::WindowProc(uint32_t message, WParam w, LParam l) {
@@ -32,25 +32,25 @@ LResult Window::DefWindowProc(uint32_t message, WParam w, LParam) {
     return 0;
   switch (message) {
     case WM_PAINT: {
-      PaintScope paint(hwnd_);
+      PaintScope paint(hwnd());
       return 0;
     }
     case WM_ERASEBKGND: {
       auto* canvas = reinterpret_cast<Canvas*>(w);
-      const std::optional<Color> background = ws->GetBackground(hwnd_);
+      const std::optional<Color> background = ws->GetBackground(hwnd());
       if (!canvas || !background)
         return 0;
       canvas->FillRect(canvas->ClipRect(), *background);
       return 1;
     }
     case WM_CLOSE:
-      ws->DestroyWindow(hwnd_);
+      ws->DestroyWindow(hwnd());
       return 0;
     case WM_ACTIVATE:
       if (LowWord(w) != WA_INACTIVE) {
         const Hwnd focus = ws->GetFocus();
-        if (!focus || ws->GetTopLevel(focus) != hwnd_)
-          ws->SetFocus(hwnd_);
+        if (!focus || ws->GetTopLevel(focus) != hwnd())
+          ws->SetFocus(hwnd());
       }
       return 0;
     default:

@@ -1,6 +1,7 @@
 // The window object: one virtual message handler over a window handle of the window system.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -22,7 +23,9 @@ class Window {
   // WM_CREATE is sent before this returns; false when creation failed.
   bool Create(const CreateParams& params);
   void Destroy();
-  Hwnd hwnd() const { return hwnd_; }
+  // Any thread: a worker or an SDK callback posts to the window through it while the window's
+  // thread may be destroying it.
+  Hwnd hwnd() const { return hwnd_.load(); }
 
   // The one message handler. Overrides handle what they need and pass the rest on.
   virtual LResult WindowProc(uint32_t message, WParam w, LParam l);
@@ -34,7 +37,7 @@ class Window {
 
  private:
   friend class WindowSystem;
-  Hwnd hwnd_;
+  std::atomic<Hwnd> hwnd_;
 };
 
 // Painting of one WM_PAINT: takes the invalid area (erasing first when asked), gives a canvas

@@ -69,7 +69,7 @@ WindowSystem::~WindowSystem() {
     std::lock_guard lock(mutex_);
     for (auto& [h, r] : windows_) {
       if (r.object)
-        r.object->hwnd_ = {};
+        r.object->hwnd_ = Hwnd{};
       if (r.queue)
         queues.push_back(r.queue);
     }
@@ -222,7 +222,7 @@ bool WindowSystem::DestroyWindow(Hwnd hwnd) {
     was_active = active_ == hwnd;
     ForgetWindowLocked(hwnd);
     if (r->object)
-      r->object->hwnd_ = {};
+      r->object->hwnd_ = Hwnd{};
     windows_.erase(hwnd);
   }
   if (top_level)
